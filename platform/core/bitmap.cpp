@@ -1,0 +1,152 @@
+#include "platform/core/bitmap.h"
+
+#include "platform/core/palette.h"
+#include "platform/core/rect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vidmora {
+
+namespace {
+
+TPixelFormat HeldFormat(TPixelFormat format) {
+    switch (format) {
+    case pfDevice:
+    case pf32bit:
+        return pf32bit;
+    case pf15bit:
+    case pf16bit:
+        return pf16bit;
+    case pf8bit:
+    case pf24bit:
+        return format;
+    default:
+        throw std::invalid_argument("TBitmap: unsupported pixel format");
+    }
+}
+
+QImage::Format ImageFormat(TPixelFormat format) {
+    switch (format) {
+    case pf8bit:
+        return QImage::Format_Indexed8;
+    case pf16bit:
+        return QImage::Format_RGB555;
+    case pf24bit:
+        return QImage::Format_BGR888;
+    default:
+        return QImage::Format_RGB32;
+    }
+}
+
+TPixelFormat FormatOfImage(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_Indexed8:
+        return pf8bit;
+    case QImage::Format_RGB555:
+        return pf16bit;
+    case QImage::Format_BGR888:
+        return pf24bit;
+    case QImage::Format_RGB32:
+        return pf32bit;
+    default:
+        throw std::invalid_argument("TBitmap: unsupported image format");
+    }
+}
+
+QImage BlankImage(int width, int height, TPixelFormat format) {
+    QImage image(width, height, ImageFormat(format));
+    if (format == pf8bit) image.setColorTable(FixedPalette());
+    // Zero bytes throughout (QImage's fill would set the fourth byte of 32-bit pixels).
+    std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
+    return image;
+}
+
+// 32-bit pixels to indices of the fixed palette, by table.
+QImage ToPaletteImage(const QImage& source) {
+    QImage result(source.width(), source.height(), QImage::Format_Indexed8);
+    result.setColorTable(FixedPalette());
+    const std::uint8_t* table = NearestPaletteIndexTable();
+    for (int row = 0; row < source.height(); ++row) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(row));
+        std::uint8_t* out = result.scanLine(row);
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb pixel = in[x];
+            out[x] = table[((pixel >> 6) & 0x3F000) | ((pixel >> 4) & 0xFC0) | ((pixel >> 2) & 0x3F)];
+        }
+    }
+    return result;
+}
+
+QImage Converted(const QImage& image, TPixelFormat format) {
+    if (format == pf8bit) {
+        if (image.format() == QImage::Format_RGB32) return ToPaletteImage(image);
+        return ToPaletteImage(image.convertToFormat(QImage::Format_RGB32));
+    }
+    return image.convertToFormat(ImageFormat(format));
+}
+
+} // namespace
+
+int BitsPerPixel(TPixelFormat format) {
+    switch (HeldFormat(format)) {
+    case pf8bit:
+        return 8;
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format)
+    : FImage(BlankImage(width, height, HeldFormat(format))), FFormat(HeldFormat(format)) {}
+
+void TBitmap::SetSize(int width, int height) {
+    if (width == Width() && height == Height()) return;
+    if (width <= 0 || height <= 0) {
+        FImage = QImage();
+        return;
+    }
+    TBitmap resized(width, height, FFormat);
+    if (!Empty()) resized.Draw(0, 0, *this);
+    *this = std::move(resized);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    format = HeldFormat(format);
+    if (format == FFormat) return;
+    FFormat = format;
+    if (!FImage.isNull()) FImage = Converted(FImage, format);
+}
+
+void TBitmap::SetImage(QImage image) {
+    FFormat = FormatOfImage(image.format());
+    FImage = std::move(image);
+}
+
+void TBitmap::Draw(int x, int y, const TBitmap& source) {
+    if (Empty() || source.Empty()) return;
+    const TRect target =
+        Intersect(TRect{x, y, source.Width(), source.Height()}, TRect{0, 0, Width(), Height()});
+    if (target.IsEmpty()) return;
+
+    QImage convertedCopy;
+    const QImage* pixels = &source.FImage;
+    if (source.FFormat != FFormat) {
+        convertedCopy = Converted(source.FImage, FFormat);
+        pixels = &convertedCopy;
+    }
+    const int bytesPerPixel = BitsPerPixel(FFormat) / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(target.Width) * bytesPerPixel;
+    for (int row = 0; row < target.Height; ++row) {
+        const std::uint8_t* from =
+            pixels->constScanLine(target.Top - y + row) + (target.Left - x) * bytesPerPixel;
+        std::memcpy(FImage.scanLine(target.Top + row) + target.Left * bytesPerPixel, from, rowBytes);
+    }
+}
+
+} // namespace vidmora

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace vidmora {
+
+// A rectangle in pixels: its top-left corner and its size.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    int Right() const { return Left + Width; }
+    int Bottom() const { return Top + Height; }
+    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    bool operator==(const TRect&) const = default;
+};
+
+// The part both rectangles cover; empty (zero size) when they do not meet.
+TRect Intersect(const TRect& a, const TRect& b);
+
+} // namespace vidmora

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vidmora {
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A failed stream operation: a file that cannot be opened, a short read, a failed write.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A sequence of bytes with a position, read and written in place.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Reads up to Count bytes at the position; returns how many were read.
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    // Writes Count bytes at the position; returns how many were written.
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    // Moves the position and returns the new one.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    // Cuts or extends the stream; the position stays unless it lay beyond the new end.
+    virtual void SetSize(std::int64_t size) = 0;
+
+    std::int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
+    std::int64_t Size();
+
+    // Read and Write of exactly Count bytes, or EStreamError.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    // Copies Count bytes from Source's position (the rest of Source when Count is 0).
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+enum TFileMode {
+    fmOpenRead,      // an existing file, read only
+    fmOpenReadWrite, // an existing file, read and write
+    fmCreate,        // a new or truncated file, read and write
+};
+
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& fileName, TFileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size) override;
+
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    int FHandle = -1;
+};
+
+class TMemoryStream : public TStream {
+public:
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size) override;
+
+    std::uint8_t* Memory() { return FData.data(); }
+    const std::uint8_t* Memory() const { return FData.data(); }
+    void Clear();
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
+
+private:
+    std::vector<std::uint8_t> FData;
+    std::int64_t FPosition = 0;
+};
+
+} // namespace vidmora

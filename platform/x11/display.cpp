@@ -1,0 +1,56 @@
+#include "platform/x11/display.h"
+
+#include <X11/Xlib.h>
+#include <atomic>
+#include <mutex>
+
+namespace vidmora {
+
+namespace {
+
+// Errors of any connection are counted per display here; Xlib's default handler would end
+// the program, which no failed grab or query may do.
+std::mutex errorLock;
+std::atomic<unsigned long> errorCount{0};
+
+int CountError(Display*, XErrorEvent*) {
+    errorCount.fetch_add(1);
+    return 0;
+}
+
+void PrepareXlib() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetErrorHandler(CountError);
+    });
+}
+
+} // namespace
+
+TXConnection::TXConnection() {
+    PrepareXlib();
+    FDisplay = XOpenDisplay(nullptr);
+}
+
+TXConnection::~TXConnection() {
+    if (FDisplay) XCloseDisplay(FDisplay);
+}
+
+unsigned long TXConnection::Root() const { return DefaultRootWindow(FDisplay); }
+
+bool TXConnection::SyncFailed() {
+    std::lock_guard guard(errorLock);
+    const unsigned long before = errorCount.load();
+    XSync(FDisplay, False);
+    return errorCount.load() != before;
+}
+
+TSharedXConnection SharedXConnection() {
+    static std::mutex lock;
+    std::unique_lock guard(lock);
+    static TXConnection connection;
+    return TSharedXConnection{std::move(guard), connection};
+}
+
+} // namespace vidmora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <mutex>
+
+typedef struct _XDisplay Display;
+
+namespace vidmora {
+
+// A connection to the X server (the one in $DISPLAY). A thread that talks to the server a
+// lot, such as a recording thread, opens one of its own.
+class TXConnection {
+public:
+    TXConnection();
+    ~TXConnection();
+    TXConnection(const TXConnection&) = delete;
+    TXConnection& operator=(const TXConnection&) = delete;
+
+    bool Valid() const { return FDisplay != nullptr; }
+    Display* Get() const { return FDisplay; }
+    unsigned long Root() const;
+
+    // Runs the server's queue up to now and tells whether any request failed since the
+    // last call (the failed requests are ignored instead of ending the program).
+    bool SyncFailed();
+
+private:
+    Display* FDisplay = nullptr;
+};
+
+// The process's shared connection for short queries from any thread; hold the lock
+// while using it. Its connection is not valid when there is no X server.
+struct TSharedXConnection {
+    std::unique_lock<std::mutex> Lock;
+    TXConnection& Connection;
+};
+TSharedXConnection SharedXConnection();
+
+} // namespace vidmora

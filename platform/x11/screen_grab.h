@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+#include "platform/core/rect.h"
+#include "platform/x11/display.h"
+
+#include <memory>
+
+namespace vidmora {
+
+// How grabbed pixels are put into the frame: as they are, or with every bit inverted.
+enum class TRasterOp { Copy, InvertedCopy };
+
+// Copies rectangles of the screen into 32-bit bitmaps, through a shared-memory segment
+// (MIT-SHM) that is kept while the rectangle's size stays the same, or with plain
+// XGetImage where shared memory cannot be used. It has its own X connection, so a
+// recording thread can grab while the user interface runs; one thread uses it at a time.
+class TScreenGrabber {
+public:
+    // UseSharedMemory false forces plain XGetImage (to compare the two).
+    explicit TScreenGrabber(bool useSharedMemory = true);
+    ~TScreenGrabber();
+    TScreenGrabber(const TScreenGrabber&) = delete;
+    TScreenGrabber& operator=(const TScreenGrabber&) = delete;
+
+    // False without an X server or with a screen format other than 32-bit true colour.
+    bool Valid() const;
+    bool UsesSharedMemory() const;
+
+    // Bitmap becomes Area's size at 32 bits and receives the screen's pixels; what lies
+    // outside the screen is black (also with the inverting copy). False when the server
+    // refused the grab; the bitmap is then black.
+    bool Grab(const TRect& area, TBitmap& bitmap, TRasterOp op = TRasterOp::Copy);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+} // namespace vidmora

@@ -1,0 +1,32 @@
+# Private servers for tests, benchmarks and runs: sourced, not run.
+
+started_pids=()
+
+# A private X display (1920x1080, 24-bit, MIT-SHM) in DISPLAY.
+start_xvfb() {
+    local number=$((90 + RANDOM % 400))
+    while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
+        number=$((number + 1))
+    done
+    Xvfb ":${number}" -screen 0 1920x1080x24 -noreset -nolisten tcp +extension MIT-SHM \
+        >/dev/null 2>&1 &
+    started_pids+=($!)
+    export DISPLAY=":${number}"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "Xvfb did not start on ${DISPLAY}" >&2
+    return 1
+}
+
+stop_servers() {
+    local pid
+    for pid in "${started_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${started_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    started_pids=()
+}

@@ -1,0 +1,81 @@
+#include "platform/x11/screen_grab.h"
+
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+using namespace vidmora;
+
+namespace {
+
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+
+std::uint32_t PixelAt(const TBitmap& bitmap, int x, int y) {
+    const std::uint8_t* p = bitmap.ScanLine(y) + 4 * x;
+    return (p[2] << 16) | (p[1] << 8) | p[0];
+}
+
+// Checks every pixel of Grabbed against the window for the columns inside it and black
+// elsewhere; Invert flips the window's colours.
+void ExpectWindowPixels(const TBitmap& grabbed, const TTestWindow& window, int windowColumnOfZero,
+                        int windowWidth, bool invert) {
+    for (int y = 0; y < grabbed.Height(); ++y)
+        for (int x = 0; x < grabbed.Width(); ++x) {
+            const int column = windowColumnOfZero + x;
+            std::uint32_t expected = 0;
+            if (column < windowWidth) expected = window.ColourAt(column) ^ (invert ? 0xFFFFFF : 0);
+            ASSERT_EQ(PixelAt(grabbed, x, y), expected) << "at " << x << "," << y;
+        }
+}
+
+} // namespace
+
+TEST(ScreenGrab, CopiesAndInvertsAWindowOfKnownColours) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window({200, 150, 120, 40}, Stripes);
+    for (bool sharedMemory : {true, false}) {
+        TScreenGrabber grabber(sharedMemory);
+        ASSERT_TRUE(grabber.Valid());
+        EXPECT_EQ(grabber.UsesSharedMemory(), sharedMemory);
+        TBitmap frame;
+        ASSERT_TRUE(grabber.Grab({200, 150, 120, 40}, frame));
+        EXPECT_EQ(frame.Width(), 120);
+        EXPECT_EQ(frame.PixelFormat(), pf32bit);
+        ExpectWindowPixels(frame, window, 0, 120, false);
+        const std::uint8_t fourthByte = frame.ScanLine(0)[3];
+
+        ASSERT_TRUE(grabber.Grab({200, 150, 120, 40}, frame, TRasterOp::InvertedCopy));
+        ExpectWindowPixels(frame, window, 0, 120, true);
+        // Inverting flips every bit, the fourth byte's too.
+        EXPECT_EQ(frame.ScanLine(0)[3], static_cast<std::uint8_t>(~fourthByte));
+
+        // A smaller grab inside the same window, after the segment was made for another size.
+        ASSERT_TRUE(grabber.Grab({230, 160, 50, 10}, frame));
+        ExpectWindowPixels(frame, window, 30, 120, false);
+    }
+}
+
+TEST(ScreenGrab, PartsOutsideTheScreenComeOutBlack) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window({1920 - 60, 1080 - 20, 60, 20}, Stripes);
+    TScreenGrabber grabber;
+    TBitmap frame;
+    for (TRasterOp op : {TRasterOp::Copy, TRasterOp::InvertedCopy}) {
+        // Reaches 40 pixels past the right edge and 10 past the bottom.
+        ASSERT_TRUE(grabber.Grab({1920 - 60, 1080 - 20, 100, 30}, frame, op));
+        ASSERT_EQ(frame.Width(), 100);
+        ASSERT_EQ(frame.Height(), 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 100; ++x) {
+                std::uint32_t expected = 0;
+                if (x < 60 && y < 20)
+                    expected = window.ColourAt(x) ^ (op == TRasterOp::InvertedCopy ? 0xFFFFFF : 0);
+                ASSERT_EQ(PixelAt(frame, x, y), expected) << "at " << x << "," << y;
+            }
+    }
+    // Wholly off the screen, also to the left and above: black, no failure.
+    ASSERT_TRUE(grabber.Grab({-500, -300, 64, 32}, frame));
+    EXPECT_EQ(PixelAt(frame, 10, 10), 0u);
+    ASSERT_TRUE(grabber.Grab({-10, -5, 20, 10}, frame));
+    EXPECT_EQ(PixelAt(frame, 0, 0), 0u);
+}
