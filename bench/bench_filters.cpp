@@ -25,8 +25,14 @@ TBitmap ScreenLikeFrame() {
 }
 
 void RunFilter(benchmark::State& state, const std::function<void(TBitmap&)>& filter) {
-    TBitmap frame = ScreenLikeFrame();
+    const TBitmap original = ScreenLikeFrame();
+    TBitmap frame(FrameWidth, FrameHeight, pf32bit);
+    const std::size_t bytes = static_cast<std::size_t>(FrameHeight) * frame.BytesPerLine();
     for (auto _ : state) {
+        // Every pass filters the same picture, not the last pass's result.
+        state.PauseTiming();
+        std::memcpy(frame.ScanLine(0), original.ScanLine(0), bytes);
+        state.ResumeTiming();
         filter(frame);
         benchmark::ClobberMemory();
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace vidmora {
 
@@ -19,6 +21,15 @@ long long RoundProductSum(long long a, double c, long long b, double s) {
 
 long long Round(long double value) { return std::llrint(value); }
 
+// The whole number a sine or cosine stands for when its products with coordinates up to
+// Limit stay within a quarter of it (quarter turns: sin 90 is 1, cos 90 about 6e-17), so
+// that every rounded sum of them is that of whole numbers; nothing otherwise.
+std::optional<int> WholeFactor(double factor, long long limit) {
+    for (int whole : {-1, 0, 1})
+        if (std::fabs(factor - whole) * static_cast<double>(limit) < 0.25) return whole;
+    return std::nullopt;
+}
+
 } // namespace
 
 void RotateBitmap(const TBitmap& source, TBitmap& dest, long double angle, TColor background) {
@@ -29,6 +40,8 @@ void RotateBitmap(const TBitmap& source, TBitmap& dest, long double angle, TColo
     pixels.SetPixelFormat(pf32bit);
     const int width = pixels.Width();
     const int height = pixels.Height();
+    const std::uint8_t* sourceBits = std::as_const(pixels).ScanLine(0);
+    const std::ptrdiff_t sourceRowBytes = pixels.BytesPerLine();
 
     const double theta = static_cast<double>(angle * std::numbers::pi_v<long double> / 180);
     const double s = static_cast<double>(std::sin(static_cast<long double>(theta)));
@@ -40,29 +53,42 @@ void RotateBitmap(const TBitmap& source, TBitmap& dest, long double angle, TColo
     const int cx = width / 2;
     const int cy = height / 2;
 
+    // Coordinates are doubled so that pixel centres are odd numbers.
+    const long long limit = 4LL * (std::max({width, height, newWidth, newHeight}) + 1);
+    const std::optional<int> wholeSine = WholeFactor(s, limit);
+    const std::optional<int> wholeCosine = WholeFactor(c, limit);
+    const bool quarterTurn = wholeSine && wholeCosine;
+
+    // Every result pixel is worked out on its own; walking the result in tiles keeps the
+    // source pixels they read (a column of the source for a quarter turn) in the cache.
+    constexpr int Tile = 64;
     TBitmap turned(newWidth, newHeight, pf32bit);
-    for (int y = newHeight - 1; y >= 0; --y) {
-        auto* out = turned.ScanLine(y);
-        const long long yy = 2LL * (y - (newHeight - height) / 2 - cy) + 1;
-        for (int x = newWidth - 1; x >= 0; --x) {
-            const long long xx = 2LL * (x - (newWidth - width) / 2 - cx) + 1;
-            const long long u = RoundProductSum(xx, c, yy, s);
-            const long long v = RoundProductSum(xx, s, -yy, c);
-            const long long sx = (u - 1) / 2 + cx;
-            const long long sy = (v - 1) / 2 + cy;
-            std::uint8_t* target = out + 4 * x;
-            if (sx >= 0 && sx < width && sy >= 0 && sy < height) {
-                const std::uint8_t* from = pixels.ScanLine(static_cast<int>(sy)) + 4 * sx;
-                target[0] = from[0];
-                target[1] = from[1];
-                target[2] = from[2];
-            } else {
-                target[0] = GetBValue(rgb);
-                target[1] = GetGValue(rgb);
-                target[2] = GetRValue(rgb);
+    for (int tileTop = 0; tileTop < newHeight; tileTop += Tile)
+        for (int tileLeft = 0; tileLeft < newWidth; tileLeft += Tile)
+            for (int y = tileTop; y < std::min(tileTop + Tile, newHeight); ++y) {
+                std::uint8_t* out = turned.ScanLine(y);
+                const long long yy = 2LL * (y - (newHeight - height) / 2 - cy) + 1;
+                for (int x = tileLeft; x < std::min(tileLeft + Tile, newWidth); ++x) {
+                    const long long xx = 2LL * (x - (newWidth - width) / 2 - cx) + 1;
+                    const long long u = quarterTurn ? xx * *wholeCosine - yy * *wholeSine
+                                                    : RoundProductSum(xx, c, yy, s);
+                    const long long v = quarterTurn ? xx * *wholeSine + yy * *wholeCosine
+                                                    : RoundProductSum(xx, s, -yy, c);
+                    const long long sx = (u - 1) / 2 + cx;
+                    const long long sy = (v - 1) / 2 + cy;
+                    std::uint8_t* target = out + 4 * x;
+                    if (sx >= 0 && sx < width && sy >= 0 && sy < height) {
+                        const std::uint8_t* from = sourceBits + sy * sourceRowBytes + 4 * sx;
+                        target[0] = from[0];
+                        target[1] = from[1];
+                        target[2] = from[2];
+                    } else {
+                        target[0] = GetBValue(rgb);
+                        target[1] = GetGValue(rgb);
+                        target[2] = GetRValue(rgb);
+                    }
+                }
             }
-        }
-    }
     dest = std::move(turned);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
@@ -192,24 +195,41 @@ TEST(ColourFilters, GreyScaleOn32BitsTakesPixelsButNoiseTakesByteGroups) {
 }
 
 TEST(ColourFilters, NoiseFollowsTheProcessGeneratorInWalkOrder) {
-    // The generator: seed := seed * 134775813 + 1; draw := (seed * range) >> 32.
+    // The generator: seed := seed * 134775813 + 1; draw := (seed * range) >> 32, carried on
+    // from call to call and from row to row.
     std::uint32_t seed = NoiseSeed();
     const auto draw = [&seed](std::uint32_t range) {
         seed = seed * 134775813u + 1u;
         return static_cast<int>((static_cast<std::uint64_t>(seed) * range) >> 32);
     };
-    TBitmap bitmap = FilledBitmap(2, 2, pf24bit, [](int, int) { return 100; });
-    ApplyColorNoise(bitmap, 100);
-    for (int row = 0; row < 2; ++row) {
-        for (int pixel = 0; pixel < 2; ++pixel) {
-            const int red = draw(100), green = draw(100), blue = draw(100);
-            const std::uint8_t* p = bitmap.ScanLine(row) + 3 * pixel;
-            EXPECT_EQ(p[2], 100 + red - 50);
-            EXPECT_EQ(p[1], 100 + green - 50);
-            EXPECT_EQ(p[0], 100 + blue - 50);
-        }
+    const auto clamp = [](int x) { return std::clamp(x, 0, 255); };
+    for (int value : {100, 255, 7}) {
+        // 37 pixels: rows end in the middle of a batch of draws.
+        TBitmap colour = FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+        const TBitmap before = colour;
+        ApplyColorNoise(colour, value);
+        for (int row = 0; row < 3; ++row)
+            for (int pixel = 0; pixel < 37; ++pixel) {
+                const int red = draw(value), green = draw(value), blue = draw(value);
+                const std::uint8_t* was = before.ScanLine(row) + 3 * pixel;
+                const std::uint8_t* p = colour.ScanLine(row) + 3 * pixel;
+                ASSERT_EQ(p[2], clamp(was[2] + red - value / 2)) << row << "," << pixel;
+                ASSERT_EQ(p[1], clamp(was[1] + green - value / 2)) << row << "," << pixel;
+                ASSERT_EQ(p[0], clamp(was[0] + blue - value / 2)) << row << "," << pixel;
+            }
+        EXPECT_EQ(NoiseSeed(), seed);
+
+        TBitmap mono = FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+        ApplyMonoNoise(mono, value);
+        for (int row = 0; row < 3; ++row)
+            for (int pixel = 0; pixel < 37; ++pixel) {
+                const int offset = draw(value) - value / 2;
+                for (int channel = 0; channel < 3; ++channel)
+                    ASSERT_EQ(mono.ScanLine(row)[3 * pixel + channel],
+                              clamp(before.ScanLine(row)[3 * pixel + channel] + offset));
+            }
+        EXPECT_EQ(NoiseSeed(), seed);
     }
-    EXPECT_EQ(NoiseSeed(), seed);
 }
 
 TEST(ColourFilters, CanFilterFrameRefusesOnly1280WideFramesAt8Or16Bits) {
@@ -228,4 +248,56 @@ TEST(ColourFilters, CanFilterFrameRefusesOnly1280WideFramesAt8Or16Bits) {
         EXPECT_EQ(CanFilterFrame(&bitmap), c.allowed) << c.width << " at " << BitsPerPixel(c.format);
     }
     EXPECT_FALSE(CanFilterFrame(nullptr));
+}
+
+TEST(ColourFilters, EveryByteAndValueFollowsTheFormulas) {
+    // The formulas with exact 64-bit products and quotients truncated toward zero.
+    const auto brightness = [](std::int64_t v, std::int64_t value) { return v + ((255 - v) * value) / 255; };
+    const auto darkness = [](std::int64_t v, std::int64_t value) { return v - (v * value) / 255; };
+    const auto contrast = [](std::int64_t v, std::int64_t value) {
+        const std::int64_t d = (std::abs(127 - v) * value) / 255;
+        return v > 127 ? v + d : v - d;
+    };
+    const auto clamp = [](std::int64_t x) { return static_cast<int>(std::clamp<std::int64_t>(x, 0, 255)); };
+    for (int value : {-2147483647 - 1, -1000000, -2550, -1000, -256, -255, -254, -128, -1, 1, 2, 127, 128,
+                      254, 255, 256, 509, 510, 2550, 65280, 65535, 1000000, 2147483647}) {
+        TBitmap b = AllValues(), d = AllValues(), c = AllValues(), s = AllValues();
+        ApplyBrightness(b, value);
+        ApplyDarkness(d, value);
+        ApplyContrast(c, value);
+        ApplySaturation(s, value);
+        for (int v = 0; v < 256; ++v) {
+            ASSERT_EQ(b.ScanLine(0)[v], clamp(brightness(v, value))) << "brightness " << value << " of " << v;
+            ASSERT_EQ(d.ScanLine(0)[v], clamp(darkness(v, value))) << "darkness " << value << " of " << v;
+            ASSERT_EQ(c.ScanLine(0)[v], clamp(contrast(v, value))) << "contrast " << value << " of " << v;
+        }
+        const TBitmap original = AllValues();
+        for (int pixel = 0; pixel < 85; ++pixel) {
+            const std::uint8_t* p = original.ScanLine(0) + 3 * pixel;
+            const std::int64_t l = Luminance(p[2], p[1], p[0]);
+            for (int channel = 0; channel < 3; ++channel)
+                ASSERT_EQ(s.ScanLine(0)[3 * pixel + channel], clamp(l + ((p[channel] - l) * value) / 255))
+                    << "saturation " << value << " of pixel " << pixel;
+        }
+    }
+}
+
+TEST(ColourFilters, ColourAdjustReachesEveryChannelOfWideRows) {
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        TBitmap bitmap = FilledBitmap(37, 2, format, [](int row, int i) { return (row * 31 + i * 7) & 0xFF; });
+        const TBitmap before = bitmap;
+        ApplyColorAdjust(bitmap, 300, -40, 7);
+        const int stride = format == pf32bit ? 4 : 3;
+        for (int row = 0; row < 2; ++row)
+            for (int pixel = 0; pixel < 37; ++pixel) {
+                const std::uint8_t* was = before.ScanLine(row) + stride * pixel;
+                const std::uint8_t* now = bitmap.ScanLine(row) + stride * pixel;
+                EXPECT_EQ(now[0], ClampByte(was[0] + 7));
+                EXPECT_EQ(now[1], ClampByte(was[1] - 40));
+                EXPECT_EQ(now[2], 255);
+                if (stride == 4) {
+                    EXPECT_EQ(now[3], was[3]);
+                }
+            }
+    }
 }

@@ -144,3 +144,14 @@ TEST(FlipBitmap, OddWidthAt8And16BitsMirrorsWholePixels) {
                 EXPECT_EQ(bitmap.ScanLine(0)[pixel * size + b], (2 - pixel) * size + b + 1);
     }
 }
+
+TEST(RotateBitmap, HalfTurnOfEvenSizeIsTheDoubleFlip) {
+    TBitmap turned;
+    RotateBitmap(Numbered(6, 4), turned, 180, clBlack);
+    TBitmap flipped = Numbered(6, 4);
+    FlipBitmap(&flipped, 2);
+    ASSERT_EQ(turned.Width(), 6);
+    ASSERT_EQ(turned.Height(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(SourceOf(turned, x, y), SourceOf(flipped, x, y)) << x << "," << y;
+}
