@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPainter>
+
 #include <vector>
 
 using namespace vidmora;
@@ -96,4 +99,26 @@ TEST(Bitmap, ResizeKeepsTheTopLeftAndDrawClipsAndConverts) {
     bitmap.Draw(-1, -1, small); // only small's (1, 1) lands inside
     EXPECT_EQ(Pixel32(bitmap, 0, 0), (std::vector<int>{4, 5, 6}));
     EXPECT_EQ(Pixel32(bitmap, 1, 1), (std::vector<int>{10, 20, 30}));
+}
+
+TEST(Bitmap, CanvasDrawsTextIntoThePixels) {
+    // Text needs the font database of a GUI application; no screen is needed for it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bitmap_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+
+    TBitmap bitmap(200, 40, pf32bit);
+    {
+        QPainter painter(&bitmap.Image());
+        painter.setPen(Qt::white);
+        painter.drawText(QPoint(10, 25), QStringLiteral("2026-12-14-06-00-00"));
+    }
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) lit += Pixel32(bitmap, x, y)[0] > 128;
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(Pixel32(bitmap, 199, 39), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
 }
