@@ -4,10 +4,56 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <cstring>
+#include <mutex>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <vector>
 
 namespace vidmora {
+
+namespace {
+
+// At most this many frames at a time live in shared memory; a grab beyond them is copied.
+constexpr std::size_t MaxSegments = 4;
+
+// One shared-memory segment the server writes frames into.
+struct TSegment {
+    XImage* Image = nullptr;
+    XShmSegmentInfo Info{};
+    bool InUse = false;
+};
+
+// The grabber's segments. A grabbed frame keeps its segment until the last copy of its bitmap
+// is gone (the picture's clean-up hands it back), which may be after the grabber itself.
+struct TSegmentPool {
+    std::mutex Lock;
+    std::vector<TSegment*> Segments;
+    bool Closed = false; // the grabber is gone: returned segments are freed
+
+    static void Free(TSegment* segment) {
+        shmdt(segment->Info.shmaddr);
+        segment->Image->data = nullptr; // the memory was the segment's, not Xlib's
+        XDestroyImage(segment->Image);
+        delete segment;
+    }
+};
+
+struct TFrameReference {
+    std::shared_ptr<TSegmentPool> Pool;
+    TSegment* Segment;
+};
+
+void ReturnSegment(void* cookie) {
+    auto* reference = static_cast<TFrameReference*>(cookie);
+    {
+        std::lock_guard guard(reference->Pool->Lock);
+        reference->Segment->InUse = false;
+        if (reference->Pool->Closed) TSegmentPool::Free(reference->Segment);
+    }
+    delete reference;
+}
+
+} // namespace
 
 struct TScreenGrabber::TState {
     TXConnection Connection;
@@ -15,50 +61,77 @@ struct TScreenGrabber::TState {
     bool SharedMemory = false;
     int RootWidth = 0;
     int RootHeight = 0;
-    XImage* SharedImage = nullptr;
-    XShmSegmentInfo Segment{};
+    std::shared_ptr<TSegmentPool> Pool = std::make_shared<TSegmentPool>();
 
-    void ReleaseSharedImage() {
-        if (!SharedImage) return;
-        XShmDetach(Connection.Get(), &Segment);
+    void Detach(TSegment* segment) {
+        XShmDetach(Connection.Get(), &segment->Info);
         XSync(Connection.Get(), False);
-        XDestroyImage(SharedImage);
-        shmdt(Segment.shmaddr);
-        SharedImage = nullptr;
     }
 
-    // A segment for a Width x Height grab; the one in use when the size is the same.
-    bool PrepareSharedImage(int width, int height) {
-        if (SharedImage && SharedImage->width == width && SharedImage->height == height)
-            return true;
-        ReleaseSharedImage();
+    TSegment* CreateSegment(int width, int height) {
         Display* display = Connection.Get();
         const int screen = DefaultScreen(display);
-        SharedImage = XShmCreateImage(display, DefaultVisual(display, screen),
-                                      DefaultDepth(display, screen), ZPixmap, nullptr, &Segment,
-                                      width, height);
-        if (!SharedImage) return false;
-        Segment.shmid = shmget(IPC_PRIVATE,
-                               static_cast<std::size_t>(SharedImage->bytes_per_line) * height,
-                               IPC_CREAT | 0600);
-        if (Segment.shmid < 0) {
-            XDestroyImage(SharedImage);
-            SharedImage = nullptr;
-            return false;
+        auto* segment = new TSegment;
+        segment->Image = XShmCreateImage(display, DefaultVisual(display, screen),
+                                         DefaultDepth(display, screen), ZPixmap, nullptr,
+                                         &segment->Info, width, height);
+        if (!segment->Image) {
+            delete segment;
+            return nullptr;
         }
-        Segment.shmaddr = SharedImage->data = static_cast<char*>(shmat(Segment.shmid, nullptr, 0));
-        Segment.readOnly = False;
-        const bool attached = XShmAttach(display, &Segment) && !Connection.SyncFailed();
+        segment->Info.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(segment->Image->bytes_per_line) * height,
+                   IPC_CREAT | 0600);
+        void* memory = segment->Info.shmid < 0 ? reinterpret_cast<void*>(-1)
+                                               : shmat(segment->Info.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            if (segment->Info.shmid >= 0) shmctl(segment->Info.shmid, IPC_RMID, nullptr);
+            XDestroyImage(segment->Image);
+            delete segment;
+            return nullptr;
+        }
+        segment->Info.shmaddr = segment->Image->data = static_cast<char*>(memory);
+        segment->Info.readOnly = False;
+        const bool attached = XShmAttach(display, &segment->Info) && !Connection.SyncFailed();
         // Marked for removal now: the system frees it when both sides have let it go.
-        shmctl(Segment.shmid, IPC_RMID, nullptr);
+        shmctl(segment->Info.shmid, IPC_RMID, nullptr);
         if (!attached) {
-            XDestroyImage(SharedImage);
-            shmdt(Segment.shmaddr);
-            SharedImage = nullptr;
-            SharedMemory = false;
-            return false;
+            TSegmentPool::Free(segment);
+            SharedMemory = false; // e.g. a server on another machine
+            return nullptr;
         }
-        return true;
+        return segment;
+    }
+
+    // A free segment for a Width x Height frame, marked in use; free ones of other sizes go.
+    TSegment* TakeSegment(int width, int height) {
+        std::lock_guard guard(Pool->Lock);
+        auto& segments = Pool->Segments;
+        for (auto it = segments.begin(); it != segments.end();) {
+            TSegment* segment = *it;
+            if (!segment->InUse && (segment->Image->width != width || segment->Image->height != height)) {
+                Detach(segment);
+                TSegmentPool::Free(segment);
+                it = segments.erase(it);
+                continue;
+            }
+            if (!segment->InUse) {
+                segment->InUse = true;
+                return segment;
+            }
+            ++it;
+        }
+        if (segments.size() >= MaxSegments) return nullptr;
+        TSegment* segment = CreateSegment(width, height);
+        if (!segment) return nullptr;
+        segment->InUse = true;
+        segments.push_back(segment);
+        return segment;
+    }
+
+    void GiveBack(TSegment* segment) {
+        std::lock_guard guard(Pool->Lock);
+        segment->InUse = false;
     }
 
     // The root window's size, kept current by its ConfigureNotify events (no round trip).
@@ -74,19 +147,55 @@ struct TScreenGrabber::TState {
         }
     }
 
-    // Grabs Area (wholly on the screen) into an image whose pixels the caller reads.
-    XImage* GrabImage(const TRect& area, bool& ownImage) {
-        Display* display = Connection.Get();
-        if (SharedMemory && PrepareSharedImage(area.Width, area.Height)) {
-            ownImage = false;
-            if (XShmGetImage(display, Connection.Root(), SharedImage, area.Left, area.Top,
-                             AllPlanes))
-                return SharedImage;
-            return nullptr;
+    // The whole area is on the screen: the server writes the frame into a segment that the
+    // bitmap then holds, with no copy. False when no segment could be had or the grab failed.
+    bool GrabIntoSegment(const TRect& area, TBitmap& bitmap, TRasterOp op) {
+        bitmap = TBitmap(); // hands back the segment of an earlier frame in this bitmap
+        TSegment* segment = TakeSegment(area.Width, area.Height);
+        if (!segment) return false;
+        if (!XShmGetImage(Connection.Get(), Connection.Root(), segment->Image, area.Left, area.Top,
+                          AllPlanes)) {
+            GiveBack(segment);
+            return false;
         }
-        ownImage = true;
-        return XGetImage(display, Connection.Root(), area.Left, area.Top, area.Width,
-                         area.Height, AllPlanes, ZPixmap);
+        XImage* image = segment->Image;
+        if (op == TRasterOp::InvertedCopy) {
+            const std::size_t words = static_cast<std::size_t>(image->bytes_per_line) * image->height / 4;
+            auto* pixels = reinterpret_cast<std::uint32_t*>(image->data);
+            for (std::size_t i = 0; i < words; ++i) pixels[i] = ~pixels[i];
+        }
+        bitmap.SetImage(QImage(reinterpret_cast<uchar*>(image->data), image->width, image->height,
+                               image->bytes_per_line, QImage::Format_RGB32, ReturnSegment,
+                               new TFrameReference{Pool, segment}));
+        return true;
+    }
+
+    // Copies the part of Area that is on the screen into a bitmap of Area's size, black
+    // elsewhere, through XGetImage.
+    bool GrabByCopy(const TRect& area, const TRect& onScreen, TBitmap& bitmap, TRasterOp op) {
+        if (bitmap.PixelFormat() != pf32bit || bitmap.Width() != area.Width ||
+            bitmap.Height() != area.Height)
+            bitmap = TBitmap(area.Width, area.Height, pf32bit);
+        for (int row = 0; row < bitmap.Height(); ++row)
+            std::memset(bitmap.ScanLine(row), 0, static_cast<std::size_t>(bitmap.BytesPerLine()));
+        if (onScreen.IsEmpty()) return true;
+
+        XImage* image = XGetImage(Connection.Get(), Connection.Root(), onScreen.Left, onScreen.Top,
+                                  onScreen.Width, onScreen.Height, AllPlanes, ZPixmap);
+        if (!image) return false;
+        const int offsetX = onScreen.Left - area.Left;
+        const int offsetY = onScreen.Top - area.Top;
+        for (int row = 0; row < onScreen.Height; ++row) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(
+                image->data + static_cast<std::size_t>(row) * image->bytes_per_line);
+            auto* out = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(offsetY + row)) + offsetX;
+            if (op == TRasterOp::Copy)
+                std::memcpy(out, in, static_cast<std::size_t>(onScreen.Width) * 4);
+            else
+                for (int x = 0; x < onScreen.Width; ++x) out[x] = ~in[x];
+        }
+        XDestroyImage(image);
+        return true;
     }
 };
 
@@ -114,7 +223,15 @@ TScreenGrabber::TScreenGrabber(bool useSharedMemory) : FState(std::make_unique<T
 }
 
 TScreenGrabber::~TScreenGrabber() {
-    if (FState->Connection.Valid()) FState->ReleaseSharedImage();
+    TState& state = *FState;
+    std::lock_guard guard(state.Pool->Lock);
+    state.Pool->Closed = true;
+    for (TSegment* segment : state.Pool->Segments) {
+        state.Detach(segment);
+        // A segment a frame still holds is freed when that frame goes.
+        if (!segment->InUse) TSegmentPool::Free(segment);
+    }
+    state.Pool->Segments.clear();
 }
 
 bool TScreenGrabber::Valid() const { return FState->Connection.Valid() && FState->Supported; }
@@ -122,41 +239,16 @@ bool TScreenGrabber::Valid() const { return FState->Connection.Valid() && FState
 bool TScreenGrabber::UsesSharedMemory() const { return Valid() && FState->SharedMemory; }
 
 bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
-    if (bitmap.PixelFormat() != pf32bit || bitmap.Width() != area.Width ||
-        bitmap.Height() != area.Height)
-        bitmap = TBitmap(area.Width, area.Height, pf32bit);
-    if (bitmap.Empty() || !Valid()) return false;
-
+    if (area.IsEmpty() || !Valid()) {
+        bitmap = area.IsEmpty() ? TBitmap() : TBitmap(area.Width, area.Height, pf32bit);
+        return false;
+    }
     TState& state = *FState;
     state.ReadRootChanges();
     const TRect onScreen = Intersect(area, TRect{0, 0, state.RootWidth, state.RootHeight});
-    const bool whole = onScreen == area;
-    if (!whole) {
-        for (int row = 0; row < bitmap.Height(); ++row)
-            std::memset(bitmap.ScanLine(row), 0, static_cast<std::size_t>(bitmap.BytesPerLine()));
-    }
-    if (onScreen.IsEmpty()) return true;
-
-    bool ownImage = false;
-    XImage* image = state.GrabImage(onScreen, ownImage);
-    if (!image) return false;
-
-    const int offsetX = onScreen.Left - area.Left;
-    const int offsetY = onScreen.Top - area.Top;
-    const std::size_t rowBytes = static_cast<std::size_t>(onScreen.Width) * 4;
-    for (int row = 0; row < onScreen.Height; ++row) {
-        const char* from = image->data + static_cast<std::size_t>(row) * image->bytes_per_line;
-        std::uint8_t* to = bitmap.ScanLine(offsetY + row) + offsetX * 4;
-        if (op == TRasterOp::Copy) {
-            std::memcpy(to, from, rowBytes);
-        } else {
-            auto* out = reinterpret_cast<std::uint32_t*>(to);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(from);
-            for (int x = 0; x < onScreen.Width; ++x) out[x] = ~in[x];
-        }
-    }
-    if (ownImage) XDestroyImage(image);
-    return true;
+    if (onScreen == area && state.SharedMemory && state.GrabIntoSegment(area, bitmap, op))
+        return true;
+    return state.GrabByCopy(area, onScreen, bitmap, op);
 }
 
 } // namespace vidmora

@@ -11,10 +11,12 @@ namespace vidmora {
 // How grabbed pixels are put into the frame: as they are, or with every bit inverted.
 enum class TRasterOp { Copy, InvertedCopy };
 
-// Copies rectangles of the screen into 32-bit bitmaps, through a shared-memory segment
-// (MIT-SHM) that is kept while the rectangle's size stays the same, or with plain
-// XGetImage where shared memory cannot be used. It has its own X connection, so a
-// recording thread can grab while the user interface runs; one thread uses it at a time.
+// Copies rectangles of the screen into 32-bit bitmaps. Through MIT-SHM the server writes a
+// frame straight into shared memory that the bitmap then holds (no copy); the memory goes
+// back to the grabber when the last copy of that bitmap is gone, and a few frames can be
+// held at once. Without shared memory, or for a rectangle that reaches past the screen,
+// plain XGetImage is used. It has its own X connection, so a recording thread can grab while
+// the user interface runs; one thread uses it at a time.
 class TScreenGrabber {
 public:
     // UseSharedMemory false forces plain XGetImage (to compare the two).

@@ -79,3 +79,28 @@ TEST(ScreenGrab, PartsOutsideTheScreenComeOutBlack) {
     ASSERT_TRUE(grabber.Grab({-10, -5, 20, 10}, frame));
     EXPECT_EQ(PixelAt(frame, 0, 0), 0u);
 }
+
+TEST(ScreenGrab, KeptFramesKeepTheirPixels) {
+    REQUIRE_DISPLAY();
+    TBitmap first, second;
+    {
+        TScreenGrabber grabber;
+        {
+            const TTestWindow red({400, 400, 32, 16}, {0xFF0000});
+            ASSERT_TRUE(grabber.Grab({400, 400, 32, 16}, first));
+        }
+        const TTestWindow blue({400, 400, 32, 16}, {0x0000FF});
+        ASSERT_TRUE(grabber.Grab({400, 400, 32, 16}, second));
+        TBitmap reused = first; // a third frame while two are held, into a bitmap shared with one
+        ASSERT_TRUE(grabber.Grab({400, 400, 32, 16}, reused));
+        EXPECT_EQ(PixelAt(reused, 5, 5), 0x0000FFu);
+    }
+    // Both frames outlive the grabber, each with the screen as it was when it was taken.
+    EXPECT_EQ(PixelAt(first, 5, 5), 0xFF0000u);
+    EXPECT_EQ(PixelAt(second, 5, 5), 0x0000FFu);
+
+    // Writing to a frame changes that frame only.
+    TBitmap copy = second;
+    copy.ScanLine(0)[0] = 0x12;
+    EXPECT_EQ(PixelAt(second, 0, 0), 0x0000FFu);
+}
