@@ -1,6 +1,14 @@
 # Private servers for tests, benchmarks and runs: sourced, not run.
 
 started_pids=()
+created_runtime_dir=
+
+# Programs that want a runtime folder (Qt, PulseAudio) get a private one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "${XDG_RUNTIME_DIR}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d /tmp/vidmora-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR
+    created_runtime_dir=$XDG_RUNTIME_DIR
+fi
 
 # A private X display (1920x1080, 24-bit, MIT-SHM) in DISPLAY.
 start_xvfb() {
@@ -29,4 +37,8 @@ stop_servers() {
         wait "$pid" 2>/dev/null || true
     done
     started_pids=()
+    if [ -n "$created_runtime_dir" ]; then
+        rm -rf "$created_runtime_dir"
+        created_runtime_dir=
+    fi
 }

@@ -1,6 +1,7 @@
 #include "platform/core/bitmap.h"
 
 #include "platform/core/palette.h"
+#include "platform/core/pixel_rows.h"
 #include "platform/core/rect.h"
 
 #include <algorithm>
@@ -63,27 +64,17 @@ QImage BlankImage(int width, int height, TPixelFormat format) {
     return image;
 }
 
-// 32-bit pixels to indices of the fixed palette, by table.
-QImage ToPaletteImage(const QImage& source) {
-    QImage result(source.width(), source.height(), QImage::Format_Indexed8);
-    result.setColorTable(FixedPalette());
-    const std::uint8_t* table = NearestPaletteIndexTable();
-    for (int row = 0; row < source.height(); ++row) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(row));
-        std::uint8_t* out = result.scanLine(row);
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb pixel = in[x];
-            out[x] = table[((pixel >> 6) & 0x3F000) | ((pixel >> 4) & 0xFC0) | ((pixel >> 2) & 0x3F)];
-        }
-    }
-    return result;
-}
-
 QImage Converted(const QImage& image, TPixelFormat format) {
-    if (format == pf8bit) {
-        if (image.format() == QImage::Format_RGB32) return ToPaletteImage(image);
-        return ToPaletteImage(image.convertToFormat(QImage::Format_RGB32));
+    // From 32 bits our own row loops are quicker than Qt's general conversions.
+    if (image.format() == QImage::Format_RGB32) {
+        QImage result(image.width(), image.height(), ImageFormat(format));
+        if (format == pf8bit) result.setColorTable(FixedPalette());
+        const TRowConverter convert = RowConverterFrom32(BitsPerPixel(format));
+        for (int row = 0; row < image.height(); ++row)
+            convert(image.constScanLine(row), result.scanLine(row), image.width());
+        return result;
     }
+    if (format == pf8bit) return Converted(image.convertToFormat(QImage::Format_RGB32), format);
     return image.convertToFormat(ImageFormat(format));
 }
 

@@ -238,6 +238,8 @@ bool TScreenGrabber::Valid() const { return FState->Connection.Valid() && FState
 
 bool TScreenGrabber::UsesSharedMemory() const { return Valid() && FState->SharedMemory; }
 
+TXConnection& TScreenGrabber::Connection() { return FState->Connection; }
+
 bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
     if (area.IsEmpty() || !Valid()) {
         bitmap = area.IsEmpty() ? TBitmap() : TBitmap(area.Width, area.Height, pf32bit);

@@ -28,6 +28,8 @@ public:
     // False without an X server or with a screen format other than 32-bit true colour.
     bool Valid() const;
     bool UsesSharedMemory() const;
+    // The grabber's X connection, for other queries on the same thread (the cursor).
+    TXConnection& Connection();
 
     // Bitmap becomes Area's size at 32 bits and receives the screen's pixels; what lies
     // outside the screen is black (also with the inverting copy). False when the server

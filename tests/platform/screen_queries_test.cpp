@@ -19,18 +19,15 @@ TEST(ScreenQueries, OneMonitorIsTheWholeDesktop) {
 
 TEST(ScreenQueries, MonitorsSetWithXrandrAreSeenPrimaryFirst) {
     REQUIRE_DISPLAY();
-    // Two monitors side by side on the one screen; the right one is the primary.
-    ASSERT_EQ(std::system("xrandr --setmonitor LEFT 1000/260x1080/280+0+0 none && "
+    // The screen split in two side by side; the right one is the primary.
+    ASSERT_EQ(std::system("xrandr --setmonitor LEFT 1000/260x1080/280+0+0 screen && "
                           "xrandr --setmonitor '*RIGHT' 920/240x600/160+1000+100 none"),
               0);
     const std::vector<TRect> monitors = Monitors();
     const TRect desktop = DesktopRect();
-    std::system("xrandr --delmonitor LEFT; xrandr --delmonitor RIGHT");
+    std::system("xrandr --delmonitor RIGHT; xrandr --delmonitor LEFT");
 
-    // The screen's own monitor stays listed beside the two that were set.
-    ASSERT_GE(monitors.size(), 2u);
-    EXPECT_EQ(monitors[0], (TRect{1000, 100, 920, 600}));
-    EXPECT_NE(std::find(monitors.begin(), monitors.end(), TRect{0, 0, 1000, 1080}), monitors.end());
+    EXPECT_EQ(monitors, (std::vector<TRect>{{1000, 100, 920, 600}, {0, 0, 1000, 1080}}));
     EXPECT_EQ(desktop, (TRect{0, 0, 1920, 1080}));
     EXPECT_EQ(Monitors().size(), 1u);
 }

@@ -1,0 +1,73 @@
+// Records the whole screen of $DISPLAY for a number of seconds without compression, as the
+// side-by-side comparison with ffmpeg's x11grab does, and prints what it took:
+//   frames <written positions> captured <frames> seconds <recording time> cpu <CPU seconds>
+// CPU time counts every thread of the process from the start of the recording to its stop;
+// the file is then saved and removed.
+#include "engine/orvane.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace vidmora;
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window
+    QGuiApplication application(argc, argv);
+    const double seconds = std::atof(argv[1]);
+
+    TOrvane recorder;
+    recorder.SetMinimizeAppOnStart(false);
+    recorder.SetRecordType(NoCompress);
+    recorder.SetRecord_MSPF(16);
+    recorder.SetPlayBack_FPS(60);
+    recorder.ScreenArea().SetScreenRegion(FullScreen);
+    double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0;
+    recorder.OnStart = [&](TOrvane*) {
+        cpuAtStart = CpuSeconds();
+        wallAtStart = WallSeconds();
+    };
+    recorder.OnStop = [&](TOrvane*) {
+        if (cpuAtStop == 0) {
+            cpuAtStop = CpuSeconds();
+            wallAtStop = WallSeconds();
+        }
+    };
+    recorder.OnError = [](TOrvane*, const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); };
+
+    if (!recorder.StartRecording(argv[2])) return 1;
+    while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds) QThread::msleep(5);
+    recorder.StopRecording();
+    while (recorder.ThreadRunning()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    std::printf("frames %d captured %d seconds %.2f cpu %.2f\n",
+                recorder.CapturedFrames() + recorder.DroppedFrames(), recorder.CapturedFrames(),
+                wallAtStop - wallAtStart, cpuAtStop - cpuAtStart);
+    std::filesystem::remove(argv[2]);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vidmora {
+
+#pragma pack(push, 1)
+struct BITMAPINFOHEADER {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// Bytes of one row of Width pixels at BitCount bits, padded to 32 bits.
+std::int64_t DibRowSize(int width, int bitCount);
+
+// A frame as a packed device-independent bitmap in one block of exactly its size: the
+// header, the colour table (256 entries at 8 bits) and the rows, bottom-up.
+class TFrameDib {
+public:
+    TFrameDib(int width, int height, int bitCount);
+
+    BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(FBlock.get()); }
+    const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(FBlock.get()); }
+    // The header and the colour table: what a stream's format is made of.
+    std::int64_t FormatSize() const;
+    std::uint8_t* Bits() { return FBlock.get() + FormatSize(); }
+    const std::uint8_t* Bits() const { return FBlock.get() + FormatSize(); }
+    const std::uint8_t* Block() const { return FBlock.get(); }
+    std::int64_t BlockSize() const { return FSize; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> FBlock;
+    std::int64_t FSize;
+};
+
+using TDibHandle = std::unique_ptr<TFrameDib>;
+
+// Writes the header fields of a Width x Height frame at BitCount bits.
+void FillDibHeader(BITMAPINFOHEADER& header, int width, int height, int bitCount);
+
+// A frame DIB of a 32-bit bitmap at BitCount (8, 16, 24 or 32) bits.
+TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount);
+
+inline void FreeDib(TDibHandle& dib) { dib.reset(); }
+
+} // namespace vidmora

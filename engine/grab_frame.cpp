@@ -1,0 +1,111 @@
+#include "engine/orvane.h"
+
+#include "filters/filter_chain.h"
+#include "platform/x11/cursor.h"
+#include "platform/x11/screen_grab.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cstring>
+
+namespace vidmora {
+
+namespace {
+
+// Each thread that grabs (a recording thread, the main thread) has its own X connection.
+struct TThreadGrabber {
+    TScreenGrabber Grabber;
+    TCursorImage Cursor;
+};
+
+TThreadGrabber& ThisThreadGrabber() {
+    thread_local TThreadGrabber grabber;
+    return grabber;
+}
+
+void InvertPixels(TBitmap& frame) {
+    for (int row = 0; row < frame.Height(); ++row) {
+        auto* pixels = reinterpret_cast<std::uint32_t*>(frame.ScanLine(row));
+        for (int x = 0; x < frame.Width(); ++x) pixels[x] = ~pixels[x];
+    }
+}
+
+// The date and time, black on white, with its top-left corner at (X, Y).
+void DrawTimeStamp(TBitmap& frame, int x, int y) {
+    const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    QPainter painter(&frame.Image());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+    painter.fillRect(box, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+} // namespace
+
+TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width,
+                              int top, int left) {
+    TThreadGrabber& thread = ThisThreadGrabber();
+    const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
+    const TPixelFormat colors = FColors;
+
+    // 1, 2: the screen copy.
+    TBitmap frame;
+    if (!thread.Grabber.Grab(TRect{left, top, width, height}, frame, op) && mode != gmBitmap) {
+        // No pixels to convert: the frame DIB cannot be made.
+        CancelCapture();
+        RaiseError("Error retrieving image bits");
+        FStopMode = smDiscard;
+        FRecording = false;
+        RaiseEvent(OnStop);
+        return nullptr;
+    }
+    if (frame.Empty()) return nullptr;
+
+    // 3: the time stamp.
+    if (!OnTimeStampWanted || OnTimeStampWanted(this)) DrawTimeStamp(frame, width - 200, height - 43);
+
+    // 4: the cursor.
+    if (FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor))
+        DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX, thread.Cursor.Y - top - thread.Cursor.HotY,
+                   thread.Cursor);
+
+    // 5: an overlay that the effects apply to; it is drawn in the screen's own colours.
+    const bool overlay = FOvelayDrawing && OnOverlay;
+    if (overlay && FEffectToOvelayDraw) {
+        if (invert) InvertPixels(frame);
+        OnOverlay(this, frame, width, height);
+        if (invert) InvertPixels(frame);
+    }
+
+    // 6: colour depth and filters through a work bitmap, then the rotation.
+    TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
+    work.SetPixelFormat(colors);
+    ApplyFilterStep(work, FUseFilters, FFilterValues.Snapshot(), [this](const std::string& text) { Notice(text); });
+    const bool rotate = UseFilters().Contains(UseRotateImage);
+    const bool overlayAfter = overlay && !FEffectToOvelayDraw;
+    // The frame goes on at 32 bits only when a later step needs it; otherwise the work
+    // bitmap is the result (back and forth to 32 bits would give the same pixels).
+    if (rotate || overlayAfter) {
+        frame = work;
+        frame.SetPixelFormat(pf32bit);
+        if (rotate) ApplyRotationStep(frame, colors, FFilterValues.TypeScreenRotate());
+        // 7: an overlay on the finished frame.
+        if (overlayAfter) OnOverlay(this, frame, width, height);
+        work = frame;
+        work.SetPixelFormat(colors);
+    }
+
+    // 8: the output.
+    if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;
+    if (mode == gmBitmap) return nullptr;
+    return BitmapToDib(rotate || overlayAfter ? frame : work, BitsPerPixel(colors));
+}
+
+} // namespace vidmora

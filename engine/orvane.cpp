@@ -1,0 +1,208 @@
+#include "engine/orvane.h"
+
+#include "engine/temp_files.h"
+#include "platform/x11/cursor.h"
+#include "platform/x11/monitors.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cmath>
+
+namespace vidmora {
+
+TOrvane::TOrvane() {
+    FTempFolder = MakeTempFolder();
+    FTempVideoFileName = FTempFolder + "tmpVideoStream.avi";
+    FTempAudioFileName = FTempFolder + "tmpAudioStream.wav";
+    const TRect desktop = DesktopRect();
+    FInitialDesktopWidth = desktop.Width;
+    FInitialDesktopHeight = desktop.Height;
+    FActive = true;
+}
+
+TOrvane::~TOrvane() {
+    if (FRecording) {
+        FRecording = false;
+        FStopMode = smDiscard;
+    }
+    FActive = false;
+    // A recording thread still running ends its run first (the run is discarded).
+    if (FRecordThread.joinable()) FRecordThread.join();
+    FAlive->store(false);
+    DeleteTempFile(FTempVideoFileName);
+    DeleteTempFile(FTempAudioFileName);
+}
+
+void TOrvane::SetRecordType(TTypeRecord value) {
+    if (FRecordType != value) FRecordType = value;
+}
+
+void TOrvane::SetCurrentMonitor(int value) {
+    if (value != FCurrentMonitor && value >= 1 && value <= MonitorCount()) FCurrentMonitor = value;
+}
+
+void TOrvane::SetUpdateRate(int value) {
+    if (value >= 1 && value <= 500) FUpdateRate = value;
+}
+
+void TOrvane::SetPlayBack_FPS(int value) {
+    if (value >= 1 && value <= 1000) FPlayBackFps = value;
+}
+
+void TOrvane::SetRecord_MSPF(int value) {
+    if (value >= 1 && value <= 1000) FRecordMspf = value;
+}
+
+void TOrvane::SetCompressionQuality(int value) {
+    if (value >= 1 && value <= 10000) FCompressionQuality = value;
+}
+
+void TOrvane::SetColors(TPixelFormat value) {
+    switch (value) {
+    case pf8bit:
+        FColors = pf8bit;
+        FColorBits = 8;
+        break;
+    case pf15bit:
+    case pf16bit:
+        FColors = pf16bit;
+        FColorBits = 16;
+        break;
+    case pf24bit:
+        FColors = pf24bit;
+        FColorBits = 24;
+        break;
+    default:
+        FColors = pf32bit;
+        FColorBits = 32;
+        break;
+    }
+}
+
+void TOrvane::SetLineRectClear(bool value) {
+    if (FLineRectClear != value) FLineRectClear = value;
+}
+
+void TOrvane::SetVideoPriority(TThreadPriority value) {
+    if (FVideoPriority == value) return;
+    FVideoPriority = value;
+    if (FThreadRunning) ApplyThreadPriority();
+}
+
+void TOrvane::SetUseFilters(TUseFilters value) {
+    // The two noises exclude each other; the one newly added wins.
+    const TUseFilters current = UseFilters();
+    if (current.Contains(UseColorNoise) && value.Contains(UseMonoNoise)) value = value.Without(UseColorNoise);
+    if (current.Contains(UseMonoNoise) && value.Contains(UseColorNoise)) value = value.Without(UseMonoNoise);
+    FUseFilters = value.Bits();
+}
+
+std::string TOrvane::ElapsedTimeText() const {
+    std::lock_guard guard(FTextLock);
+    return FElapsedTimeText;
+}
+
+std::string TOrvane::VideoCodecName() const {
+    std::lock_guard guard(FTextLock);
+    return FVideoCodecName;
+}
+
+std::string TOrvane::TargetFileName() const {
+    std::lock_guard guard(FTextLock);
+    return FTargetFileName;
+}
+
+TCaptureTimer TOrvane::CaptureTimer() const {
+    std::lock_guard guard(FTextLock);
+    return FCaptureTimer;
+}
+
+void TOrvane::SetCaptureTimer(const TCaptureTimer& value) {
+    std::lock_guard guard(FTextLock);
+    FCaptureTimer = value;
+}
+
+void TOrvane::SetElapsed(double milliseconds) {
+    const TElapsedParts parts = SplitMilliseconds(milliseconds);
+    std::lock_guard guard(FTextLock);
+    FElapsedHours = parts.Hours;
+    FElapsedMinutes = parts.Minutes;
+    FElapsedSeconds = parts.Seconds;
+    FElapsedMilliseconds = parts.Milliseconds;
+    FElapsedTimeText = std::to_string(parts.Hours) + " : " + std::to_string(parts.Minutes) + " : " +
+                       std::to_string(parts.Seconds) + " : " + std::to_string(parts.Milliseconds);
+}
+
+TRect TOrvane::ScreenBounds() const {
+    if (FRecordAllMonitors) return DesktopRect();
+    const std::vector<TRect> monitors = Monitors();
+    const int index = FCurrentMonitor - 1;
+    if (index < 0 || index >= static_cast<int>(monitors.size())) return DesktopRect();
+    return monitors[index];
+}
+
+void TOrvane::GetScreenOrigin(int& left, int& top) const {
+    const TRect bounds = ScreenBounds();
+    left = bounds.Left;
+    top = bounds.Top;
+}
+
+void TOrvane::GetScreenSize(int& width, int& height) const {
+    const TRect bounds = ScreenBounds();
+    width = bounds.Width;
+    height = bounds.Height;
+}
+
+void TOrvane::SetAreaToScreen() { FScreenArea.SetRect(ScreenBounds()); }
+
+int TOrvane::MonitorCount() const { return static_cast<int>(Monitors().size()); }
+
+void TOrvane::FollowMouse() {
+    int x = 0, y = 0;
+    if (!CursorPosition(x, y)) return;
+    FScreenArea.SetRect(PlaceAroundPoint(FScreenArea.Rect(), x, y, ScreenBounds()));
+}
+
+void TOrvane::SetPreview(bool value) {
+    FPreviewing = value;
+    if (!value && OnPreview) OnPreview(this, nullptr, false, false);
+}
+
+void TOrvane::PostToMain(std::function<void()> task) {
+    if (PostToMainThread) return PostToMainThread(std::move(task));
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+    else
+        task();
+}
+
+void TOrvane::RaiseError(const std::string& text) {
+    if (OnError) OnError(this, text);
+}
+
+bool TOrvane::Ask(const std::string& text) {
+    return OnQuestion && OnQuestion(this, TUserQuestion{TUserQuestion::YesNo, text});
+}
+
+void TOrvane::Notice(const std::string& text) {
+    if (OnQuestion) OnQuestion(this, TUserQuestion{TUserQuestion::Notice, text});
+}
+
+void TOrvane::RestoreApplication() {
+    if (FRestoreAppOnStop && OnRestoreApplication) OnRestoreApplication(this);
+}
+
+TElapsedParts SplitMilliseconds(double milliseconds) {
+    const auto x = static_cast<long long>(milliseconds);
+    const long long hours = std::llabs(x / 3600000);
+    const long long minutes = std::llabs((x - hours * 3600000) / 60000);
+    const long long seconds = std::llabs((x - hours * 3600000 - minutes * 60000) / 1000);
+    const long long rest = x - hours * 3600000 - minutes * 60000 - seconds * 1000;
+    return {static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds), static_cast<int>(rest)};
+}
+
+int FramePosition(double elapsed, int msPerFrame) {
+    return static_cast<int>(std::nearbyint(elapsed / msPerFrame));
+}
+
+} // namespace vidmora

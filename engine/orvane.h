@@ -1,0 +1,274 @@
+#pragma once
+
+#include "engine/frame_dib.h"
+#include "engine/orvane_types.h"
+#include "engine/screen_area.h"
+#include "filters/filter_settings.h"
+#include "platform/core/bitmap.h"
+#include "platform/core/colour.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vidmora {
+
+class TAviStream;
+
+// The recorder: every recording setting as a property, the commands, the statistics of the
+// running recording, and events whose first argument is the recorder.
+//
+// Events of a recording are raised on its recording thread; an application hands them to
+// its own thread before touching widgets. Questions and notices go through OnQuestion, which
+// answers No when unassigned.
+class TOrvane {
+public:
+    TOrvane();
+    // Waits for a running recording to end (it is discarded).
+    ~TOrvane();
+    TOrvane(const TOrvane&) = delete;
+    TOrvane& operator=(const TOrvane&) = delete;
+
+    // Published properties.
+    const std::string& About() const { return FAbout; }
+    void SetAbout(const std::string& value) { FAbout = value; }
+    std::string ORV_Version() const { return "5.2.3.0"; }
+    void SetORV_Version(const std::string&) {}
+    TTypeRecord RecordType() const { return FRecordType; }
+    void SetRecordType(TTypeRecord value);
+    int CurrentMonitor() const { return FCurrentMonitor; }
+    void SetCurrentMonitor(int value);
+    bool RecordAllMonitors() const { return FRecordAllMonitors; }
+    void SetRecordAllMonitors(bool value) { FRecordAllMonitors = value; }
+    int UpdateRate() const { return FUpdateRate; }
+    void SetUpdateRate(int value);
+    int PlayBack_FPS() const { return FPlayBackFps; }
+    void SetPlayBack_FPS(int value);
+    int Record_MSPF() const { return FRecordMspf; }
+    void SetRecord_MSPF(int value);
+    int KeyFramesEvery() const { return FKeyFramesEvery; }
+    void SetKeyFramesEvery(int value) { FKeyFramesEvery = value; }
+    int CompressionQuality() const { return FCompressionQuality; }
+    void SetCompressionQuality(int value);
+    TPixelFormat Colors() const { return FColors; }
+    void SetColors(TPixelFormat value);
+    int ColorBits() const { return FColorBits; }
+    TColor RegionColor1() const { return FRegionColor1; }
+    void SetRegionColor1(TColor value) { FRegionColor1 = value; }
+    TColor RegionColor2() const { return FRegionColor2; }
+    void SetRegionColor2(TColor value) { FRegionColor2 = value; }
+    int SelectedCompressor() const { return FSelectedCompressor; }
+    void SetSelectedCompressor(int value) { FSelectedCompressor = value; }
+    bool UseAudioRecord() const { return FUseAudioRecord; }
+    void SetUseAudioRecord(bool value) { FUseAudioRecord = value; }
+    bool RecordCursor() const { return FRecordCursor; }
+    void SetRecordCursor(bool value) { FRecordCursor = value; }
+    bool DrawAreaCapture() const { return FDrawAreaCapture; }
+    void SetDrawAreaCapture(bool value) { FDrawAreaCapture = value; }
+    bool LineRectClear() const { return FLineRectClear; }
+    void SetLineRectClear(bool value);
+    bool MinimizeAppOnStart() const { return FMinimizeAppOnStart; }
+    void SetMinimizeAppOnStart(bool value) { FMinimizeAppOnStart = value; }
+    bool RestoreAppOnStop() const { return FRestoreAppOnStop; }
+    void SetRestoreAppOnStop(bool value) { FRestoreAppOnStop = value; }
+    TThreadPriority VideoPriority() const { return FVideoPriority; }
+    void SetVideoPriority(TThreadPriority value);
+    bool OvelayDrawing() const { return FOvelayDrawing; }
+    void SetOvelayDrawing(bool value) { FOvelayDrawing = value; }
+    bool EffectToOvelayDraw() const { return FEffectToOvelayDraw; }
+    void SetEffectToOvelayDraw(bool value) { FEffectToOvelayDraw = value; }
+    TScreenArea& ScreenArea() { return FScreenArea; }
+    void SetScreenArea(const TScreenArea& value) { FScreenArea.Assign(value); }
+    TFilterValues& FilterValues() { return FFilterValues; }
+    void SetFilterValues(const TFilterValues& value) { FFilterValues.Assign(value); }
+    TUseFilters UseFilters() const { return TUseFilters::FromBits(FUseFilters.load()); }
+    void SetUseFilters(TUseFilters value);
+
+    // Published events.
+    std::function<void(TOrvane*, const std::string&)> OnError;
+    std::function<void(TOrvane*)> OnUpdate;
+    std::function<void(TOrvane*)> OnStart;
+    std::function<void(TOrvane*)> OnStop;
+    std::function<void(TOrvane*)> OnPause;
+    std::function<void(TOrvane*)> OnResume;
+    std::function<void(TOrvane*, TBitmap* previewBitmap, bool preview, bool recording)> OnPreview;
+    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)> OnSaving;
+    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)> OnDeleting;
+    // Draws into a grabbed frame (32 bits, bmpWidth x bmpHeight), e.g. with a QPainter on
+    // its Image().
+    std::function<void(TOrvane*, TBitmap& frame, int bmpWidth, int bmpHeight)> OnOverlay;
+    std::function<void(TOrvane*)> OnRecordStopped;
+
+    // What the recorder asks of its application.
+    // Yes (true) or No to a question; OK to a notice. Unassigned: No.
+    std::function<bool(TOrvane*, const TUserQuestion&)> OnQuestion;
+    // Whether frames carry the date and time. Unassigned: they do.
+    std::function<bool(TOrvane*)> OnTimeStampWanted;
+    std::function<void(TOrvane*)> OnMinimizeApplication;
+    std::function<void(TOrvane*)> OnRestoreApplication;
+    // Runs a task on the application's main thread (the end of a recording thread is
+    // reported there). Unassigned: through Qt's event loop when a Qt application exists,
+    // otherwise at once on the calling thread.
+    std::function<void(std::function<void()>)> PostToMainThread;
+
+    // Public members.
+    bool Recording() const { return FRecording.load(); }
+    bool Paused() const { return FPaused.load(); }
+    bool Previewing() const { return FPreviewing.load(); }
+    // A recording thread is still at work (recording, saving or cleaning up).
+    bool ThreadRunning() const { return FThreadRunning.load(); }
+    int CapturedFrames() const { return FCapturedFrames.load(); }
+    int DroppedFrames() const { return FDroppedFrames.load(); }
+    double CurrentCapturedFPS() const { return FCurrentCapturedFps.load(); }
+    double RealCapturingFPS() const { return FRealCapturingFps.load(); }
+    std::string ElapsedTimeText() const;
+    std::string VideoCodecName() const;
+    TCaptureTimer CaptureTimer() const;
+    void SetCaptureTimer(const TCaptureTimer& value);
+    int AudioFormatIndex() const { return FAudioFormatIndex; }
+    void SetAudioFormatIndex(int value) { FAudioFormatIndex = value; }
+    int AudioInputIndex() const { return FAudioInputIndex; }
+    void SetAudioInputIndex(int value) { FAudioInputIndex = value; }
+
+    // Commands.
+    bool StartRecording(const std::string& fileName);
+    void StopRecording();
+    void PauseRecording() { FPaused = true; }
+    void ResumeRecording() {
+        if (FPaused) FPaused = false;
+    }
+    void CancelCapture();
+    void FinishRecording();
+    void AcceptSelection();
+    void TogglePause() { FPaused = !FPaused; }
+    void SetPreview(bool value);
+
+    void GetScreenOrigin(int& left, int& top) const;
+    void GetScreenSize(int& width, int& height) const;
+    void SetAreaToScreen();
+    int MonitorCount() const;
+    // The rectangle areas are placed and clipped in: the desktop or the current monitor.
+    TRect ScreenBounds() const;
+    // FixedMoving: the area centred on the mouse pointer, inside the bounds.
+    void FollowMouse();
+
+    // One frame of Width x Height at (Left, Top), through every step of the frame pipeline.
+    TDibHandle GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width, int top,
+                         int left);
+
+    // Shared state of a recording.
+    TStopMode StopMode() const { return FStopMode.load(); }
+    bool SaveSucceeded() const { return FSaveSucceeded.load(); }
+    const std::string& TempFolder() const { return FTempFolder; }
+    const std::string& TempVideoFileName() const { return FTempVideoFileName; }
+    const std::string& TempAudioFileName() const { return FTempAudioFileName; }
+    std::string TargetFileName() const;
+
+    // Removes a file, reporting through OnDeleting; true when it is gone.
+    bool DeleteTempFile(const std::string& fileName);
+
+private:
+    struct TRunTiming;
+
+    // Recording run (record_run.cpp).
+    void RecordThread();
+    int RecordVideo(const std::string& fileName);
+    bool CaptureLoop(TAviStream& stream);
+    int UserAbort();
+    int FailureEnd();
+    void UseDefaultCodec();
+    void RecordThreadDone();
+    bool SaveTargetFile(const std::string& fileName);
+    bool Ask(const std::string& text);
+    void Notice(const std::string& text);
+    void RaiseError(const std::string& text);
+    void RaiseEvent(const std::function<void(TOrvane*)>& event) {
+        if (event) event(this);
+    }
+    void RestoreApplication();
+    void PostToMain(std::function<void()> task);
+    std::uint8_t InvertFlag() const { return UseFilters().Contains(UseReverseColor) ? 1 : 0; }
+    void SetElapsed(double milliseconds);
+    void ApplyThreadPriority();
+
+    // Settings are written by the user interface while a recording thread reads them.
+    std::string FAbout;
+    std::atomic<TTypeRecord> FRecordType{CompressOnFly};
+    std::atomic<int> FCurrentMonitor{1};
+    std::atomic<bool> FRecordAllMonitors{false};
+    std::atomic<int> FUpdateRate{250};
+    std::atomic<int> FPlayBackFps{50};
+    std::atomic<int> FRecordMspf{20};
+    std::atomic<int> FKeyFramesEvery{300};
+    std::atomic<int> FCompressionQuality{10000};
+    std::atomic<TPixelFormat> FColors{pf32bit};
+    std::atomic<int> FColorBits{32};
+    std::atomic<TColor> FRegionColor1{clRed};
+    std::atomic<TColor> FRegionColor2{clLime};
+    std::atomic<int> FSelectedCompressor{-1};
+    std::atomic<bool> FUseAudioRecord{false};
+    std::atomic<bool> FRecordCursor{true};
+    std::atomic<bool> FDrawAreaCapture{true};
+    std::atomic<bool> FLineRectClear{true};
+    std::atomic<bool> FMinimizeAppOnStart{true};
+    std::atomic<bool> FRestoreAppOnStop{true};
+    std::atomic<TThreadPriority> FVideoPriority{tpNormal};
+    std::atomic<bool> FOvelayDrawing{false};
+    std::atomic<bool> FEffectToOvelayDraw{false};
+    TScreenArea FScreenArea;
+    TFilterValues FFilterValues;
+    std::atomic<std::uint16_t> FUseFilters{0};
+
+    std::atomic<bool> FRecording{false};
+    std::atomic<bool> FPaused{false};
+    std::atomic<bool> FPreviewing{false};
+    std::atomic<bool> FPreviewWhileRecording{false}; // the loop hands its frames to OnPreview
+    std::atomic<TStopMode> FStopMode{smNone};
+    std::atomic<bool> FSaveSucceeded{false};
+    std::atomic<bool> FActive{false}; // this recorder raises deletion events
+    std::atomic<int> FCapturedFrames{0};
+    std::atomic<int> FDroppedFrames{0};
+    std::atomic<double> FCurrentCapturedFps{0};
+    std::atomic<double> FRealCapturingFps{0};
+    std::atomic<int> FAudioFormatIndex{-1};
+    std::atomic<int> FAudioInputIndex{0};
+
+    mutable std::mutex FTextLock; // guards the strings and the timer below
+    std::string FElapsedTimeText;
+    std::string FVideoCodecName = "MS Video Codec";
+    std::string FTargetFileName;
+    TCaptureTimer FCaptureTimer;
+    int FElapsedHours = 0, FElapsedMinutes = 0, FElapsedSeconds = 0, FElapsedMilliseconds = 0;
+
+    std::uint32_t FCodecHandler = 0;
+    bool FDefaultCodecForced = false;
+    bool FStartAfterSelection = false;
+    int FInitialDesktopWidth = 0;
+    int FInitialDesktopHeight = 0;
+    int FFrameIndex = 0;
+
+    std::string FTempFolder;
+    std::string FTempVideoFileName;
+    std::string FTempAudioFileName;
+
+    std::thread FRecordThread;
+    std::atomic<bool> FThreadRunning{false};
+    std::atomic<int> FRecordThreadId{0}; // for its priority
+    // Tasks posted to the main thread check this before touching the recorder.
+    std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
+};
+
+// Hours, minutes, seconds and milliseconds of a non-negative time in milliseconds.
+struct TElapsedParts {
+    int Hours, Minutes, Seconds, Milliseconds;
+};
+TElapsedParts SplitMilliseconds(double milliseconds);
+
+// The stream position of a frame taken Elapsed ms into a recording: Elapsed / MsPerFrame
+// rounded to the nearest whole number, halves to even.
+int FramePosition(double elapsed, int msPerFrame);
+
+} // namespace vidmora

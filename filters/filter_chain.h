@@ -1,0 +1,26 @@
+#pragma once
+
+#include "filters/filter_settings.h"
+#include "platform/core/bitmap.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace vidmora {
+
+inline constexpr const char* FilterRefusedNotice =
+    "In mode 8-bit or 16-bit with width image 1280 effect setting is not possible.";
+
+// The filter step of a grabbed frame: the selected colour filters on Work (already at the
+// recording depth) in their fixed order. A filter the frame cannot take is skipped, leaves
+// Selected for good, and Notice is called with the text above before the next is tried.
+void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected, const TFilterValueSet& values,
+                     const std::function<void(const std::string&)>& notice);
+
+// The rotation step: Frame (32 bits, Width x Height) turned or mirrored by Rotate, passing
+// through a bitmap at the recording depth Colors. The frame keeps its size: a quarter turn
+// fills it from the turned picture's top-left corner, black where that picture ends.
+void ApplyRotationStep(TBitmap& frame, TPixelFormat colors, TScreenRotate rotate);
+
+} // namespace vidmora

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/avi/avi_errors.h"
+#include "platform/core/rect.h"
+#include "platform/core/stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vidmora {
+
+constexpr std::uint32_t MakeFourCC(char a, char b, char c, char d) {
+    return static_cast<std::uint8_t>(a) | (static_cast<std::uint8_t>(b) << 8) |
+           (static_cast<std::uint8_t>(c) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24);
+}
+
+inline constexpr std::uint32_t streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
+inline constexpr std::uint32_t streamtypeAUDIO = MakeFourCC('a', 'u', 'd', 's');
+inline constexpr std::uint32_t AVIIF_KEYFRAME = 0x10;
+
+// What a stream is: the fields of the stream header ('strh') and its name ('strn').
+struct TAviStreamInfo {
+    std::uint32_t fccType = 0;
+    std::uint32_t fccHandler = 0;
+    std::uint32_t dwFlags = 0;
+    std::uint32_t dwCaps = 0;
+    std::uint16_t wPriority = 0;
+    std::uint16_t wLanguage = 0;
+    std::uint32_t dwScale = 0;
+    std::uint32_t dwRate = 0;
+    std::uint32_t dwStart = 0;
+    std::uint32_t dwLength = 0; // filled by the writer: the stream's length in samples
+    std::uint32_t dwInitialFrames = 0;
+    std::uint32_t dwSuggestedBufferSize = 0;
+    std::uint32_t dwQuality = 0;
+    std::uint32_t dwSampleSize = 0;
+    TRect rcFrame;
+    std::uint32_t dwEditCount = 0;
+    std::uint32_t dwFormatChangeCount = 0;
+    std::string szName;
+};
+
+// A stream of an AVI file being written.
+class TAviStream {
+public:
+    virtual ~TAviStream() = default;
+    // The stream's format ('strf'): for video a BITMAPINFOHEADER and its colour table.
+    // Only position 0 (before the first write) is supported.
+    virtual TAviResult SetFormat(std::int64_t position, const void* format, std::int64_t size) = 0;
+    // Writes Samples samples of Data at stream position Start (a frame for video). Positions
+    // between the stream's end and Start are filled with empty samples, which a player shows
+    // as a repeat of the sample before. A Start before the stream's end is refused.
+    virtual TAviResult Write(std::int64_t start, std::int64_t samples, const void* data,
+                             std::int64_t size, std::uint32_t flags) = 0;
+    virtual const TAviStreamInfo& Info() const = 0;
+};
+
+// An AVI file written from scratch: streams are made, given their format and written to;
+// Close (or destruction) writes the headers, the index, and patches every size.
+class TAviFile {
+public:
+    // Creates (or truncates) FileName. On failure nothing is returned and Error is set.
+    static std::unique_ptr<TAviFile> Create(const std::string& fileName, TAviResult& error);
+    virtual ~TAviFile() = default;
+
+    // A new stream, before any frame of any stream is written; nullptr with Error set when
+    // it cannot be made. The stream belongs to the file.
+    virtual TAviStream* CreateStream(const TAviStreamInfo& info, TAviResult& error) = 0;
+    // Finishes the file; the streams cannot be written afterwards. Returns 0 or an AVIERR_.
+    virtual TAviResult Close() = 0;
+};
+
+} // namespace vidmora

@@ -1,0 +1,163 @@
+#include "recorder_fixture.h"
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vidmora;
+
+namespace {
+
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0xFFFFFF, 0x000000};
+const TRect WindowArea{100, 100, 120, 40};
+
+// Lets a recording run for about Milliseconds, serving Qt's events.
+void RunFor(int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+TEST(Recording, KnownColoursAtEveryDepthPlayBackFromTheFile) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    struct Case {
+        TPixelFormat colors;
+        int tolerance; // 16 bits keep 5 of each channel's 8
+    };
+    for (const Case& c : std::vector<Case>{{pf8bit, 0}, {pf16bit, 8}, {pf24bit, 0}, {pf32bit, 0}}) {
+        QTemporaryDir folder;
+        const std::string target = folder.filePath("Capture.avi").toStdString();
+        TOrvane recorder;
+        TEventLog log;
+        log.Attach(recorder);
+        PrepareRecorder(recorder, WindowArea);
+        recorder.SetColors(c.colors);
+
+        ASSERT_TRUE(recorder.StartRecording(target));
+        EXPECT_FALSE(recorder.StartRecording(target)); // one at a time
+        RunFor(2000);
+        recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(recorder));
+        EXPECT_FALSE(recorder.Recording());
+
+        const int bits = recorder.ColorBits();
+        EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Saving", "RecordStopped"}),
+                  (std::vector<std::string>{"Start", "RecordStopped", "Stop", "Saving: Saving Success..."}))
+            << bits << " bits";
+        EXPECT_EQ(recorder.VideoCodecName(), "No Compressor");
+        EXPECT_FALSE(std::filesystem::exists(recorder.TempVideoFileName()));
+
+        auto probe = ProbeVideo(target);
+        EXPECT_EQ(probe["streams"], "1");
+        EXPECT_EQ(probe["codec_name"], "rawvideo");
+        EXPECT_EQ(probe["width"], "120");
+        EXPECT_EQ(probe["height"], "40");
+        EXPECT_EQ(probe["r_frame_rate"], "50/1");
+        // Positions 0 .. last are all in the file, written or left empty.
+        const int positions = recorder.CapturedFrames() + recorder.DroppedFrames();
+        EXPECT_EQ(probe["nb_frames"], std::to_string(positions)) << bits << " bits";
+        EXPECT_GT(positions, 80) << bits << " bits"; // about two seconds at 20 ms a position
+        EXPECT_EQ(DecoderWarnings(target), "") << bits << " bits";
+
+        const std::vector<std::uint8_t> frame = DecodeFrame(target, 0);
+        ASSERT_EQ(frame.size(), 120u * 40u * 3u) << bits << " bits";
+        for (int y : {0, 20, 39})
+            for (int x = 0; x < 120; x += 7) {
+                const std::uint32_t expected = window.ColourAt(x);
+                const std::uint8_t* p = &frame[(y * 120 + x) * 3];
+                for (int channel = 0; channel < 3; ++channel)
+                    ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF, c.tolerance)
+                        << bits << " bits at " << x << "," << y;
+            }
+    }
+}
+
+TEST(Recording, PauseHoldsTheStreamAndTheTimerStopsAndSaves) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("Timed.avi").toStdString();
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    PrepareRecorder(recorder, WindowArea);
+    recorder.SetCaptureTimer({true, 0, 0, 2});
+
+    ASSERT_TRUE(recorder.StartRecording(target));
+    RunFor(500);
+    recorder.PauseRecording();
+    RunFor(1500);
+    EXPECT_TRUE(recorder.Recording()); // the paused time does not count
+    recorder.ResumeRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder, 10000)); // stops itself during its second second
+
+    EXPECT_EQ(log.Only({"Start", "Stop", "Pause", "Resume", "Error", "Saving", "RecordStopped"}),
+              (std::vector<std::string>{"Start", "Pause", "Resume", "RecordStopped", "Stop",
+                                        "Saving: Saving Success..."}));
+    EXPECT_TRUE(recorder.SaveSucceeded());
+    // Stopped while the elapsed seconds read 2: positions 100 to 150, the pause not among them.
+    const int positions = std::atoi(ProbeVideo(target)["nb_frames"].c_str());
+    EXPECT_GE(positions, 100);
+    EXPECT_LE(positions, 151);
+    EXPECT_EQ(recorder.CapturedFrames() + recorder.DroppedFrames(), positions);
+}
+
+TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    struct Case {
+        const char* name;
+        std::string target;
+        TRect area;
+        TTypeRecord type;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"no such folder", folder.filePath("missing/Capture.avi").toStdString(), WindowArea, NoCompress,
+         {"Error: Not exist file path."}},
+        {"a grab that fails", folder.filePath("a.avi").toStdString(), {10, 10, 0, 20}, NoCompress,
+         {"Error: Error retrieving image bits", "Stop", "Error: Error capturing a frame from screen.", "Stop"}},
+        {"no compressor chosen, and No", folder.filePath("b.avi").toStdString(), WindowArea, CompressOnFly,
+         {"Question: You no selected compressor, use default compressor?", "Error: User aborted!", "Stop"}},
+    };
+    for (const Case& c : cases) {
+        TOrvane recorder;
+        TEventLog log;
+        log.Attach(recorder);
+        PrepareRecorder(recorder, c.area);
+        recorder.SetRecordType(c.type);
+        ASSERT_TRUE(recorder.StartRecording(c.target)) << c.name;
+        ASSERT_TRUE(WaitForRunEnd(recorder)) << c.name;
+        EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question", "Saving"}), c.events) << c.name;
+        EXPECT_FALSE(recorder.Recording()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.target)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(recorder.TempVideoFileName())) << c.name;
+    }
+}
+
+TEST(Recording, TheDefaultCodecThatCannotBeMadeEndsTheRun) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    QTemporaryDir folder;
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    log.Answer = true; // Yes: use the default codec
+    PrepareRecorder(recorder, WindowArea);
+    recorder.SetRecordType(CompressOnFly);
+    ASSERT_TRUE(recorder.StartRecording(folder.filePath("c.avi").toStdString()));
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
+              (std::vector<std::string>{"Question: You no selected compressor, use default compressor?",
+                                        "Error: Error on compress AVI stream.", "Stop",
+                                        "Error: Error creating AVI file with \"MS Video Codec\".", "Stop"}));
+    EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec");
+}
