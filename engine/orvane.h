@@ -167,8 +167,14 @@ public:
     const std::string& TempAudioFileName() const { return FTempAudioFileName; }
     std::string TargetFileName() const;
 
-    // Removes a file, reporting through OnDeleting; true when it is gone.
+    // Removes a file, or schedules its removal for the next start when another program
+    // holds it; reports through OnDeleting; true when it is gone or scheduled.
     bool DeleteTempFile(const std::string& fileName);
+    // Where the list of files to remove at the next start is kept (the user's data folder
+    // when empty).
+    void SetPendingDeletionFolder(const std::string& folder) { FPendingDeletionFolder = folder; }
+    // A PCM WAV file saved into the target as its sound, in place of live audio.
+    void SetMergeAudioFile(const std::string& fileName) { FMergeAudioFile = fileName; }
 
 private:
     struct TRunTiming;
@@ -253,6 +259,8 @@ private:
     std::string FTempFolder;
     std::string FTempVideoFileName;
     std::string FTempAudioFileName;
+    std::string FPendingDeletionFolder;
+    std::string FMergeAudioFile;
 
     std::thread FRecordThread;
     std::atomic<bool> FThreadRunning{false};

@@ -1,4 +1,5 @@
 #include "engine/orvane.h"
+#include "engine/temp_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,10 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vidmora;
 
@@ -201,4 +206,32 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
     EXPECT_FALSE(recorder.DeleteTempFile(file));
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(reports, (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
+}
+
+TEST(OrvaneModel, AFileHeldByAnotherIsRemovedAtTheNextStart) {
+    TOrvane recorder;
+    const std::string listFolder = recorder.TempFolder() + "pending";
+    recorder.SetPendingDeletionFolder(listFolder);
+    std::vector<int> percents;
+    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string&, bool&) { percents.push_back(percent); };
+    const std::string file = recorder.TempFolder() + "held.avi";
+    std::ofstream(file) << "x";
+    EXPECT_FALSE(IsFileInUse(file));
+    {
+        const int holder = ::open(file.c_str(), O_RDONLY);
+        ASSERT_EQ(flock(holder, LOCK_EX), 0);
+        EXPECT_TRUE(IsFileInUse(file));
+        EXPECT_TRUE(recorder.DeleteTempFile(file)); // scheduled
+        EXPECT_TRUE(std::filesystem::exists(file));
+        ReplayPendingDeletions(listFolder); // still held: kept for later
+        EXPECT_TRUE(std::filesystem::exists(file));
+        ::close(holder);
+    }
+    ASSERT_EQ(percents.size(), 50u);
+    EXPECT_EQ(percents.front(), 2);
+    EXPECT_EQ(percents.back(), 100);
+    ReplayPendingDeletions(listFolder);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::ifstream list(listFolder + "/pending-deletions");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "");
 }

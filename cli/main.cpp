@@ -1,0 +1,207 @@
+// vidmora-rec: records the screen from the command line with the same recorder as the window.
+#include "cli/property_setters.h"
+#include "engine/file_names.h"
+#include "engine/temp_files.h"
+#include "platform/core/paths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+using namespace vidmora;
+
+namespace {
+
+std::atomic<bool> stopAsked{false};
+
+void AskToStop(int) { stopAsked = true; }
+
+void PrintHelp() {
+    std::cout <<
+        R"(Usage: vidmora-rec [options] [--Name=value ...]
+
+Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C or SIGTERM; every
+way of ending keeps the recording and saves it.
+
+Options:
+  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C or SIGTERM)
+  --output FILE      the file to record into
+  --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
+                     (default: the videos folder + "/Vidmora/")
+  --answer=yes|no    the answer to the recorder's questions (default yes); each question
+                     is printed on standard error
+  --audio-file WAV   a PCM WAV file to put into the recording as its sound
+  --help             this text
+
+Recorder settings, --Name=value, start from the recorder's own defaults except
+ScreenArea.ScreenRegion=FullScreen (the current monitor) and MinimizeAppOnStart=false:
+)";
+    for (const auto& [name, kind] : SettableProperties()) std::cout << "  --" << name << "=" << kind << "\n";
+    std::cout << R"(
+While recording it prints the elapsed time, frames, dropped frames and frames per second, then
+the saving percentage and the file's path. Exit status: 0 when the recording was saved, 1 when
+it failed, 2 for bad options.
+)";
+}
+
+struct TOptions {
+    double Seconds = 0;
+    std::string Output;
+    std::string Folder;
+    bool AnswerYes = true;
+    std::string AudioFile;
+    std::vector<std::pair<std::string, std::string>> Settings;
+};
+
+// Splits "--name=value" and "--name value" forms; reports bad options on standard error.
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.rfind("--", 0) != 0) {
+            std::cerr << "vidmora-rec: unexpected argument " << argument << "\n";
+            return false;
+        }
+        std::string name = argument.substr(2), value;
+        const std::size_t equals = name.find('=');
+        const bool hasValue = equals != std::string::npos;
+        if (hasValue) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) {
+                std::cerr << "vidmora-rec: --" << name << " needs a value\n";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        if (name == "help") {
+            PrintHelp();
+            std::exit(0);
+        } else if (name == "seconds") {
+            if (!takeValue()) return false;
+            char* end = nullptr;
+            options.Seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || options.Seconds <= 0) {
+                std::cerr << "vidmora-rec: bad value \"" << value << "\" for --seconds\n";
+                return false;
+            }
+        } else if (name == "output") {
+            if (!takeValue()) return false;
+            options.Output = value;
+        } else if (name == "folder") {
+            if (!takeValue()) return false;
+            options.Folder = value.empty() || value.back() == '/' ? value : value + "/";
+        } else if (name == "answer") {
+            if (!takeValue()) return false;
+            if (value != "yes" && value != "no") {
+                std::cerr << "vidmora-rec: --answer takes yes or no\n";
+                return false;
+            }
+            options.AnswerYes = value == "yes";
+        } else if (name == "audio-file") {
+            if (!takeValue()) return false;
+            options.AudioFile = value;
+        } else {
+            if (!hasValue) {
+                std::cerr << "vidmora-rec: --" << name << " needs =value\n";
+                return false;
+            }
+            options.Settings.emplace_back(name, value);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+
+    // Text on frames needs Qt's fonts, not a window of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ReplayPendingDeletions();
+
+    TOrvane recorder;
+    recorder.ScreenArea().SetScreenRegion(FullScreen);
+    recorder.SetMinimizeAppOnStart(false);
+    for (const auto& [name, value] : options.Settings) {
+        const std::string problem = SetPropertyFromText(recorder, name, value);
+        if (!problem.empty()) {
+            std::cerr << "vidmora-rec: " << problem << "\n";
+            return 2;
+        }
+    }
+    if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
+
+    std::mutex output;
+    std::atomic<bool> failed{false};
+    recorder.OnError = [&](TOrvane*, const std::string& text) {
+        std::lock_guard guard(output);
+        std::cerr << "\nerror: " << text << std::endl;
+        failed = true;
+    };
+    recorder.OnQuestion = [&](TOrvane*, const TUserQuestion& question) {
+        std::lock_guard guard(output);
+        std::cerr << "\nNotice: " << question.Text << "\n"
+                  << (question.Kind == TUserQuestion::YesNo ? (options.AnswerYes ? "-> Yes" : "-> No") : "-> OK")
+                  << std::endl;
+        return options.AnswerYes;
+    };
+    recorder.OnUpdate = [&](TOrvane* r) {
+        std::lock_guard guard(output);
+        std::printf("\r%s  frames %d  dropped %d  %.1f fps   ", r->ElapsedTimeText().c_str(), r->CapturedFrames(),
+                    r->DroppedFrames(), r->CurrentCapturedFPS());
+        std::fflush(stdout);
+    };
+    int lastPercent = -1;
+    recorder.OnSaving = [&](TOrvane*, int percent, const std::string& caption, bool&) {
+        std::lock_guard guard(output);
+        if (percent == lastPercent) return;
+        lastPercent = percent;
+        std::printf("\r%s %d%%   ", caption.c_str(), percent);
+        std::fflush(stdout);
+    };
+
+    const std::string target = !options.Output.empty()
+                                   ? options.Output
+                                   : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
+                                                     QDateTime::currentDateTime());
+    std::signal(SIGINT, AskToStop);
+    std::signal(SIGTERM, AskToStop);
+    if (!recorder.StartRecording(target)) {
+        std::cerr << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
+        return 1;
+    }
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    bool stopped = false;
+    while (recorder.ThreadRunning()) {
+        QCoreApplication::processEvents();
+        const bool due = options.Seconds > 0 && QDateTime::currentMSecsSinceEpoch() - started >= options.Seconds * 1000;
+        if (!stopped && recorder.Recording() && (stopAsked || due)) {
+            recorder.StopRecording();
+            stopped = true;
+        }
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
+    std::printf("\n");
+    if (!recorder.SaveSucceeded()) {
+        std::cerr << "vidmora-rec: nothing was saved" << (failed ? "" : " (the recording was cancelled)") << "\n";
+        return 1;
+    }
+    std::printf("%s\n", target.c_str());
+    return 0;
+}

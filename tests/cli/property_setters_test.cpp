@@ -1,0 +1,57 @@
+#include "cli/property_setters.h"
+
+#include <gtest/gtest.h>
+
+using namespace vidmora;
+
+TEST(PropertySetters, TextSetsEveryKindOfSetting) {
+    TOrvane recorder;
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"Colors", "pf24bit"},
+        {"RecordType", "NoCompress"},
+        {"PlayBack_FPS", "60"},
+        {"RecordCursor", "false"},
+        {"RegionColor2", "$00FF00"},
+        {"VideoPriority", "tpHigher"},
+        {"ScreenArea.ScreenRegion", "FixedStable"},
+        {"ScreenArea.ScreenLeft", "-100"},
+        {"ScreenArea.ScreenWidth", "640"},
+        {"FilterValues.ValueBrightness", "-2550"},
+        {"FilterValues.TypeScreenRotate", "RVertical"},
+        {"UseFilters", "UseSepia,UseBrightness"},
+    };
+    for (const auto& [name, value] : settings) EXPECT_EQ(SetPropertyFromText(recorder, name, value), "") << name;
+    EXPECT_EQ(recorder.Colors(), pf24bit);
+    EXPECT_EQ(recorder.RecordType(), NoCompress);
+    EXPECT_EQ(recorder.PlayBack_FPS(), 60);
+    EXPECT_FALSE(recorder.RecordCursor());
+    EXPECT_EQ(recorder.RegionColor2(), 0x00FF00);
+    EXPECT_EQ(recorder.VideoPriority(), tpHigher);
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FixedStable);
+    EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{-100, 0, 640, 300}));
+    EXPECT_EQ(recorder.FilterValues().ValueBrightness(), -2550);
+    EXPECT_EQ(recorder.FilterValues().TypeScreenRotate(), RVertical);
+    EXPECT_EQ(recorder.UseFilters(), (TUseFilters{UseSepia, UseBrightness}));
+}
+
+TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
+    TOrvane recorder;
+    struct Case {
+        std::string name, value, problem;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Colours", "pf24bit", "unknown setting Colours"},
+             {"Colors", "24", "bad value \"24\" for Colors: not one of pfDevice|pf1bit|pf4bit|pf8bit|pf15bit|"
+                              "pf16bit|pf24bit|pf32bit|pfCustom"},
+             {"PlayBack_FPS", "0", "bad value \"0\" for PlayBack_FPS: out of range"},
+             {"PlayBack_FPS", "sixty", "bad value \"sixty\" for PlayBack_FPS: not an integer"},
+             {"RecordCursor", "maybe", "bad value \"maybe\" for RecordCursor: not true or false"},
+             {"UseFilters", "UseSepia,UseBlur", "bad value \"UseSepia,UseBlur\" for UseFilters: not a list of "
+                                                "UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
+                                                "UseMonoNoise|UsePosterize|UseColorAdjust|UseSaturation|UseDarkness|"
+                                                "UseBrightness|UseContrast"},
+         })
+        EXPECT_EQ(SetPropertyFromText(recorder, c.name, c.value), c.problem) << c.name;
+    EXPECT_EQ(recorder.PlayBack_FPS(), 50);
+    EXPECT_TRUE(recorder.UseFilters().Empty());
+}

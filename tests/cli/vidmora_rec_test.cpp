@@ -1,0 +1,70 @@
+#include "recorder_fixture.h"
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+// Runs vidmora-rec with Arguments; its exit status, and its standard error in Errors.
+int RunRecorder(const std::string& arguments, std::string& errors, const std::string& folder) {
+    const std::string errorFile = folder + "/stderr.txt";
+    const int status = std::system((std::string(VIDMORA_REC) + " " + arguments + " >/dev/null 2>" + errorFile).c_str());
+    errors = RunCommand("cat " + errorFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(VidmoraRec, RecordsTwoSecondsOfTheScreen) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("rec.avi").toStdString();
+    std::string errors;
+    ASSERT_EQ(RunRecorder("--seconds 2 --output " + target +
+                              " --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25 --Record_MSPF=40 "
+                              "--ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=320 "
+                              "--ScreenArea.ScreenHeight=200",
+                          errors, folder.path().toStdString()),
+              0)
+        << errors;
+    auto probe = ProbeVideo(target);
+    EXPECT_EQ(probe["width"], "320");
+    EXPECT_EQ(probe["height"], "200");
+    EXPECT_EQ(probe["r_frame_rate"], "25/1");
+    const int frames = std::atoi(probe["nb_frames"].c_str());
+    EXPECT_GE(frames, 45); // two seconds at 40 ms a position, give or take the start
+    EXPECT_LE(frames, 56);
+    EXPECT_EQ(DecoderWarnings(target), "");
+}
+
+TEST(VidmoraRec, BadSettingsExitWithStatusTwo) {
+    QTemporaryDir folder;
+    struct Case {
+        std::string arguments, message;
+    };
+    for (const Case& c : std::vector<Case>{{"--Colours=pf8bit", "unknown setting Colours"},
+                                           {"--PlayBack_FPS=0", "out of range"},
+                                           {"--seconds", "needs a value"},
+                                           {"--answer=maybe", "--answer takes yes or no"}}) {
+        std::string errors;
+        EXPECT_EQ(RunRecorder(c.arguments, errors, folder.path().toStdString()), 2) << c.arguments;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.arguments << ": " << errors;
+    }
+}
+
+TEST(VidmoraRec, AFailedRecordingExitsNonZero) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    std::string errors;
+    // Compression with no codec installed, and No to using the default one.
+    EXPECT_EQ(RunRecorder("--seconds 1 --answer=no --output " + folder.filePath("x.avi").toStdString(), errors,
+                          folder.path().toStdString()),
+              1);
+    EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("error: User aborted!"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.filePath("x.avi").toStdString()));
+}
