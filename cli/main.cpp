@@ -15,12 +15,19 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <unistd.h>
 
 using namespace vidmora;
 
 namespace {
 
 std::atomic<bool> stopAsked{false};
+
+// Progress rewrites one line on a terminal and goes line by line into a log.
+const char* ProgressStart() {
+    static const bool terminal = isatty(fileno(stdout));
+    return terminal ? "\r" : "\n";
+}
 
 void AskToStop(int) { stopAsked = true; }
 
@@ -162,7 +169,8 @@ int main(int argc, char** argv) {
     };
     recorder.OnUpdate = [&](TOrvane* r) {
         std::lock_guard guard(output);
-        std::printf("\r%s  frames %d  dropped %d  %.1f fps   ", r->ElapsedTimeText().c_str(), r->CapturedFrames(),
+        std::printf("%s%s  frames %d  dropped %d  %.1f fps   ", ProgressStart(), r->ElapsedTimeText().c_str(),
+                    r->CapturedFrames(),
                     r->DroppedFrames(), r->CurrentCapturedFPS());
         std::fflush(stdout);
     };
@@ -171,7 +179,8 @@ int main(int argc, char** argv) {
         std::lock_guard guard(output);
         if (percent == lastPercent) return;
         lastPercent = percent;
-        std::printf("\r%s %d%%   ", caption.c_str(), percent);
+        if (percent % 10 != 0 && ProgressStart()[0] == '\n') return;
+        std::printf("%s%s %d%%   ", ProgressStart(), caption.c_str(), percent);
         std::fflush(stdout);
     };
 
