@@ -17,6 +17,12 @@ std::optional<long long> ParseInteger(const std::string& text) {
     return value;
 }
 
+std::optional<int> ParseInt32(const std::string& text) {
+    const auto value = ParseInteger(text);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
 std::optional<bool> ParseBool(const std::string& text) {
     if (text == "true" || text == "True" || text == "1" || text == "yes") return true;
     if (text == "false" || text == "False" || text == "0" || text == "no") return false;
@@ -58,9 +64,7 @@ std::optional<TColor> ParseColour(const std::string& text) {
         if (error == std::errc() && rest == end) return value;
         return std::nullopt;
     }
-    if (const auto value = ParseInteger(text); value && *value >= INT32_MIN && *value <= INT32_MAX)
-        return static_cast<TColor>(*value);
-    return std::nullopt;
+    return ParseInt32(text);
 }
 
 std::optional<TUseFilters> ParseFilters(const std::string& text) {
@@ -85,9 +89,9 @@ struct TProperty {
 // An integer property whose setter may refuse a value: a refused one is reported.
 TProperty IntegerProperty(const std::string& name, void (TOrvane::*set)(int), int (TOrvane::*get)() const) {
     return {name, "integer", [set, get](TOrvane& recorder, const std::string& text) -> std::string {
-                const auto value = ParseInteger(text);
-                if (!value || *value < INT32_MIN || *value > INT32_MAX) return "not an integer";
-                (recorder.*set)(static_cast<int>(*value));
+                const auto value = ParseInt32(text);
+                if (!value) return "not an integer";
+                (recorder.*set)(*value);
                 return (recorder.*get)() == *value ? "" : "out of range";
             }};
 }
@@ -113,18 +117,18 @@ TProperty EnumProperty(const std::string& name, const std::vector<std::string>& 
 
 TProperty AreaProperty(const std::string& name, void (TScreenArea::*set)(int)) {
     return {"ScreenArea." + name, "integer", [set](TOrvane& recorder, const std::string& text) -> std::string {
-                const auto value = ParseInteger(text);
-                if (!value || *value < INT32_MIN || *value > INT32_MAX) return "not an integer";
-                (recorder.ScreenArea().*set)(static_cast<int>(*value));
+                const auto value = ParseInt32(text);
+                if (!value) return "not an integer";
+                (recorder.ScreenArea().*set)(*value);
                 return "";
             }};
 }
 
 TProperty FilterValueProperty(const std::string& name, std::uint32_t index) {
     return {"FilterValues." + name, "integer", [index](TOrvane& recorder, const std::string& text) -> std::string {
-                const auto value = ParseInteger(text);
-                if (!value || *value < INT32_MIN || *value > INT32_MAX) return "not an integer";
-                recorder.FilterValues().SetFilterValue(index, static_cast<std::int32_t>(*value));
+                const auto value = ParseInt32(text);
+                if (!value) return "not an integer";
+                recorder.FilterValues().SetFilterValue(index, *value);
                 return "";
             }};
 }
