@@ -17,6 +17,7 @@
 namespace vidmora {
 
 class TAviStream;
+class TAviReadStream;
 
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
@@ -187,7 +188,11 @@ private:
     int FailureEnd();
     void UseDefaultCodec();
     void RecordThreadDone();
-    bool SaveTargetFile(const std::string& fileName);
+    // Saving into the target file (record_run.cpp).
+    std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);
+    bool SaveRecording(const std::string& fileName);
+    int SaveProgress(int percent);
+    void KeepUnsavedRecording();
     bool Ask(const std::string& text);
     void Notice(const std::string& text);
     void RaiseError(const std::string& text);

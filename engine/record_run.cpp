@@ -2,9 +2,12 @@
 
 #include "engine/save_target.h"
 #include "platform/avi/avi_file.h"
+#include "platform/avi/avi_read_stream.h"
+#include "platform/avi/avi_save.h"
 #include "platform/avi/compressed_stream.h"
 #include "platform/core/clock.h"
 
+#include <QDateTime>
 #include <chrono>
 #include <filesystem>
 #include <sys/resource.h>
@@ -223,7 +226,10 @@ int TOrvane::RecordVideo(const std::string& fileName) {
     file.reset();
     RestoreApplication();
     FSaveSucceeded = false;
-    if (!error && FStopMode == smSave) FSaveSucceeded = SaveTargetFile(fileName);
+    if (!error && FStopMode == smSave) {
+        FSaveSucceeded = SaveRecording(fileName);
+        if (!FSaveSucceeded) KeepUnsavedRecording();
+    }
     if (!error) {
         FDefaultCodecForced = false;
         return 1;
@@ -365,22 +371,67 @@ void TOrvane::AcceptSelection() {
     }
 }
 
-bool TOrvane::SaveTargetFile(const std::string& fileName) {
+std::unique_ptr<TAviReadStream> TOrvane::OpenFileStream(const std::string& fileName) {
     std::error_code missing;
-    if (!std::filesystem::exists(FTempVideoFileName, missing)) return false;
+    if (!std::filesystem::exists(fileName, missing)) return nullptr;
+    TAviResult result = AVIERR_OK;
+    std::unique_ptr<TAviReadStream> stream = TAviReadStream::Open(fileName, result);
+    if (!stream) RaiseError(OpenErrorText(result));
+    return stream;
+}
+
+bool TOrvane::SaveRecording(const std::string& fileName) {
+    std::unique_ptr<TAviReadStream> video = OpenFileStream(FTempVideoFileName);
+    std::unique_ptr<TAviReadStream> audio;
+    if (!FMergeAudioFile.empty())
+        audio = OpenFileStream(FMergeAudioFile);
+    else if (FUseAudioRecord)
+        audio = OpenFileStream(FTempAudioFileName);
+    std::vector<TAviReadStream*> streams;
+    for (TAviReadStream* stream : {video.get(), audio.get()})
+        if (stream) streams.push_back(stream);
+    if (streams.empty()) return false;
+
     if (!DeleteTempFile(fileName)) {
         RaiseError("Can not delete existing video file.");
         return false;
     }
-    const TAviResult result = CopyWithProgress(FTempVideoFileName, fileName, [this](int percent) {
-        bool continueWork = true;
-        if (FActive && OnSaving) OnSaving(this, percent, "Saving Video...", continueWork);
-        return continueWork;
-    });
+    // The video is copied as recorded unless it is compressed after recording.
+    TAviCompressOptions compressAfter;
+    compressAfter.fccType = streamtypeVIDEO;
+    compressAfter.fccHandler = FCodecHandler;
+    compressAfter.dwKeyFrameEvery = static_cast<std::uint32_t>(FKeyFramesEvery.load());
+    compressAfter.dwQuality = static_cast<std::uint32_t>(FCompressionQuality.load());
+    compressAfter.dwFlags = 12;
+    std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
+    if (video && FRecordType == CompressAfterRecord) options[0] = &compressAfter;
+
+    const TAviResult result = SaveAvi(fileName, [this](int percent) { return SaveProgress(percent); }, streams, options);
     if (result == AVIERR_OK) return true;
     RaiseError(AviErrorText(result));
     RaiseEvent(OnStop);
     return false;
+}
+
+int TOrvane::SaveProgress(int percent) {
+    bool continueWork = true;
+    if (FActive && OnSaving) OnSaving(this, percent, "Saving Video...", continueWork);
+    return continueWork ? 0 : -1;
+}
+
+void TOrvane::KeepUnsavedRecording() {
+    // The target was not written whole: the recorded files stay, under names the next
+    // recording does not reuse, and the user is told where.
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")).toStdString();
+    std::string kept;
+    for (const auto& [from, extension] : {std::pair{FTempVideoFileName, ".avi"}, std::pair{FTempAudioFileName, ".wav"}}) {
+        std::error_code error;
+        if (!std::filesystem::exists(from, error)) continue;
+        const std::string to = FTempFolder + "Unsaved-" + stamp + extension;
+        std::filesystem::rename(from, to, error);
+        if (!error) kept += (kept.empty() ? "" : " and ") + to;
+    }
+    if (!kept.empty()) RaiseError("The recording was not saved; it is kept in " + kept);
 }
 
 } // namespace vidmora

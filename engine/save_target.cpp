@@ -1,9 +1,6 @@
 #include "engine/save_target.h"
 
-#include "platform/core/stream.h"
-
-#include <algorithm>
-#include <vector>
+#include "platform/avi/avi_open_errors.h"
 
 namespace vidmora {
 
@@ -38,23 +35,23 @@ std::string AviErrorText(TAviResult result) {
     return "Avi error number: " + std::to_string(static_cast<std::uint32_t>(result));
 }
 
-TAviResult CopyWithProgress(const std::string& from, const std::string& to,
-                            const std::function<bool(int percent)>& progress) {
-    try {
-        TFileStream source(from, fmOpenRead);
-        TFileStream target(to, fmCreate);
-        const std::int64_t total = source.Size();
-        std::vector<std::uint8_t> block(4 << 20);
-        for (std::int64_t done = 0; done < total;) {
-            if (progress && !progress(static_cast<int>(done * 100 / total))) return AVIERR_USERABORT;
-            const std::int64_t part = std::min<std::int64_t>(total - done, static_cast<std::int64_t>(block.size()));
-            source.ReadBuffer(block.data(), part);
-            target.WriteBuffer(block.data(), part);
-            done += part;
-        }
-        return AVIERR_OK;
-    } catch (const EStreamError&) {
-        return AVIERR_FILEWRITE;
+std::string OpenErrorText(TAviResult result) {
+    switch (result) {
+    case REGDB_E_CLASSNOTREG:
+        return "According to the registry, the type of stream file specified in AVIFileOpen does not have a "
+               "handler to process it.";
+    case AVIERR_BADFORMAT:
+        return "The file could not be read, indicating a corrupt file or an unrecognized format.";
+    case AVIERR_MEMORY:
+        return "The file could not be opened because of insufficient memory.";
+    case AVIERR_FILEREAD:
+        return "A disk error occurred while reading the stream file.";
+    case AVIERR_FILEOPEN:
+        return "A disk error occurred while opening the stream file.";
+    case AVIERR_NODATA:
+        return "Unable to get stream";
+    default:
+        return "Unknown error opening stream file";
     }
 }
 

@@ -2,17 +2,14 @@
 
 #include "platform/avi/avi_errors.h"
 
-#include <functional>
 #include <string>
 
 namespace vidmora {
 
-// The text that tells the user what an AVI result code means.
+// The text that tells the user what the result of a save means.
 std::string AviErrorText(TAviResult result);
 
-// Writes the recorded video file into the target file as it is, reporting the percentage
-// done; Progress answering false stops it with AVIERR_USERABORT.
-TAviResult CopyWithProgress(const std::string& from, const std::string& to,
-                            const std::function<bool(int percent)>& progress);
+// The text that tells the user why a recorded file could not be opened for the save.
+std::string OpenErrorText(TAviResult result);
 
 } // namespace vidmora

@@ -3,10 +3,13 @@
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_headers.h"
 #include "platform/avi/avi_index.h"
+#include "platform/avi/odml_index.h"
+#include "platform/avi/riff_budget.h"
 #include "platform/avi/riff_writer.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace vidmora {
 
@@ -24,7 +27,8 @@ std::uint32_t MakeChunkId(int number, const TAviStreamInfo& info) {
 
 class TAviFileWriter;
 
-// A stream of the file: its header, its format and the index of its chunks, which is all that
+// A stream of the file: its header, its format, the index of its chunks in the RIFF being
+// written and the super index of its standard indexes in the RIFFs before, which is all that
 // stays in memory of what is written.
 class TAviStreamWriter final : public TAviStream {
 public:
@@ -35,22 +39,34 @@ public:
                      std::uint32_t flags) override;
     const TAviStreamInfo& Info() const override { return FInfo; }
 
+    int Number() const { return FNumber; }
     const std::vector<std::uint8_t>& Format() const { return FFormat; }
     const TAviStreamIndex& Index() const { return FIndex; }
+    const std::vector<TAviSuperIndexEntry>& SuperIndex() const { return FSuperIndex; }
+    // The samples of the chunks in the RIFF being written.
+    std::uint32_t RiffSamples() const { return static_cast<std::uint32_t>(FEnd - FRiffStart); }
     // Takes note of a chunk the file has written for this stream, Samples long.
     void Append(const TAviIndexEntry& entry, std::int64_t samples);
+    // Forgets the chunks of the RIFF that is closed, whose standard index, when it has one, is
+    // StandardIndex.
+    void EndRiff(const std::optional<TAviSuperIndexEntry>& standardIndex);
 
 private:
     TAviFileWriter& FFile;
+    int FNumber;
     TAviStreamInfo FInfo;
     std::vector<std::uint8_t> FFormat;
     TAviStreamIndex FIndex;
+    std::vector<TAviSuperIndexEntry> FSuperIndex;
     std::int64_t FEnd = 0;
+    std::int64_t FRiffStart = 0; // the stream's end when the RIFF being written started
 };
 
 // The file: headers with placeholder values go to disk before the first chunk, the chunks
-// follow as they are written, and Close appends the index and writes the headers again with
-// the final values (their size does not change).
+// follow as they are written, and Close writes the headers again with the final values (their
+// size does not change). The file is a RIFF 'AVI ' (plain AVI) while it fits in the RIFF
+// limit; past it, RIFFs 'AVIX' follow, and the room kept in the headers takes the super
+// indexes and the list 'odml'.
 class TAviFileWriter final : public TAviFile {
 public:
     TAviFileWriter(std::unique_ptr<TFileStream> file, const TAviFileSettings& settings)
@@ -67,25 +83,42 @@ public:
                            std::int64_t size, std::int64_t samples, std::uint32_t flags);
 
 private:
+    // What closing a RIFF wrote: where the RIFF ends, and for each stream its standard index
+    // there, if any.
+    struct TRiffEnd {
+        std::int64_t End = 0;
+        std::vector<std::optional<TAviSuperIndexEntry>> StandardIndexes;
+    };
+
     TAviResult CheckNewStream(const TAviStreamInfo& info) const;
-    std::int64_t ChunkCount() const;
-    bool Fits(std::int64_t emptyChunks, std::int64_t size) const;
+    TRiffBudget Budget() const { return {FSettings.RiffLimit, FStreams.size()}; }
+    std::int64_t Room() const;
     void AppendChunk(TAviStreamWriter& stream, const void* data, std::uint32_t size,
                      std::int64_t samples, std::uint32_t flags);
+    bool ContinuesPastFirstRiff() const { return FRiffNumber > 0; }
+    const TAviStreamWriter* FirstVideo() const;
     TAviMainHeader MainHeader() const;
-    void WriteHeaders(std::uint32_t riffSize, std::uint32_t moviSize);
+    void WriteHeaderList(TRiffWriter& riff) const;
+    void WriteBlock(std::int64_t position, TMemoryStream& block);
     void StartMovi();
+    TRiffEnd WriteRiffEnd(bool standardIndexes);
+    void EndRiff(const TRiffEnd& end);
+    void StartNextRiff();
 
     std::unique_ptr<TFileStream> FFile; // null once closed
     const TAviFileSettings FSettings;
     std::vector<std::unique_ptr<TAviStreamWriter>> FStreams;
-    std::int64_t FMoviStart = 0; // the 'movi' list header; 0 until the headers are written
-    std::int64_t FMoviEnd = 0;   // where the next chunk goes
+    int FRiffNumber = 0;                // the RIFF being written, 0 for the first
+    std::int64_t FRiffStart = 0;        // its header
+    std::int64_t FMoviStart = 0;        // its 'movi' list header; 0 until the headers are written
+    std::int64_t FMoviEnd = 0;          // where the next chunk goes
+    std::int64_t FRiffChunks = 0;       // the chunks in it
+    std::uint32_t FFirstRiffFrames = 0; // of the first video stream, once the first RIFF is closed
     bool FWriteFailed = false;
 };
 
 TAviStreamWriter::TAviStreamWriter(TAviFileWriter& file, int number, const TAviStreamInfo& info)
-    : FFile(file), FInfo(info) {
+    : FFile(file), FNumber(number), FInfo(info) {
     FIndex.ChunkId = MakeChunkId(number, info);
     // Filled in as chunks are written.
     FInfo.dwLength = 0;
@@ -106,16 +139,16 @@ TAviResult TAviStreamWriter::Write(std::int64_t start, std::int64_t samples, con
                                    std::int64_t size, std::uint32_t flags) {
     if (FFile.Closed()) return AVIERR_BADHANDLE;
     if (start < FEnd || size < 0 || (size > 0 && !data)) return AVIERR_BADPARAM;
-    if (FInfo.dwSampleSize == 0) {
-        // A chunk per sample (video frames): the positions skipped become empty chunks.
-        if (samples != 1) return AVIERR_BADPARAM;
-        return FFile.WriteChunks(*this, start - FEnd, data, size, samples, flags);
-    }
-    // Samples of a fixed size (audio blocks) follow each other without gaps.
-    if (start != FEnd) return AVIERR_BADPARAM;
-    if (size % FInfo.dwSampleSize != 0 || size / FInfo.dwSampleSize != samples)
+    // A chunk per sample (video frames): the positions skipped become empty chunks. Samples of
+    // a fixed size (audio blocks) follow each other without gaps.
+    const bool chunkPerSample = FInfo.dwSampleSize == 0;
+    if (chunkPerSample ? samples != 1 : start != FEnd) return AVIERR_BADPARAM;
+    if (!chunkPerSample && (size % FInfo.dwSampleSize != 0 || size / FInfo.dwSampleSize != samples))
         return AVIERR_BADSIZE;
-    return FFile.WriteChunks(*this, 0, data, size, samples, flags);
+    // The stream header holds the length in 32 bits.
+    if (start > std::int64_t{std::numeric_limits<std::uint32_t>::max()} - samples)
+        return AVIERR_BADSIZE;
+    return FFile.WriteChunks(*this, start - FEnd, data, size, samples, flags);
 }
 
 void TAviStreamWriter::Append(const TAviIndexEntry& entry, std::int64_t samples) {
@@ -123,6 +156,12 @@ void TAviStreamWriter::Append(const TAviIndexEntry& entry, std::int64_t samples)
     FEnd += samples;
     FInfo.dwLength = static_cast<std::uint32_t>(FEnd);
     FInfo.dwSuggestedBufferSize = std::max(FInfo.dwSuggestedBufferSize, entry.Size);
+}
+
+void TAviStreamWriter::EndRiff(const std::optional<TAviSuperIndexEntry>& standardIndex) {
+    if (standardIndex) FSuperIndex.push_back(*standardIndex);
+    FIndex.Entries.clear();
+    FRiffStart = FEnd;
 }
 
 TAviStream* TAviFileWriter::CreateStream(const TAviStreamInfo& info, TAviResult& error) {
@@ -154,41 +193,39 @@ TAviResult TAviFileWriter::WriteChunks(TAviStreamWriter& stream, std::int64_t em
                 return AVIERR_BADFORMAT;
             StartMovi();
         }
-        if (!Fits(emptyChunks, size)) return AVIERR_BADSIZE;
+        // Refused whole, so that the file ends with the chunks before.
+        if (size > StandardIndexMaxChunkSize ||
+            !Budget().Fits(FRiffNumber, Room(), emptyChunks, size))
+            return AVIERR_BADSIZE;
         for (std::int64_t empty = 0; empty < emptyChunks; ++empty)
             AppendChunk(stream, nullptr, 0, 1, 0);
         AppendChunk(stream, data, static_cast<std::uint32_t>(size), samples, flags);
         return AVIERR_OK;
     } catch (const EStreamError&) {
-        // Where the file ends is unknown now; Close still puts the index after the last whole
-        // chunk.
+        // Where the file ends is unknown now; Close still ends it after the last whole chunk.
         FWriteFailed = true;
         return AVIERR_FILEWRITE;
     }
 }
 
-std::int64_t TAviFileWriter::ChunkCount() const {
-    std::int64_t count = 0;
-    for (const auto& stream : FStreams)
-        count += static_cast<std::int64_t>(stream->Index().Entries.size());
-    return count;
-}
-
-// Whether the chunks, their index entries and the index header keep the RIFF within its limit.
-bool TAviFileWriter::Fits(std::int64_t emptyChunks, std::int64_t size) const {
-    constexpr std::int64_t ChunkCost = RiffChunkHeaderSize + Idx1EntrySize;
-    std::int64_t room =
-        FSettings.RiffLimit - FMoviEnd - RiffChunkHeaderSize - ChunkCount() * Idx1EntrySize;
-    if (emptyChunks >= room / ChunkCost) return false;
-    room -= (emptyChunks + 1) * ChunkCost;
-    return size <= room - size % 2;
+std::int64_t TAviFileWriter::Room() const {
+    return Budget().Room(FRiffNumber, FMoviEnd - FRiffStart, FRiffChunks);
 }
 
 void TAviFileWriter::AppendChunk(TAviStreamWriter& stream, const void* data, std::uint32_t size,
                                  std::int64_t samples, std::uint32_t flags) {
+    if (Budget().ChunkCost(FRiffNumber, size) > Room()) StartNextRiff();
     TRiffWriter(*FFile).WriteChunk(stream.Index().ChunkId, data, size);
     stream.Append({FMoviEnd, size, flags}, samples);
     FMoviEnd += RiffChunkHeaderSize + size + size % 2;
+    ++FRiffChunks;
+}
+
+const TAviStreamWriter* TAviFileWriter::FirstVideo() const {
+    const auto video = std::find_if(FStreams.begin(), FStreams.end(), [](const auto& each) {
+        return each->Info().fccType == streamtypeVIDEO;
+    });
+    return video != FStreams.end() ? video->get() : nullptr;
 }
 
 TAviMainHeader TAviFileWriter::MainHeader() const {
@@ -209,25 +246,19 @@ TAviMainHeader TAviFileWriter::MainHeader() const {
     header.dwMaxBytesPerSec = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(bytesPerSecond, std::numeric_limits<std::uint32_t>::max()));
 
-    const auto video = std::find_if(FStreams.begin(), FStreams.end(), [](const auto& each) {
-        return each->Info().fccType == streamtypeVIDEO;
-    });
-    if (video != FStreams.end()) {
-        const TAviStreamInfo& info = (*video)->Info();
+    if (const TAviStreamWriter* video = FirstVideo()) {
+        const TAviStreamInfo& info = video->Info();
         header.dwMicroSecPerFrame = static_cast<std::uint32_t>(
             (std::uint64_t{1000000} * info.dwScale + info.dwRate / 2) / info.dwRate);
-        header.dwTotalFrames = info.dwLength;
+        // Readers of plain AVI read the first RIFF only; the list 'odml' has the full count.
+        header.dwTotalFrames = ContinuesPastFirstRiff() ? FFirstRiffFrames : info.dwLength;
         header.dwWidth = static_cast<std::uint32_t>(info.rcFrame.Width);
         header.dwHeight = static_cast<std::uint32_t>(info.rcFrame.Height);
     }
     return header;
 }
 
-// Everything ahead of the first chunk, ending with the header of the 'movi' list.
-void TAviFileWriter::WriteHeaders(std::uint32_t riffSize, std::uint32_t moviSize) {
-    TMemoryStream block;
-    TRiffWriter riff(block);
-    riff.WriteListHeader(ckidRIFF, riffSize, formtypeAVI);
+void TAviFileWriter::WriteHeaderList(TRiffWriter& riff) const {
     const std::int64_t headerList = riff.BeginList(ckidLIST, listtypeAVIHEADER);
     WriteMainHeader(riff, MainHeader());
     for (const auto& stream : FStreams) {
@@ -235,25 +266,89 @@ void TAviFileWriter::WriteHeaders(std::uint32_t riffSize, std::uint32_t moviSize
         WriteStreamHeader(riff, stream->Info());
         const std::vector<std::uint8_t>& format = stream->Format();
         riff.WriteChunk(ckidSTREAMFORMAT, format.data(), static_cast<std::uint32_t>(format.size()));
-        riff.WriteJunk(SuperIndexReserve);
+        if (ContinuesPastFirstRiff())
+            WriteSuperIndex(riff, stream->Index().ChunkId, stream->SuperIndex());
+        else
+            riff.WriteJunk(SuperIndexReserve);
         const std::string& name = stream->Info().szName;
         if (!name.empty())
             riff.WriteChunk(ckidSTREAMNAME, name.c_str(),
                             static_cast<std::uint32_t>(name.size() + 1));
         riff.EndList(streamList);
     }
-    riff.WriteJunk(ExtendedHeaderReserve);
+    if (ContinuesPastFirstRiff()) {
+        const TAviStreamWriter* video = FirstVideo();
+        WriteExtendedHeader(riff, video ? video->Info().dwLength : 0);
+    } else {
+        riff.WriteJunk(ExtendedHeaderReserve);
+    }
     riff.EndList(headerList);
-    riff.WriteListHeader(ckidLIST, moviSize, listtypeAVIMOVIE);
+}
 
-    FFile->SetPosition(0);
+void TAviFileWriter::WriteBlock(std::int64_t position, TMemoryStream& block) {
+    FFile->SetPosition(position);
     FFile->WriteBuffer(block.Memory(), block.Position());
 }
 
+// Everything ahead of the first chunk, ending with the header of the 'movi' list. The sizes of
+// the RIFF and of 'movi' are set as the RIFF closes.
 void TAviFileWriter::StartMovi() {
-    WriteHeaders(0, 0); // placeholders until Close
+    TMemoryStream block;
+    TRiffWriter riff(block);
+    riff.WriteListHeader(ckidRIFF, 0, formtypeAVI);
+    WriteHeaderList(riff);
+    riff.WriteListHeader(ckidLIST, 0, listtypeAVIMOVIE);
+    WriteBlock(0, block);
     FMoviEnd = FFile->Position();
     FMoviStart = FMoviEnd - RiffListHeaderSize;
+}
+
+// Writes what closes the RIFF being written after its last chunk: with StandardIndexes (not in
+// a file that stays plain AVI), the standard index of each stream with chunks in it at the end
+// of 'movi'; 'idx1' after 'movi' in the first RIFF; the sizes of both lists. Only EndRiff
+// changes what is kept of the RIFF, so that Close can write its end again after a failure.
+TAviFileWriter::TRiffEnd TAviFileWriter::WriteRiffEnd(bool standardIndexes) {
+    TRiffEnd end;
+    FFile->SetPosition(FMoviEnd);
+    for (const auto& stream : FStreams) {
+        std::optional<TAviSuperIndexEntry> standardIndex;
+        if (standardIndexes && !stream->Index().Entries.empty())
+            standardIndex = WriteStandardIndex(*FFile, stream->Number(), stream->Index(),
+                                               FMoviStart, stream->RiffSamples());
+        end.StandardIndexes.push_back(standardIndex);
+    }
+    TRiffWriter riff(*FFile);
+    riff.EndList(FMoviStart);
+    if (FRiffNumber == 0) {
+        std::vector<const TAviStreamIndex*> indexes;
+        for (const auto& stream : FStreams)
+            indexes.push_back(&stream->Index());
+        WriteIdx1(*FFile, indexes, FMoviStart + RiffChunkHeaderSize);
+    }
+    riff.EndList(FRiffStart);
+    end.End = FFile->Position();
+    return end;
+}
+
+void TAviFileWriter::EndRiff(const TRiffEnd& end) {
+    if (FRiffNumber == 0)
+        if (const TAviStreamWriter* video = FirstVideo()) FFirstRiffFrames = video->Info().dwLength;
+    for (std::size_t stream = 0; stream < FStreams.size(); ++stream)
+        FStreams[stream]->EndRiff(end.StandardIndexes[stream]);
+}
+
+// Closes the RIFF being written and starts the next, a RIFF 'AVIX' with a 'movi' list.
+void TAviFileWriter::StartNextRiff() {
+    const TRiffEnd end = WriteRiffEnd(true);
+    TRiffWriter riff(*FFile);
+    riff.WriteListHeader(ckidRIFF, 0, formtypeAVIX);
+    riff.WriteListHeader(ckidLIST, 0, listtypeAVIMOVIE);
+    EndRiff(end);
+    ++FRiffNumber;
+    FRiffStart = end.End;
+    FMoviStart = FRiffStart + RiffListHeaderSize;
+    FMoviEnd = FMoviStart + RiffListHeaderSize;
+    FRiffChunks = 0;
 }
 
 TAviResult TAviFileWriter::Close() {
@@ -261,15 +356,13 @@ TAviResult TAviFileWriter::Close() {
     TAviResult result = AVIERR_OK;
     try {
         if (!HeadersWritten()) StartMovi();
-        FFile->SetPosition(FMoviEnd);
-        std::vector<const TAviStreamIndex*> indexes;
-        for (const auto& stream : FStreams)
-            indexes.push_back(&stream->Index());
-        WriteIdx1(*FFile, indexes, FMoviStart + RiffChunkHeaderSize);
-        const std::int64_t fileEnd = FFile->Position();
-        FFile->SetSize(fileEnd); // drops what a failed write left after the last whole chunk
-        WriteHeaders(static_cast<std::uint32_t>(fileEnd - RiffChunkHeaderSize),
-                     static_cast<std::uint32_t>(FMoviEnd - FMoviStart - RiffChunkHeaderSize));
+        const TRiffEnd end = WriteRiffEnd(ContinuesPastFirstRiff());
+        EndRiff(end);
+        FFile->SetSize(end.End); // drops what a failed write left after the last whole chunk
+        TMemoryStream block;
+        TRiffWriter riff(block);
+        WriteHeaderList(riff);
+        WriteBlock(RiffListHeaderSize, block);
     } catch (const EStreamError&) {
         result = AVIERR_FILEWRITE;
     }

@@ -10,10 +10,12 @@ namespace vidmora {
 
 // How the writer lays out a file.
 struct TAviFileSettings {
-    // The most bytes the file's RIFF 'AVI ' may take (header included; below 4 GB, as its
-    // size is 32 bits). Readers of AVI 1.0 files are safe up to about 1 GB; past it a file
-    // continues in OpenDML 'AVIX' RIFFs, which the writer does not write yet, so a write that
-    // would cross the limit is refused with AVIERR_BADSIZE and the file stays whole.
+    // The most bytes a RIFF of the file may take (header included; below 4 GB, as its size is
+    // 32 bits). Readers of plain AVI files are safe up to about 1 GB: a file that stays within
+    // the limit is one RIFF 'AVI ', and past it the file continues in OpenDML RIFFs 'AVIX' of
+    // up to the limit each. A file has at most SuperIndexEntries (256) RIFFs, so 256 GB with
+    // the default limit; a write that needs more is refused with AVIERR_BADSIZE and the file
+    // ends with the chunks written before.
     std::int64_t RiffLimit = std::int64_t{1} << 30;
 };
 

@@ -6,6 +6,8 @@ namespace {
 
 constexpr std::uint32_t ckidMAINAVIHEADER = MakeFourCC('a', 'v', 'i', 'h');
 constexpr std::uint32_t ckidSTREAMHEADER = MakeFourCC('s', 't', 'r', 'h');
+constexpr std::uint32_t listtypeEXTENDEDHEADER = MakeFourCC('o', 'd', 'm', 'l');
+constexpr std::uint32_t ckidEXTENDEDHEADER = MakeFourCC('d', 'm', 'l', 'h');
 constexpr std::uint32_t MainHeaderSize = 56;
 constexpr std::uint32_t StreamHeaderSize = 56;
 
@@ -46,6 +48,17 @@ void WriteStreamHeader(TRiffWriter& riff, const TAviStreamInfo& info) {
     const TRect& frame = info.rcFrame;
     for (int edge : {frame.Left, frame.Top, frame.Right(), frame.Bottom()})
         riff.WriteUInt16(static_cast<std::uint16_t>(edge));
+}
+
+void WriteExtendedHeader(TRiffWriter& riff, std::uint32_t totalFrames) {
+    // The room less the list's type and the chunk's header.
+    constexpr auto HeaderSize =
+        static_cast<std::uint32_t>(ExtendedHeaderReserve - 4 - RiffChunkHeaderSize);
+    riff.WriteListHeader(ckidLIST, ExtendedHeaderReserve, listtypeEXTENDEDHEADER);
+    riff.WriteChunkHeader(ckidEXTENDEDHEADER, HeaderSize);
+    riff.WriteUInt32(totalFrames);
+    for (std::uint32_t reserved = 4; reserved < HeaderSize; reserved += 4)
+        riff.WriteUInt32(0);
 }
 
 } // namespace vidmora

@@ -10,6 +10,8 @@ namespace vidmora {
 inline constexpr std::uint32_t ckidRIFF = MakeFourCC('R', 'I', 'F', 'F');
 inline constexpr std::uint32_t ckidLIST = MakeFourCC('L', 'I', 'S', 'T');
 inline constexpr std::uint32_t formtypeAVI = MakeFourCC('A', 'V', 'I', ' ');
+// The form of the RIFFs that continue a file past its first.
+inline constexpr std::uint32_t formtypeAVIX = MakeFourCC('A', 'V', 'I', 'X');
 inline constexpr std::uint32_t listtypeAVIHEADER = MakeFourCC('h', 'd', 'r', 'l');
 inline constexpr std::uint32_t listtypeSTREAMHEADER = MakeFourCC('s', 't', 'r', 'l');
 inline constexpr std::uint32_t listtypeAVIMOVIE = MakeFourCC('m', 'o', 'v', 'i');
@@ -20,13 +22,9 @@ inline constexpr std::uint32_t ckidAVIOLDINDEX = MakeFourCC('i', 'd', 'x', '1');
 inline constexpr std::uint32_t AVIF_HASINDEX = 0x10;
 inline constexpr std::uint32_t AVIF_ISINTERLEAVED = 0x100;
 
-// Room kept as 'JUNK' in every stream list for an OpenDML super index ('indx': 24 bytes of
-// header and 16 per entry, one entry per index chunk), so that files can later continue past
-// the first RIFF without moving the headers.
-inline constexpr std::uint32_t SuperIndexEntries = 256;
-inline constexpr std::uint32_t SuperIndexReserve = 24 + 16 * SuperIndexEntries;
-// Room kept as 'JUNK' in the header list for the OpenDML list 'odml' with its 'dmlh'
-// (the total frame count of all RIFFs and reserved fields, 248 bytes).
+// Room kept as 'JUNK' in the header list for the list 'odml' with its 'dmlh' (the total frame
+// count of all RIFFs and reserved fields, 248 bytes), written in its place once a file
+// continues past its first RIFF.
 inline constexpr std::uint32_t ExtendedHeaderReserve = 4 + 8 + 248;
 
 // The file's main header ('avih'); the fields it leaves out are written as zero.
@@ -45,5 +43,7 @@ struct TAviMainHeader {
 void WriteMainHeader(TRiffWriter& riff, const TAviMainHeader& header);
 // The 'strh' chunk of a stream.
 void WriteStreamHeader(TRiffWriter& riff, const TAviStreamInfo& info);
+// The list 'odml' with the frame count of all RIFFs, filling the room kept for it.
+void WriteExtendedHeader(TRiffWriter& riff, std::uint32_t totalFrames);
 
 } // namespace vidmora

@@ -1,7 +1,6 @@
 #include "platform/avi/avi_index.h"
 
 #include "platform/avi/avi_headers.h"
-#include "platform/avi/riff_writer.h"
 
 #include <limits>
 
@@ -9,10 +8,18 @@ namespace vidmora {
 
 namespace {
 
-// The entries go to disk in blocks of this many bytes.
 constexpr std::int64_t BlockSize = 64 * 1024;
 
 } // namespace
+
+void TIndexBlockWriter::EndEntry() {
+    if (FBlock.Position() >= BlockSize) Flush();
+}
+
+void TIndexBlockWriter::Flush() {
+    FFile.WriteBuffer(FBlock.Memory(), FBlock.Position());
+    FBlock.Clear();
+}
 
 void WriteIdx1(TStream& file, const std::vector<const TAviStreamIndex*>& streams,
                std::int64_t moviType) {
@@ -22,12 +29,7 @@ void WriteIdx1(TStream& file, const std::vector<const TAviStreamIndex*>& streams
     TRiffWriter(file).WriteChunkHeader(ckidAVIOLDINDEX,
                                        static_cast<std::uint32_t>(count * Idx1EntrySize));
 
-    TMemoryStream block;
-    TRiffWriter entries(block);
-    const auto flush = [&] {
-        file.WriteBuffer(block.Memory(), block.Position());
-        block.Clear();
-    };
+    TIndexBlockWriter entries(file);
     // Each stream's entries are in file order, so the next entry is the first of the streams'
     // next ones.
     std::vector<std::size_t> next(streams.size(), 0);
@@ -45,9 +47,9 @@ void WriteIdx1(TStream& file, const std::vector<const TAviStreamIndex*>& streams
         entries.WriteUInt32(entry.Flags);
         entries.WriteUInt32(static_cast<std::uint32_t>(entry.Offset - moviType));
         entries.WriteUInt32(entry.Size);
-        if (block.Position() >= BlockSize) flush();
+        entries.EndEntry();
     }
-    flush();
+    entries.Flush();
 }
 
 } // namespace vidmora

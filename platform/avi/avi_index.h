@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/avi/riff_writer.h"
 #include "platform/core/stream.h"
 
 #include <cstdint>
@@ -7,8 +8,8 @@
 
 namespace vidmora {
 
-// Where a chunk lies: the file position of its header (64 bits, so that the same index serves
-// files that continue past 4 GB), the size of its data and its index flags.
+// Where a chunk lies: the file position of its header (64 bits, as files continue past 4 GB),
+// the size of its data and its index flags.
 struct TAviIndexEntry {
     std::int64_t Offset;
     std::uint32_t Size;
@@ -17,10 +18,28 @@ struct TAviIndexEntry {
 
 inline constexpr std::int64_t Idx1EntrySize = 16;
 
-// The chunks of a stream, in file order, and the id they carry.
+// The chunks of a stream in one RIFF, in file order, and the id they carry.
 struct TAviStreamIndex {
     std::uint32_t ChunkId = 0;
     std::vector<TAviIndexEntry> Entries;
+};
+
+// Index entries put together in memory and written to a file in blocks, so that a long index
+// takes neither a write per entry nor its whole size in memory.
+class TIndexBlockWriter {
+public:
+    explicit TIndexBlockWriter(TStream& file) : FFile(file), FEntries(FBlock) {}
+
+    void WriteUInt32(std::uint32_t value) { FEntries.WriteUInt32(value); }
+    // Ends an entry; a full block goes to the file.
+    void EndEntry();
+    // Writes what is left; call it after the last entry.
+    void Flush();
+
+private:
+    TStream& FFile;
+    TMemoryStream FBlock;
+    TRiffWriter FEntries;
 };
 
 // The 'idx1' chunk at File's position: the chunks of all streams in file order, each at its

@@ -50,7 +50,8 @@ TEST(Recording, KnownColoursAtEveryDepthPlayBackFromTheFile) {
 
         const int bits = recorder.ColorBits();
         EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Saving", "RecordStopped"}),
-                  (std::vector<std::string>{"Start", "RecordStopped", "Stop", "Saving: Saving Success..."}))
+                  (std::vector<std::string>{"Start", "RecordStopped", "Stop", "Saving: Saving Video...",
+                                            "Saving: Saving Success..."}))
             << bits << " bits";
         EXPECT_EQ(recorder.VideoCodecName(), "No Compressor");
         EXPECT_FALSE(std::filesystem::exists(recorder.TempVideoFileName()));
@@ -101,7 +102,7 @@ TEST(Recording, PauseHoldsTheStreamAndTheTimerStopsAndSaves) {
 
     EXPECT_EQ(log.Only({"Start", "Stop", "Pause", "Resume", "Error", "Saving", "RecordStopped"}),
               (std::vector<std::string>{"Start", "Pause", "Resume", "RecordStopped", "Stop",
-                                        "Saving: Saving Success..."}));
+                                        "Saving: Saving Video...", "Saving: Saving Success..."}));
     EXPECT_TRUE(recorder.SaveSucceeded());
     // Stopped while the elapsed seconds read 2: positions 100 to 150, the pause not among them.
     const int positions = std::atoi(ProbeVideo(target)["nb_frames"].c_str());

@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace vidmora;
@@ -65,7 +67,7 @@ std::map<std::string, std::string> Probe(const QTemporaryDir& folder, const std:
     const TCommandOutput probe =
         Run(folder, "ffprobe -v warning -select_streams " + streams +
                         " -show_entries format=nb_streams:stream=codec_name,pix_fmt,width,"
-                        "height,r_frame_rate,nb_frames,sample_rate,channels:"
+                        "height,r_frame_rate,nb_frames,duration,sample_rate,channels:"
                         "stream_tags=title -of default=noprint_wrappers=1 '" +
                         fileName + "'");
     EXPECT_EQ(probe.Messages, "");
@@ -185,27 +187,93 @@ void ExpectFrames(const std::string& decoded, const std::vector<TRgb>& colours) 
     }
 }
 
-// The file's sizes fit together and its index lists every chunk of 'movi' in order; the
-// chunks of empty frames are no key frames.
-void ExpectIndexedChunks(const TAviLayout& layout) {
-    EXPECT_EQ(layout.Problem, "");
-    ASSERT_EQ(layout.Index.size(), layout.MoviChunks.size());
-    for (std::size_t i = 0; i < layout.Index.size(); ++i) {
-        const TAviChunk& entry = layout.Index[i];
-        const TAviChunk& chunk = layout.MoviChunks[i];
-        EXPECT_EQ(entry.Id, chunk.Id) << "entry " << i;
-        EXPECT_EQ(entry.Offset, chunk.Offset) << "entry " << i;
-        EXPECT_EQ(entry.Size, chunk.Size) << "entry " << i;
-        EXPECT_EQ(entry.Flags, chunk.Size > 0 ? AVIIF_KEYFRAME : 0) << "entry " << i;
+// An index entry lists Chunk: its id, place and size. The tests write every frame as a key
+// frame, so only the chunks of empty frames are no key frames.
+void ExpectEntries(const std::vector<TAviChunk>& entries, const std::vector<TAviChunk>& chunks,
+                   const std::string& index) {
+    ASSERT_EQ(entries.size(), chunks.size()) << index;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << index << " entry " << i);
+        EXPECT_EQ(entries[i].Id, chunks[i].Id);
+        EXPECT_EQ(entries[i].Position, chunks[i].Position);
+        EXPECT_EQ(entries[i].Size, chunks[i].Size);
+        EXPECT_EQ(entries[i].Flags, chunks[i].Size > 0 ? AVIIF_KEYFRAME : 0);
     }
 }
 
-// The ids and sizes of the 'movi' chunks, as "00db:1536".
-std::vector<std::string> ChunkList(const TAviLayout& layout) {
+// The chunks of stream Number in a RIFF.
+std::vector<TAviChunk> StreamChunks(const TAviRiff& riff, std::size_t number) {
+    const std::string prefix = {static_cast<char>('0' + number / 10),
+                                static_cast<char>('0' + number % 10)};
+    std::vector<TAviChunk> chunks;
+    for (const TAviChunk& chunk : riff.MoviChunks)
+        if (chunk.Id.starts_with(prefix)) chunks.push_back(chunk);
+    return chunks;
+}
+
+// The file's sizes fit together and each index lists the chunks it should, in file order:
+// 'idx1' those of the first RIFF. A file of more RIFFs has the list 'odml', and each stream a
+// super index with a standard index for each RIFF that holds chunks of the stream; those list
+// the stream's chunks there. A file of one RIFF is plain AVI, without any of these. The
+// stream headers give the length of the streams in all RIFFs.
+void ExpectIndexedChunks(const TAviLayout& layout) {
+    ASSERT_EQ(layout.Problem, "");
+    ExpectEntries(layout.Index, layout.Riffs.at(0).MoviChunks, "idx1");
+    const bool continued = layout.Riffs.size() > 1;
+    EXPECT_EQ(layout.ExtendedTotalFrames.has_value(), continued);
+    std::size_t standardIndexes = 0;
+    for (const TAviRiff& riff : layout.Riffs)
+        standardIndexes += riff.StandardIndexes.size();
+    std::size_t superIndexEntries = 0;
+    for (std::size_t number = 0; number < layout.Streams.size(); ++number) {
+        SCOPED_TRACE(testing::Message() << "stream " << number);
+        const TAviStreamLayout& stream = layout.Streams[number];
+        ASSERT_EQ(stream.SuperIndex.has_value(), continued);
+        std::int64_t samples = 0;
+        std::size_t entry = 0;
+        for (const TAviRiff& riff : layout.Riffs) {
+            const std::vector<TAviChunk> chunks = StreamChunks(riff, number);
+            std::int64_t riffSamples = static_cast<std::int64_t>(chunks.size());
+            if (stream.SampleSize != 0) {
+                riffSamples = 0;
+                for (const TAviChunk& chunk : chunks)
+                    riffSamples += chunk.Size / stream.SampleSize;
+            }
+            samples += riffSamples;
+            if (!continued || chunks.empty()) continue;
+            ASSERT_LT(entry, stream.SuperIndex->size());
+            const TAviSuperIndexSlot& slot = (*stream.SuperIndex)[entry++];
+            const auto index = std::find_if(
+                riff.StandardIndexes.begin(), riff.StandardIndexes.end(),
+                [&](const TAviStandardIndex& each) { return each.Position == slot.Position; });
+            ASSERT_NE(index, riff.StandardIndexes.end()) << "super index entry " << entry - 1;
+            EXPECT_EQ(index->Id, "ix" + chunks[0].Id.substr(0, 2));
+            EXPECT_EQ(index->ChunkId, stream.SuperIndexChunkId);
+            EXPECT_EQ(slot.Size, index->Size);
+            EXPECT_EQ(slot.Duration, riffSamples);
+            ExpectEntries(index->Entries, chunks, index->Id);
+        }
+        if (continued) {
+            EXPECT_EQ(entry, stream.SuperIndex->size());
+        }
+        superIndexEntries += entry;
+        EXPECT_EQ(stream.Length, samples);
+    }
+    EXPECT_EQ(standardIndexes, superIndexEntries) << "standard indexes without an entry";
+}
+
+// The ids and sizes of the chunks of a RIFF's 'movi' list, as "00db:1536".
+std::vector<std::string> ChunkList(const TAviRiff& riff) {
     std::vector<std::string> chunks;
-    for (const TAviChunk& chunk : layout.MoviChunks)
+    for (const TAviChunk& chunk : riff.MoviChunks)
         chunks.push_back(chunk.Id + ":" + std::to_string(chunk.Size));
     return chunks;
+}
+
+// Every RIFF stays within the limit.
+void ExpectRiffsWithin(const TAviLayout& layout, std::int64_t riffLimit) {
+    for (std::size_t riff = 0; riff < layout.Riffs.size(); ++riff)
+        EXPECT_LE(layout.Riffs[riff].Size, riffLimit) << "RIFF " << riff;
 }
 
 TAviResult WriteFrame(TAviStream& video, const TFramePainter& painter, std::int64_t position,
@@ -215,26 +283,138 @@ TAviResult WriteFrame(TAviStream& video, const TFramePainter& painter, std::int6
                        AVIIF_KEYFRAME);
 }
 
-// A file with a video stream of the painter's frames at 10 per second; no stream when the file
-// or the stream cannot be made.
+// Sound as the recorder will write it: 8000 8-bit mono samples a second.
+TAviStreamInfo SoundInfo() {
+    TAviStreamInfo info;
+    info.fccType = streamtypeAUDIO;
+    info.dwScale = 1;
+    info.dwRate = 8000;
+    info.dwSampleSize = 1;
+    return info;
+}
+
+// WAVEFORMATEXTENSIBLE: 1 channel, 8000 Hz, 8000 bytes/s, 1-byte blocks, 8 bits; then 22 bytes
+// more: 8 valid bits, the channel mask (front centre) and the PCM subformat. Without the mask
+// (a plain WAVEFORMATEX) ffmpeg warns that it guesses the channel layout.
+TBytes SoundFormat() {
+    TBytes format;
+    for (std::uint16_t field : {0xFFFE, 1})
+        Put16(format, field);
+    for (std::uint32_t field : {8000, 8000})
+        Put32(format, field);
+    for (std::uint16_t field : {1, 8, 22, 8})
+        Put16(format, field);
+    for (std::uint32_t field : {0x4u, 0x1u, 0x00100000u, 0xAA000080u, 0x719B3800u})
+        Put32(format, field);
+    return format;
+}
+
+// Appends Samples samples to Sound, each telling its position, and writes them to Audio.
+TAviResult WriteSound(TAviStream& audio, TBytes& sound, std::int64_t samples) {
+    const std::int64_t start = static_cast<std::int64_t>(sound.size());
+    for (std::int64_t sample = 0; sample < samples; ++sample)
+        sound.push_back(static_cast<std::uint8_t>((start + sample) * 7));
+    return audio.Write(start, samples, sound.data() + start, samples, AVIIF_KEYFRAME);
+}
+
+// A file with a video stream of the painter's frames at 10 per second and, WithSound, a sound
+// stream; no streams when the file or a stream cannot be made.
 struct TVideoFile {
     std::unique_ptr<TAviFile> File;
     TAviStream* Video = nullptr;
+    TAviStream* Audio = nullptr;
 };
 
 TVideoFile CreateVideoFile(const std::string& fileName, const TFramePainter& painter,
-                           const TAviFileSettings& settings = {}) {
+                           const TAviFileSettings& settings = {}, bool withSound = false) {
     TVideoFile result;
     TAviResult error = AVIERR_OK;
     result.File = CreateAviFile(fileName, settings, error);
-    if (result.File) result.Video = result.File->CreateStream(VideoInfo(10, 1), error);
-    const TBytes format = painter.Format();
-    if (result.Video &&
-        result.Video->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())) !=
-            AVIERR_OK)
-        result.Video = nullptr;
+    if (!result.File) return result;
+    const auto createStream = [&](const TAviStreamInfo& info, const TBytes& format) {
+        TAviStream* stream = result.File->CreateStream(info, error);
+        const bool formatted =
+            stream && stream->SetFormat(0, format.data(),
+                                        static_cast<std::int64_t>(format.size())) == AVIERR_OK;
+        return formatted ? stream : nullptr;
+    };
+    result.Video = createStream(VideoInfo(10, 1), painter.Format());
+    if (withSound) {
+        result.Audio = createStream(SoundInfo(), SoundFormat());
+        if (!result.Audio) result.Video = nullptr;
+    }
     return result;
 }
+
+// What a player shows at each position up to the last frame written: the frame written there,
+// or the one before for an empty frame.
+std::vector<TRgb> ShownColours(const TFramePainter& painter,
+                               const std::vector<std::int64_t>& positions) {
+    std::vector<TRgb> shown;
+    for (std::size_t frame = 0; frame < positions.size(); ++frame) {
+        const std::int64_t next =
+            frame + 1 < positions.size() ? positions[frame + 1] : positions[frame] + 1;
+        shown.resize(static_cast<std::size_t>(next),
+                     painter.Colour(static_cast<int>(positions[frame] % 256)));
+    }
+    return shown;
+}
+
+// What writing a file gave: the result of each frame's write (with its sound's), then Close's.
+struct TWriteResults {
+    std::vector<TAviResult> Writes;
+    TAviResult Close = AVIERR_ERROR;
+};
+
+// Writes the painter's frames at Positions to a file whose RIFFs take up to RiffLimit bytes;
+// with Sound, each frame is followed by a block of sound, which is added to Sound.
+TWriteResults WriteFrames(const std::string& fileName, const TFramePainter& painter,
+                          std::int64_t riffLimit, const std::vector<std::int64_t>& positions,
+                          TBytes* sound = nullptr) {
+    TWriteResults results;
+    TAviFileSettings settings;
+    settings.RiffLimit = riffLimit;
+    const TVideoFile file = CreateVideoFile(fileName, painter, settings, sound != nullptr);
+    if (!file.Video) return results;
+    for (const std::int64_t position : positions) {
+        TAviResult result = WriteFrame(*file.Video, painter, position);
+        if (result == AVIERR_OK && sound)
+            result = WriteSound(*file.Audio, *sound, 799 + position % 3);
+        results.Writes.push_back(result);
+    }
+    results.Close = file.File->Close();
+    return results;
+}
+
+std::vector<std::int64_t> Consecutive(std::int64_t count) {
+    std::vector<std::int64_t> positions(static_cast<std::size_t>(count));
+    for (std::int64_t position = 0; position < count; ++position)
+        positions[static_cast<std::size_t>(position)] = position;
+    return positions;
+}
+
+// While it lives, files may not grow past Size bytes, as on a full disk: a write that would
+// take a file further fails (and does not end the process, as it would by default).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(std::int64_t size) {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FSaved;
+        limit.rlim_cur = static_cast<rlim_t>(size);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSavedHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit FSaved{};
+    void (*FSavedHandler)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -292,7 +472,7 @@ TEST(AviFile, SkippedPositionsRepeatTheFrameBefore) {
 
         const TAviLayout layout = ReadAviLayout(fileName);
         ExpectIndexedChunks(layout);
-        EXPECT_EQ(ChunkList(layout), chunks);
+        EXPECT_EQ(ChunkList(layout.Riffs.at(0)), chunks);
         const auto& header = layout.MainHeader;
         EXPECT_EQ(header[mhMicroSecPerFrame], c.microSecPerFrame);
         EXPECT_EQ(header[mhFlags], 0x110u) << "has an index, is interleaved";
@@ -376,52 +556,7 @@ TEST(AviFile, FailedWritesAreFileWriteErrors) {
     EXPECT_EQ(full.File->Close(), AVIERR_FILEWRITE);
 }
 
-// Past the RIFF limit a file would continue as OpenDML; until the writer can, a write that
-// would cross the limit is refused and the file keeps every frame written before. A limit
-// of the size of a file of four frames takes four frames; one byte less takes three.
-TEST(AviFile, WritesStopWholeAtTheRiffLimit) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const TFramePainter painter(24);
-    const std::string fourFrames = folder.filePath("four.avi").toStdString();
-    {
-        const TVideoFile file = CreateVideoFile(fourFrames, painter);
-        ASSERT_NE(file.Video, nullptr);
-        for (int position = 0; position < 4; ++position)
-            ASSERT_EQ(WriteFrame(*file.Video, painter, position), AVIERR_OK);
-    }
-    const std::int64_t fourFramesSize = QFileInfo(QString::fromStdString(fourFrames)).size();
-
-    struct Case {
-        std::int64_t riffLimit;
-        int frames;
-    };
-    for (const Case& c : std::vector<Case>{{fourFramesSize, 4}, {fourFramesSize - 1, 3}}) {
-        SCOPED_TRACE(testing::Message() << "limit " << c.riffLimit);
-        const std::string fileName = folder.filePath("limited.avi").toStdString();
-        TAviFileSettings settings;
-        settings.RiffLimit = c.riffLimit;
-        const TVideoFile file = CreateVideoFile(fileName, painter, settings);
-        ASSERT_NE(file.Video, nullptr);
-        EXPECT_EQ(WriteFrame(*file.Video, painter, std::int64_t{1} << 40), AVIERR_BADSIZE)
-            << "a gap of too many empty frames";
-        std::vector<TRgb> shown;
-        for (int position = 0; position < c.frames; ++position) {
-            ASSERT_EQ(WriteFrame(*file.Video, painter, position), AVIERR_OK);
-            shown.push_back(painter.Colour(position));
-        }
-        EXPECT_EQ(WriteFrame(*file.Video, painter, c.frames), AVIERR_BADSIZE);
-        EXPECT_EQ(file.File->Close(), AVIERR_OK);
-
-        EXPECT_LE(QFileInfo(QString::fromStdString(fileName)).size(), c.riffLimit);
-        EXPECT_EQ(Probe(folder, fileName, "v").at("nb_frames"), std::to_string(c.frames));
-        ExpectFrames(DecodeShownFrames(folder, fileName, "10"), shown);
-        ExpectIndexedChunks(ReadAviLayout(fileName));
-    }
-}
-
-// Sound as the recorder will write it: 8-bit mono blocks after each frame, of odd sizes too,
-// whose chunks take a pad byte.
+// Sound blocks after each frame, of odd sizes too, whose chunks take a pad byte.
 TEST(AviFile, AudioInterleavesWithVideo) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -434,11 +569,7 @@ TEST(AviFile, AudioInterleavesWithVideo) {
     videoInfo.szName = "Screen";
     TAviStream* video = file->CreateStream(videoInfo, error);
     ASSERT_EQ(error, AVIERR_OK);
-    TAviStreamInfo audioInfo;
-    audioInfo.fccType = streamtypeAUDIO;
-    audioInfo.dwScale = 1;
-    audioInfo.dwRate = 8000;
-    audioInfo.dwSampleSize = 1;
+    TAviStreamInfo audioInfo = SoundInfo();
     audioInfo.szName = "Microphone";
     TAviStream* audio = file->CreateStream(audioInfo, error);
     ASSERT_EQ(error, AVIERR_OK);
@@ -448,30 +579,14 @@ TEST(AviFile, AudioInterleavesWithVideo) {
     ASSERT_EQ(
         video->SetFormat(0, videoFormat.data(), static_cast<std::int64_t>(videoFormat.size())),
         AVIERR_OK);
-    // WAVEFORMATEXTENSIBLE: 1 channel, 8000 Hz, 8000 bytes/s, 1-byte blocks, 8 bits; then 22
-    // bytes more: 8 valid bits, the channel mask (front centre) and the PCM subformat. Without
-    // the mask (a plain WAVEFORMATEX) ffmpeg warns that it guesses the channel layout.
-    TBytes waveFormat;
-    for (std::uint16_t field : {0xFFFE, 1})
-        Put16(waveFormat, field);
-    for (std::uint32_t field : {8000, 8000})
-        Put32(waveFormat, field);
-    for (std::uint16_t field : {1, 8, 22, 8})
-        Put16(waveFormat, field);
-    for (std::uint32_t field : {0x4u, 0x1u, 0x00100000u, 0xAA000080u, 0x719B3800u})
-        Put32(waveFormat, field);
+    const TBytes waveFormat = SoundFormat();
     ASSERT_EQ(audio->SetFormat(0, waveFormat.data(), static_cast<std::int64_t>(waveFormat.size())),
               AVIERR_OK);
 
     TBytes sound;
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_EQ(WriteFrame(*video, painter, frame), AVIERR_OK);
-        const std::int64_t start = static_cast<std::int64_t>(sound.size());
-        const std::int64_t samples = 799 + frame;
-        for (std::int64_t sample = 0; sample < samples; ++sample)
-            sound.push_back(static_cast<std::uint8_t>((start + sample) * 7));
-        ASSERT_EQ(audio->Write(start, samples, sound.data() + start, samples, AVIIF_KEYFRAME),
-                  AVIERR_OK);
+        ASSERT_EQ(WriteSound(*audio, sound, 799 + frame), AVIERR_OK);
     }
     const std::int64_t end = static_cast<std::int64_t>(sound.size());
     EXPECT_EQ(audio->Write(end + 1, 1, sound.data(), 1, 0), AVIERR_BADPARAM) << "a gap";
@@ -495,8 +610,184 @@ TEST(AviFile, AudioInterleavesWithVideo) {
     const TAviLayout layout = ReadAviLayout(fileName);
     ExpectIndexedChunks(layout);
     const std::string picture = "00db:" + std::to_string(painter.FrameSize());
-    EXPECT_EQ(ChunkList(layout), (std::vector<std::string>{picture, "01wb:799", picture, "01wb:800",
-                                                           picture, "01wb:801"}));
+    EXPECT_EQ(
+        ChunkList(layout.Riffs.at(0)),
+        (std::vector<std::string>{picture, "01wb:799", picture, "01wb:800", picture, "01wb:801"}));
     EXPECT_EQ(layout.MainHeader[mhStreams], 2u);
     EXPECT_EQ(layout.MainHeader[mhTotalFrames], 3u);
+}
+
+// Past the RIFF limit a file continues in RIFFs 'AVIX'. The limits here take a few frames per
+// RIFF (the headers take most of the first), and a long gap fills whole RIFFs with empty frames.
+TEST(AviFile, ContinuesInAvixRiffsPastTheLimit) {
+    std::vector<std::int64_t> positions;
+    for (std::int64_t frame = 0, position = 0; frame < 24; ++frame) {
+        positions.push_back(position);
+        position += frame == 12 ? 1500 : 1 + frame % 3;
+    }
+    const std::int64_t length = positions.back() + 1;
+    const TFramePainter painter(24);
+    struct Case {
+        bool withSound;
+        std::int64_t riffLimit;
+    };
+    for (const Case& c : std::vector<Case>{{false, 10000}, {true, 14000}}) {
+        SCOPED_TRACE(c.withSound ? "with sound" : "without sound");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::string fileName = folder.filePath("long.avi").toStdString();
+        TBytes sound;
+        const TWriteResults results =
+            WriteFrames(fileName, painter, c.riffLimit, positions, c.withSound ? &sound : nullptr);
+        EXPECT_EQ(results.Writes, std::vector<TAviResult>(positions.size(), AVIERR_OK));
+        EXPECT_EQ(results.Close, AVIERR_OK);
+
+        const auto fields = Probe(folder, fileName, "v");
+        EXPECT_EQ(fields.at("nb_streams"), c.withSound ? "2" : "1");
+        EXPECT_EQ(fields.at("r_frame_rate"), "10/1");
+        EXPECT_EQ(fields.at("nb_frames"), std::to_string(length));
+        EXPECT_EQ(fields.at("duration"), QString::number(length / 10.0, 'f', 6).toStdString());
+        ExpectFrames(DecodeShownFrames(folder, fileName, "10"), ShownColours(painter, positions));
+        if (c.withSound) {
+            EXPECT_EQ(Decode(folder, fileName, "a", "-f u8"),
+                      std::string(sound.begin(), sound.end()));
+        }
+
+        const TAviLayout layout = ReadAviLayout(fileName);
+        ExpectIndexedChunks(layout);
+        ExpectRiffsWithin(layout, c.riffLimit);
+        EXPECT_GE(layout.Riffs.size(), 5u);
+        EXPECT_TRUE(std::any_of(layout.Riffs.begin(), layout.Riffs.end(), [](const TAviRiff& riff) {
+            return std::all_of(riff.MoviChunks.begin(), riff.MoviChunks.end(),
+                               [](const TAviChunk& chunk) { return chunk.Size == 0; });
+        })) << "a RIFF of empty frames only";
+        EXPECT_EQ(layout.ExtendedTotalFrames, length);
+        const std::size_t firstRiffFrames = StreamChunks(layout.Riffs.at(0), 0).size();
+        EXPECT_GT(firstRiffFrames, 0u);
+        EXPECT_EQ(layout.MainHeader[mhTotalFrames], firstRiffFrames);
+    }
+}
+
+// Each RIFF takes chunks while they, their pad bytes and their index entries fit: a limit of the
+// size of a full RIFF takes as many chunks there, one byte less one less. That holds for a RIFF
+// that starts with the same chunk whatever the limit: the first, and with frames alone (all of a
+// size) the others too. With sound, the first RIFF ends in a sound chunk of odd size.
+TEST(AviFile, RiffsFillUpToTheLimit) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TFramePainter painter(24);
+    const std::vector<std::int64_t> positions = Consecutive(16);
+    struct Case {
+        bool withSound;
+        std::size_t riff;
+        std::int64_t riffLimit;
+        std::size_t chunks;
+    };
+    std::vector<Case> cases;
+    for (const auto& [withSound, riffLimit] : {std::pair{false, 10000}, std::pair{true, 12000}}) {
+        const std::string measuredName = folder.filePath("measured.avi").toStdString();
+        TBytes sound;
+        ASSERT_EQ(
+            WriteFrames(measuredName, painter, riffLimit, positions, withSound ? &sound : nullptr)
+                .Close,
+            AVIERR_OK);
+        const TAviLayout measured = ReadAviLayout(measuredName);
+        ASSERT_GE(measured.Riffs.size(), 3u);
+        for (std::size_t riff = 0; riff < (withSound ? 1u : 2u); ++riff) {
+            const TAviRiff& full = measured.Riffs[riff];
+            ASSERT_FALSE(full.MoviChunks.empty()) << "RIFF " << riff;
+            cases.push_back({withSound, riff, full.Size, full.MoviChunks.size()});
+            cases.push_back({withSound, riff, full.Size - 1, full.MoviChunks.size() - 1});
+        }
+        if (withSound) {
+            EXPECT_EQ(measured.Riffs[0].MoviChunks.back().Size % 2, 1u);
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.withSound ? "with sound, " : "") << "RIFF " << c.riff
+                                        << ", limit " << c.riffLimit);
+        const std::string fileName = folder.filePath("limited.avi").toStdString();
+        TBytes sound;
+        EXPECT_EQ(
+            WriteFrames(fileName, painter, c.riffLimit, positions, c.withSound ? &sound : nullptr)
+                .Close,
+            AVIERR_OK);
+        const TAviLayout layout = ReadAviLayout(fileName);
+        ExpectIndexedChunks(layout);
+        ExpectRiffsWithin(layout, c.riffLimit);
+        EXPECT_EQ(layout.Riffs.at(c.riff).MoviChunks.size(), c.chunks);
+        EXPECT_EQ(Probe(folder, fileName, "v").at("nb_frames"), "16");
+    }
+}
+
+// A file has at most as many RIFFs as a super index has entries (256): a write that needs more
+// is refused whole, and the file ends with the frames before.
+TEST(AviFile, StopsWholeAtTheLastRiffTheIndexesHold) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string fileName = folder.filePath("full.avi").toStdString();
+    const TFramePainter painter(24);
+    // A few frames per RIFF: 256 RIFFs take far fewer frames than these.
+    std::vector<std::int64_t> positions = Consecutive(2000);
+    const std::vector<std::int64_t> refusedGaps = {
+        std::int64_t{1} << 32, // past the 32 bits of a stream length
+        1000000,               // more empty frames than 256 RIFFs take
+    };
+    positions.insert(positions.begin(), refusedGaps.begin(), refusedGaps.end());
+    const TWriteResults results = WriteFrames(fileName, painter, 8000, positions);
+    EXPECT_EQ(results.Close, AVIERR_OK);
+    const auto frames = std::count(results.Writes.begin(), results.Writes.end(), AVIERR_OK);
+    ASSERT_GT(frames, 0);
+    ASSERT_LT(frames, 2000);
+    std::vector<TAviResult> expected(positions.size(), AVIERR_BADSIZE);
+    std::fill_n(expected.begin() + 2, frames, AVIERR_OK);
+    EXPECT_EQ(results.Writes, expected);
+
+    const TAviLayout layout = ReadAviLayout(fileName);
+    ExpectIndexedChunks(layout);
+    ExpectRiffsWithin(layout, 8000);
+    EXPECT_EQ(layout.Riffs.size(), 256u);
+    EXPECT_EQ(Probe(folder, fileName, "v").at("nb_frames"), std::to_string(frames));
+    ExpectFrames(DecodeShownFrames(folder, fileName, "10"),
+                 ShownColours(painter, Consecutive(frames)));
+}
+
+// A write that fails halfway, as on a full disk, leaves the file readable with every frame
+// before it, in the first RIFF as in a later one.
+TEST(AviFile, AFailedWriteKeepsTheFramesBefore) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TFramePainter painter(24);
+    const std::vector<std::int64_t> positions = Consecutive(16);
+    const std::string measuredName = folder.filePath("measured.avi").toStdString();
+    ASSERT_EQ(WriteFrames(measuredName, painter, 10000, positions).Close, AVIERR_OK);
+    const TAviLayout measured = ReadAviLayout(measuredName);
+    std::vector<TAviChunk> chunks;
+    for (const TAviRiff& riff : measured.Riffs)
+        chunks.insert(chunks.end(), riff.MoviChunks.begin(), riff.MoviChunks.end());
+    ASSERT_EQ(chunks.size(), positions.size());
+    // Frame 1 lies in the first RIFF, frame 12 in a later one.
+    const std::size_t firstRiffFrames = StreamChunks(measured.Riffs.at(0), 0).size();
+    ASSERT_TRUE(firstRiffFrames > 1 && firstRiffFrames <= 12) << firstRiffFrames;
+
+    for (const std::size_t failing : {1u, 12u}) {
+        SCOPED_TRACE(testing::Message() << "failing frame " << failing);
+        const std::string fileName = folder.filePath("cut.avi").toStdString();
+        const TAviChunk& cut = chunks[failing];
+        TWriteResults results;
+        {
+            const TFileSizeLimit fullDisk(cut.Position + 8 + cut.Size / 2);
+            results = WriteFrames(fileName, painter, 10000, positions);
+        }
+        std::vector<TAviResult> expected(positions.size(), AVIERR_FILEWRITE);
+        std::fill_n(expected.begin(), failing, AVIERR_OK);
+        EXPECT_EQ(results.Writes, expected);
+        EXPECT_EQ(results.Close, AVIERR_OK);
+
+        const auto written = static_cast<std::int64_t>(failing);
+        EXPECT_EQ(Probe(folder, fileName, "v").at("nb_frames"), std::to_string(written));
+        ExpectFrames(DecodeShownFrames(folder, fileName, "10"),
+                     ShownColours(painter, Consecutive(written)));
+        ExpectIndexedChunks(ReadAviLayout(fileName));
+    }
 }

@@ -1,0 +1,105 @@
+#include "platform/avi/avi_read_stream.h"
+
+#include "platform/avi/avi_file_reader.h"
+#include "platform/avi/avi_headers.h"
+#include "platform/avi/avi_open_errors.h"
+#include "platform/avi/wave_file_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace vidmora {
+
+namespace {
+
+constexpr std::uint32_t formtypeWAVE = MakeFourCC('W', 'A', 'V', 'E');
+
+// The stream of the file behind Riff, told apart by the type of the file's first RIFF.
+TAviSource ReadSource(TRiffReader& riff) {
+    std::uint32_t form = 0;
+    if (riff.FileSize() >= RiffListHeaderSize) {
+        std::uint8_t start[RiffListHeaderSize];
+        riff.ReadAt(0, start, sizeof start);
+        if (UInt32At(start) == ckidRIFF) form = UInt32At(start + 8);
+    }
+    if (form != formtypeAVI && form != formtypeWAVE)
+        throw EAviReadError(REGDB_E_CLASSNOTREG, "neither an AVI nor a WAV file");
+    const TRiffChunk file = riff.ChunkAt(0, riff.FileSize());
+    return form == formtypeAVI ? ReadAviSource(riff, file) : ReadWaveSource(riff, file);
+}
+
+} // namespace
+
+std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName,
+                                                     TAviResult& error) {
+    std::unique_ptr<TStream> file;
+    try {
+        file = std::make_unique<TFileStream>(fileName, fmOpenRead);
+    } catch (const EStreamError&) {
+        error = AVIERR_FILEOPEN;
+        return nullptr;
+    }
+    try {
+        TRiffReader riff(*file);
+        TAviSource source = ReadSource(riff);
+        error = AVIERR_OK;
+        return std::unique_ptr<TAviReadStream>(
+            new TAviReadStream(std::move(file), std::move(source)));
+    } catch (const EAviReadError& failure) {
+        error = failure.Result();
+    } catch (const EStreamError&) {
+        error = AVIERR_FILEREAD;
+    } catch (const std::bad_alloc&) {
+        error = AVIERR_MEMORY;
+    }
+    return nullptr;
+}
+
+TAviReadStream::TAviReadStream(std::unique_ptr<TStream> file, TAviSource source)
+    : FFile(std::move(file)), FSource(std::move(source)) {
+    FSource.Info.dwLength = static_cast<std::uint32_t>(std::min<std::int64_t>(
+        FSource.Chunks.Samples(), std::numeric_limits<std::uint32_t>::max()));
+}
+
+void TAviReadStream::ReadAt(std::int64_t position, void* buffer, std::int64_t count) {
+    FFile->SetPosition(position);
+    FFile->ReadBuffer(buffer, count);
+}
+
+TAviResult TAviReadStream::Read(std::int64_t start, std::int64_t samples,
+                                std::vector<std::uint8_t>& data, std::uint32_t& flags) {
+    const TAviChunkList& chunks = FSource.Chunks;
+    if (start < 0 || start >= chunks.Samples() || samples < 1) return AVIERR_BADPARAM;
+    try {
+        std::size_t index = chunks.IndexOf(start);
+        const std::int64_t sampleSize = chunks.SampleSize();
+        if (sampleSize == 0) {
+            const TAviChunkList::TChunk& chunk = chunks[index];
+            data.resize(chunk.Size);
+            ReadAt(chunk.Data, data.data(), chunk.Size);
+            flags = chunk.Flags;
+            return AVIERR_OK;
+        }
+        // Samples of a fixed size run on from chunk to chunk.
+        const std::int64_t end = std::min(start + samples, chunks.Samples());
+        data.resize(static_cast<std::size_t>((end - start) * sampleSize));
+        std::uint8_t* out = data.data();
+        for (std::int64_t sample = start; sample < end; ++index) {
+            const TAviChunkList::TChunk& chunk = chunks[index];
+            const std::int64_t skipped = sample - chunk.FirstSample;
+            const std::int64_t count = std::min(chunks.SamplesIn(index) - skipped, end - sample);
+            ReadAt(chunk.Data + skipped * sampleSize, out, count * sampleSize);
+            out += count * sampleSize;
+            sample += count;
+        }
+        flags = AVIIF_KEYFRAME;
+        return AVIERR_OK;
+    } catch (const EStreamError&) {
+        return AVIERR_FILEREAD;
+    } catch (const std::bad_alloc&) {
+        return AVIERR_MEMORY;
+    }
+}
+
+} // namespace vidmora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/avi/avi_file.h"
+#include "platform/avi/avi_source.h"
+#include "platform/core/stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vidmora {
+
+// The first stream of an AVI file (OpenDML files included), or the PCM sound of a WAV file as
+// an audio stream, read sample by sample. Only where the chunks lie stays in memory; samples
+// are read from the file as they are asked for.
+class TAviReadStream {
+public:
+    // Opens FileName. On failure nothing is returned and Error is set: AVIERR_FILEOPEN for a
+    // file that cannot be opened, REGDB_E_CLASSNOTREG (avi_open_errors.h) for one that is
+    // neither AVI nor WAV, AVIERR_BADFORMAT for a truncated or corrupt one, AVIERR_NODATA for
+    // an AVI file without streams, AVIERR_UNSUPPORTED for sound other than PCM,
+    // AVIERR_FILEREAD and AVIERR_MEMORY.
+    static std::unique_ptr<TAviReadStream> Open(const std::string& fileName, TAviResult& error);
+
+    // The stream's header and name; dwLength counts the samples the stream has. A WAV file's
+    // sound is an 'auds' stream of blocks: dwScale and dwSampleSize are its nBlockAlign,
+    // dwRate its nAvgBytesPerSec.
+    const TAviStreamInfo& Info() const { return FSource.Info; }
+    // The stream's format: a BITMAPINFOHEADER for video, a WAVEFORMATEX for audio.
+    const std::vector<std::uint8_t>& Format() const { return FSource.Format; }
+
+    // Reads from sample Start on: for streams without a sample size (video) the one sample
+    // (frame) at Start, which is empty for a skipped position; else Samples samples, or as
+    // many as the stream has from Start on. Flags is AVIIF_KEYFRAME for a key frame, else 0.
+    // Returns 0, AVIERR_BADPARAM for a Start outside the stream or Samples below 1,
+    // AVIERR_FILEREAD or AVIERR_MEMORY.
+    TAviResult Read(std::int64_t start, std::int64_t samples, std::vector<std::uint8_t>& data,
+                    std::uint32_t& flags);
+
+private:
+    TAviReadStream(std::unique_ptr<TStream> file, TAviSource source);
+
+    void ReadAt(std::int64_t position, void* buffer, std::int64_t count);
+
+    std::unique_ptr<TStream> FFile;
+    TAviSource FSource;
+};
+
+} // namespace vidmora

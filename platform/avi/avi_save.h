@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/avi/avi_errors.h"
+#include "platform/avi/avi_read_stream.h"
+#include "platform/avi/compressed_stream.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vidmora {
+
+// Told the percentage of a save done so far; an answer other than 0 stops the save.
+using TSaveProgress = std::function<int(int percent)>;
+
+// Writes Streams (the video first, then the sound) into the new AVI file FileName, the later
+// streams interleaved with the first by time: after each frame, the sound up to the frame's
+// end, in chunks of at most half a second. A stream whose Options entry is null or names no
+// codec (fccHandler 0) is copied as it is, its empty frames included; otherwise it is
+// compressed with that codec. Each stream keeps its header (name, rate, scale, quality,
+// rcFrame) and its format.
+// Progress, when set, hears every whole percentage from 0 to 100 as the samples of all
+// streams are written. Returns 0 or the AVIERR_ code of what failed: AVIERR_BADPARAM for no
+// streams, a null stream or an Options of another count; AVIERR_FILEOPEN for a file that
+// cannot be made; AVIERR_NOCOMPRESSOR for an unknown codec; AVIERR_USERABORT when Progress
+// asks to stop; AVIERR_FILEREAD, AVIERR_FILEWRITE. After a failure the file holds what was
+// written up to it, readable.
+TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
+                   const std::vector<TAviReadStream*>& streams,
+                   const std::vector<const TAviCompressOptions*>& options);
+
+} // namespace vidmora

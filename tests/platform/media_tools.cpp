@@ -1,0 +1,67 @@
+#include "media_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryFile>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+bool IsAllowed(const std::string& line, TAllowedMessage allowed) {
+    return allowed == TAllowedMessage::DurationEstimate &&
+           line.find("Estimating duration from bitrate") != std::string::npos;
+}
+
+// What Command printed on its output; messages other than the allowed one fail the test.
+std::string Run(const std::string& command, TAllowedMessage allowed) {
+    QTemporaryFile messages;
+    if (!messages.open()) {
+        ADD_FAILURE() << "no file for the messages of " << command;
+        return {};
+    }
+    FILE* pipe = popen((command + " 2>'" + messages.fileName().toStdString() + "'").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot run " << command;
+        return {};
+    }
+    std::string output;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    std::istringstream lines(messages.readAll().toStdString());
+    for (std::string line; std::getline(lines, line);)
+        if (!IsAllowed(line, allowed)) ADD_FAILURE() << command << "\nprinted: " << line;
+    return output;
+}
+
+std::string Quoted(const std::string& fileName) {
+    return "'" + fileName + "'";
+}
+
+} // namespace
+
+std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
+                                               TAllowedMessage allowed) {
+    const std::string output =
+        Run("ffprobe -v warning -select_streams " + kind + ":0" +
+                " -show_entries format=nb_streams:stream=codec_name,r_frame_rate,nb_frames,"
+                "duration,sample_rate,channels:stream_tags=title"
+                " -of default=noprint_wrappers=1 " +
+                Quoted(fileName),
+            allowed);
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            fields[line.substr(0, equals)] = line.substr(equals + 1);
+    return fields;
+}
+
+std::string Decode(const std::string& fileName, const std::string& kind,
+                   const std::string& arguments, TAllowedMessage allowed) {
+    return Run("ffmpeg -nostdin -v warning -i " + Quoted(fileName) + " -map 0:" + kind + ":0 " +
+                   arguments + " -",
+               allowed);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// FFmpeg's command-line tools as independent readers of the files the tests write. Each call
+// expects the tool to print no message at all (warnings included) other than one allowed.
+
+// A message ffmpeg may print about a file: for every AVI file with sound alone, its own
+// ones too, it estimates the duration from the bit rate and says so.
+enum class TAllowedMessage { None, DurationEstimate };
+
+// ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
+// codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels and the stream's name
+// as TAG:title.
+std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
+                                               TAllowedMessage allowed = TAllowedMessage::None);
+
+// The file's first stream of the kind, decoded by ffmpeg with Arguments (for example
+// "-f s16le") and written to the standard output.
+std::string Decode(const std::string& fileName, const std::string& kind,
+                   const std::string& arguments, TAllowedMessage allowed = TAllowedMessage::None);
