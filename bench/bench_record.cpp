@@ -1,6 +1,6 @@
 // Records the whole screen of $DISPLAY for a number of seconds without compression, as the
 // side-by-side comparison with ffmpeg's x11grab does, and prints what it took:
-//   frames <written positions> captured <frames> seconds <recording time> cpu <CPU seconds>
+//   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the kernel>
 // CPU time counts every thread of the process from the start of the recording to its stop;
 // the file is then saved and removed.
 #include "engine/orvane.h"
@@ -18,10 +18,16 @@ using namespace vidmora;
 
 namespace {
 
+double SystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + SystemSeconds();
 }
 
 double WallSeconds() {
@@ -45,14 +51,16 @@ int main(int argc, char** argv) {
     recorder.SetRecord_MSPF(16);
     recorder.SetPlayBack_FPS(60);
     recorder.ScreenArea().SetScreenRegion(FullScreen);
-    double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0;
+    double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0, systemAtStop = 0;
     recorder.OnStart = [&](TOrvane*) {
         cpuAtStart = CpuSeconds();
+        systemAtStart = SystemSeconds();
         wallAtStart = WallSeconds();
     };
     recorder.OnStop = [&](TOrvane*) {
         if (cpuAtStop == 0) {
             cpuAtStop = CpuSeconds();
+            systemAtStop = SystemSeconds();
             wallAtStop = WallSeconds();
         }
     };
@@ -65,9 +73,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
-    std::printf("frames %d captured %d seconds %.2f cpu %.2f\n",
+    std::printf("frames %d captured %d seconds %.2f cpu %.2f system %.2f\n",
                 recorder.CapturedFrames() + recorder.DroppedFrames(), recorder.CapturedFrames(),
-                wallAtStop - wallAtStart, cpuAtStop - cpuAtStart);
+                wallAtStop - wallAtStart, cpuAtStop - cpuAtStart, systemAtStop - systemAtStart);
     std::filesystem::remove(argv[2]);
     return 0;
 }
