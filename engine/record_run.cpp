@@ -234,6 +234,8 @@ int TOrvane::RecordVideo(const std::string& fileName) {
         FDefaultCodecForced = false;
         return 1;
     }
+    // Frames written before a failure (a full disk, say) stay on disk for the user.
+    if (FCapturedFrames > 0) KeepUnsavedRecording();
     if (recordType == CompressOnFly && FCodecHandler != DefaultCodecHandler) {
         if (Ask(QuestionB)) {
             FCodecHandler = DefaultCodecHandler;

@@ -1,6 +1,8 @@
 #include "engine/frame_dib.h"
 #include "engine/orvane.h"
+#include "engine/save_target.h"
 #include "engine/screen_area.h"
+#include "platform/avi/avi_open_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +111,17 @@ TEST(ScreenAreaPlacement, ClippingCutsAnAreaDownToTheBounds) {
     EXPECT_EQ(ClipToBounds({1800, 1000, 200, 100}, desktop), (TRect{1800, 1000, 120, 80}));
     EXPECT_EQ(ClipToBounds({10, -20, 30, 40}, desktop), (TRect{10, 0, 30, 20}));
     EXPECT_EQ(ClipToBounds({10, 20, 30, 40}, desktop), (TRect{10, 20, 30, 40}));
+}
+
+TEST(SaveTexts, ResultCodesHaveTheirTexts) {
+    EXPECT_EQ(AviErrorText(AVIERR_USERABORT), "Error: user abort!");
+    EXPECT_EQ(AviErrorText(AVIERR_FILEWRITE), "Error: writing files!");
+    EXPECT_EQ(AviErrorText(AVIERR_ERROR), "Error: generic!");
+    EXPECT_EQ(AviErrorText(static_cast<TAviResult>(0x80044100u)), "Avi error number: 2147762432");
+    EXPECT_EQ(OpenErrorText(AVIERR_FILEOPEN), "A disk error occurred while opening the stream file.");
+    EXPECT_EQ(OpenErrorText(REGDB_E_CLASSNOTREG),
+              "According to the registry, the type of stream file specified in AVIFileOpen does not have a handler "
+              "to process it.");
+    EXPECT_EQ(OpenErrorText(AVIERR_NODATA), "Unable to get stream");
+    EXPECT_EQ(OpenErrorText(AVIERR_ERROR), "Unknown error opening stream file");
 }

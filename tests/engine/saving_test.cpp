@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <filesystem>
+#include <fstream>
 
 using namespace vidmora;
 
@@ -86,4 +87,35 @@ TEST(Saving, StoppingTheSaveKeepsTheRecording) {
     EXPECT_EQ(ProbeStream(kept, "v")["nb_frames"],
               std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
     std::filesystem::remove(kept);
+}
+
+TEST(Saving, NotificationsAtTheEndOfASavedRecordingComeInOrder) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("ordered.avi").toStdString();
+    std::ofstream(target) << "an older recording of the same name";
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string& caption, bool&) {
+        log.Add("Deleting: " + std::to_string(percent) + " " + caption);
+    };
+    PrepareRecorder(recorder, WindowArea);
+    ASSERT_TRUE(recorder.StartRecording(target));
+    RunFor(500);
+    recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+
+    EXPECT_EQ(log.Only({"Stop", "Deleting", "Saving", "Error"}),
+              (std::vector<std::string>{
+                  "Deleting: 100 ",                                      // no temporary video before the run
+                  "Stop",                                                // the loop has ended
+                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",    // the older target file
+                  "Saving: Saving Video...", "Saving: Saving Success...", // the save
+                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",    // the temporary video
+                  "Deleting: 100 ",                                      // no temporary sound
+              }));
+    EXPECT_EQ(ProbeStream(target, "v")["nb_frames"],
+              std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
 }
