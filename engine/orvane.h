@@ -181,7 +181,7 @@ private:
     struct TRunTiming;
 
     // Recording run (record_run.cpp).
-    void RecordThread();
+    void RecordThread(int run);
     int RecordVideo(const std::string& fileName);
     bool CaptureLoop(TAviStream& stream);
     int UserAbort();
@@ -270,6 +270,7 @@ private:
     std::thread FRecordThread;
     std::atomic<bool> FThreadRunning{false};
     std::atomic<int> FRecordThreadId{0}; // for its priority
+    std::atomic<int> FRunNumber{0};      // counts the recording threads started
     // Tasks posted to the main thread check this before touching the recorder.
     std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -78,12 +78,13 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     if (FRecordThread.joinable()) FRecordThread.join();
     FRecording = true;
     FThreadRunning = true;
-    FRecordThread = std::thread([this] { RecordThread(); });
+    FRecordThread = std::thread([this, run = ++FRunNumber] { RecordThread(run); });
     return true;
 }
 
-void TOrvane::RecordThread() {
+void TOrvane::RecordThread(int run) {
     FRecordThreadId = gettid();
+    FSaveSucceeded = false; // a notice of success is about this run only
     ApplyThreadPriority();
     const std::string target = TargetFileName();
     std::error_code error;
@@ -101,8 +102,9 @@ void TOrvane::RecordThread() {
     DeleteTempFile(FTempVideoFileName);
     DeleteTempFile(FTempAudioFileName);
     FRecordThreadId = 0;
-    PostToMain([this, alive = FAlive] {
-        if (*alive) RecordThreadDone();
+    // Told on the main thread; a run started since then is not touched.
+    PostToMain([this, alive = FAlive, run] {
+        if (*alive && run == FRunNumber) RecordThreadDone();
     });
     FThreadRunning = false;
 }

@@ -162,3 +162,24 @@ TEST(Recording, TheDefaultCodecThatCannotBeMadeEndsTheRun) {
                                         "Error: Error creating AVI file with \"MS Video Codec\".", "Stop"}));
     EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec");
 }
+
+TEST(Recording, ASecondRunThatFailsEarlyReportsNoSuccess) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    QTemporaryDir folder;
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    PrepareRecorder(recorder, WindowArea);
+    ASSERT_TRUE(recorder.StartRecording(folder.filePath("first.avi").toStdString()));
+    RunFor(300);
+    recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    EXPECT_TRUE(recorder.SaveSucceeded());
+
+    recorder.ScreenArea().SetScreenWidth(0); // the first grab of the next run fails
+    ASSERT_TRUE(recorder.StartRecording(folder.filePath("second.avi").toStdString()));
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    EXPECT_FALSE(recorder.SaveSucceeded());
+    EXPECT_EQ(log.Only({"Saving: Saving Success"}).size(), 1u);
+}
