@@ -25,6 +25,14 @@ std::uint32_t MakeChunkId(int number, const TAviStreamInfo& info) {
                       kind[0], kind[1]);
 }
 
+// What a chunk holds: Size bytes at Memory, or the spans of Source one after the other.
+struct TChunkData {
+    std::int64_t Size = 0;
+    const void* Memory = nullptr;
+    TFileStream* Source = nullptr;
+    const std::vector<TFileSpan>* Spans = nullptr;
+};
+
 class TAviFileWriter;
 
 // A stream of the file: its header, its format, the index of its chunks in the RIFF being
@@ -37,6 +45,8 @@ public:
     TAviResult SetFormat(std::int64_t position, const void* format, std::int64_t size) override;
     TAviResult Write(std::int64_t start, std::int64_t samples, const void* data, std::int64_t size,
                      std::uint32_t flags) override;
+    TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
+                         const std::vector<TFileSpan>& spans, std::uint32_t flags) override;
     const TAviStreamInfo& Info() const override { return FInfo; }
 
     int Number() const { return FNumber; }
@@ -52,6 +62,9 @@ public:
     void EndRiff(const std::optional<TAviSuperIndexEntry>& standardIndex);
 
 private:
+    TAviResult WriteChunk(std::int64_t start, std::int64_t samples, const TChunkData& data,
+                          std::uint32_t flags);
+
     TAviFileWriter& FFile;
     int FNumber;
     TAviStreamInfo FInfo;
@@ -78,9 +91,9 @@ public:
 
     bool Closed() const { return !FFile; }
     bool HeadersWritten() const { return FMoviStart > 0; }
-    // EmptyChunks empty chunks, then one of Size bytes of Data that holds Samples samples.
-    TAviResult WriteChunks(TAviStreamWriter& stream, std::int64_t emptyChunks, const void* data,
-                           std::int64_t size, std::int64_t samples, std::uint32_t flags);
+    // EmptyChunks empty chunks, then one of Data that holds Samples samples.
+    TAviResult WriteChunks(TAviStreamWriter& stream, std::int64_t emptyChunks,
+                           const TChunkData& data, std::int64_t samples, std::uint32_t flags);
 
 private:
     // What closing a RIFF wrote: where the RIFF ends, and for each stream its standard index
@@ -93,8 +106,8 @@ private:
     TAviResult CheckNewStream(const TAviStreamInfo& info) const;
     TRiffBudget Budget() const { return {FSettings.RiffLimit, FStreams.size()}; }
     std::int64_t Room() const;
-    void AppendChunk(TAviStreamWriter& stream, const void* data, std::uint32_t size,
-                     std::int64_t samples, std::uint32_t flags);
+    void AppendChunk(TAviStreamWriter& stream, const TChunkData& data, std::int64_t samples,
+                     std::uint32_t flags);
     bool ContinuesPastFirstRiff() const { return FRiffNumber > 0; }
     const TAviStreamWriter* FirstVideo() const;
     TAviMainHeader MainHeader() const;
@@ -115,6 +128,7 @@ private:
     std::int64_t FRiffChunks = 0;       // the chunks in it
     std::uint32_t FFirstRiffFrames = 0; // of the first video stream, once the first RIFF is closed
     bool FWriteFailed = false;
+    std::vector<std::uint8_t> FCopyBuffer; // for the spans the kernel does not copy
 };
 
 TAviStreamWriter::TAviStreamWriter(TAviFileWriter& file, int number, const TAviStreamInfo& info)
@@ -137,8 +151,27 @@ TAviResult TAviStreamWriter::SetFormat(std::int64_t position, const void* format
 
 TAviResult TAviStreamWriter::Write(std::int64_t start, std::int64_t samples, const void* data,
                                    std::int64_t size, std::uint32_t flags) {
+    return WriteChunk(start, samples, {size, data}, flags);
+}
+
+TAviResult TAviStreamWriter::WriteFrom(std::int64_t start, std::int64_t samples,
+                                       TFileStream& source, const std::vector<TFileSpan>& spans,
+                                       std::uint32_t flags) {
+    std::int64_t size = 0;
+    for (const TFileSpan& span : spans)
+        size += span.Size;
+    // A span of negative size is refused as a negative size is by Write.
+    const bool valid = std::all_of(spans.begin(), spans.end(),
+                                   [](const TFileSpan& span) { return span.Size >= 0; });
+    return WriteChunk(start, samples, {valid ? size : -1, nullptr, &source, &spans}, flags);
+}
+
+TAviResult TAviStreamWriter::WriteChunk(std::int64_t start, std::int64_t samples,
+                                        const TChunkData& data, std::uint32_t flags) {
     if (FFile.Closed()) return AVIERR_BADHANDLE;
-    if (start < FEnd || size < 0 || (size > 0 && !data)) return AVIERR_BADPARAM;
+    const std::int64_t size = data.Size;
+    if (start < FEnd || size < 0 || (size > 0 && !data.Memory && !data.Source))
+        return AVIERR_BADPARAM;
     // A chunk per sample (video frames): the positions skipped become empty chunks. Samples of
     // a fixed size (audio blocks) follow each other without gaps.
     const bool chunkPerSample = FInfo.dwSampleSize == 0;
@@ -148,7 +181,7 @@ TAviResult TAviStreamWriter::Write(std::int64_t start, std::int64_t samples, con
     // The stream header holds the length in 32 bits.
     if (start > std::int64_t{std::numeric_limits<std::uint32_t>::max()} - samples)
         return AVIERR_BADSIZE;
-    return FFile.WriteChunks(*this, start - FEnd, data, size, samples, flags);
+    return FFile.WriteChunks(*this, start - FEnd, data, samples, flags);
 }
 
 void TAviStreamWriter::Append(const TAviIndexEntry& entry, std::int64_t samples) {
@@ -182,7 +215,7 @@ TAviResult TAviFileWriter::CheckNewStream(const TAviStreamInfo& info) const {
 }
 
 TAviResult TAviFileWriter::WriteChunks(TAviStreamWriter& stream, std::int64_t emptyChunks,
-                                       const void* data, std::int64_t size, std::int64_t samples,
+                                       const TChunkData& data, std::int64_t samples,
                                        std::uint32_t flags) {
     if (FWriteFailed) return AVIERR_FILEWRITE;
     try {
@@ -194,13 +227,16 @@ TAviResult TAviFileWriter::WriteChunks(TAviStreamWriter& stream, std::int64_t em
             StartMovi();
         }
         // Refused whole, so that the file ends with the chunks before.
-        if (size > StandardIndexMaxChunkSize ||
-            !Budget().Fits(FRiffNumber, Room(), emptyChunks, size))
+        if (data.Size > StandardIndexMaxChunkSize ||
+            !Budget().Fits(FRiffNumber, Room(), emptyChunks, data.Size))
             return AVIERR_BADSIZE;
         for (std::int64_t empty = 0; empty < emptyChunks; ++empty)
-            AppendChunk(stream, nullptr, 0, 1, 0);
-        AppendChunk(stream, data, static_cast<std::uint32_t>(size), samples, flags);
+            AppendChunk(stream, {}, 1, 0);
+        AppendChunk(stream, data, samples, flags);
         return AVIERR_OK;
+    } catch (const ESpanReadError&) {
+        // Nothing of the chunk counts: the next one is written over what was copied of it.
+        return AVIERR_FILEREAD;
     } catch (const EStreamError&) {
         // Where the file ends is unknown now; Close still ends it after the last whole chunk.
         FWriteFailed = true;
@@ -212,10 +248,20 @@ std::int64_t TAviFileWriter::Room() const {
     return Budget().Room(FRiffNumber, FMoviEnd - FRiffStart, FRiffChunks);
 }
 
-void TAviFileWriter::AppendChunk(TAviStreamWriter& stream, const void* data, std::uint32_t size,
+void TAviFileWriter::AppendChunk(TAviStreamWriter& stream, const TChunkData& data,
                                  std::int64_t samples, std::uint32_t flags) {
+    const auto size = static_cast<std::uint32_t>(data.Size);
     if (Budget().ChunkCost(FRiffNumber, size) > Room()) StartNextRiff();
-    TRiffWriter(*FFile).WriteChunk(stream.Index().ChunkId, data, size);
+    // After the last whole chunk, also when the source of the one before could not be read.
+    FFile->SetPosition(FMoviEnd);
+    TRiffWriter riff(*FFile);
+    if (data.Source) {
+        riff.WriteChunkHeader(stream.Index().ChunkId, size);
+        CopySpans(*data.Source, *data.Spans, *FFile, FCopyBuffer, FSettings.CopyInKernel);
+        riff.WritePad(size);
+    } else {
+        riff.WriteChunk(stream.Index().ChunkId, data.Memory, size);
+    }
     stream.Append({FMoviEnd, size, flags}, samples);
     FMoviEnd += RiffChunkHeaderSize + size + size % 2;
     ++FRiffChunks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/avi/avi_errors.h"
+#include "platform/avi/file_span.h"
 #include "platform/core/rect.h"
 #include "platform/core/stream.h"
 
@@ -54,6 +55,12 @@ public:
     // as a repeat of the sample before. A Start before the stream's end is refused.
     virtual TAviResult Write(std::int64_t start, std::int64_t samples, const void* data,
                              std::int64_t size, std::uint32_t flags) = 0;
+    // Write of data that lies in a file: Spans of Source, one after the other. They go from
+    // file to file in the kernel where it can, without passing through this process.
+    // AVIERR_FILEREAD when Source cannot be read: nothing of the sample is kept, and the
+    // stream can go on.
+    virtual TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
+                                 const std::vector<TFileSpan>& spans, std::uint32_t flags) = 0;
     virtual const TAviStreamInfo& Info() const = 0;
 };
 

@@ -17,6 +17,9 @@ struct TAviFileSettings {
     // the default limit; a write that needs more is refused with AVIERR_BADSIZE and the file
     // ends with the chunks written before.
     std::int64_t RiffLimit = std::int64_t{1} << 30;
+    // Whether TAviStream::WriteFrom has the kernel copy the data. Without, it is read and
+    // written as where the kernel cannot copy between the two files.
+    bool CopyInKernel = true;
 };
 
 // TAviFile::Create with settings other than the usual ones.

@@ -33,7 +33,7 @@ TAviSource ReadSource(TRiffReader& riff) {
 
 std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName,
                                                      TAviResult& error) {
-    std::unique_ptr<TStream> file;
+    std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(fileName, fmOpenRead);
     } catch (const EStreamError&) {
@@ -56,47 +56,59 @@ std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName
     return nullptr;
 }
 
-TAviReadStream::TAviReadStream(std::unique_ptr<TStream> file, TAviSource source)
+TAviReadStream::TAviReadStream(std::unique_ptr<TFileStream> file, TAviSource source)
     : FFile(std::move(file)), FSource(std::move(source)) {
     FSource.Info.dwLength = static_cast<std::uint32_t>(std::min<std::int64_t>(
         FSource.Chunks.Samples(), std::numeric_limits<std::uint32_t>::max()));
 }
 
-void TAviReadStream::ReadAt(std::int64_t position, void* buffer, std::int64_t count) {
-    FFile->SetPosition(position);
-    FFile->ReadBuffer(buffer, count);
-}
-
 TAviResult TAviReadStream::Read(std::int64_t start, std::int64_t samples,
                                 std::vector<std::uint8_t>& data, std::uint32_t& flags) {
+    try {
+        if (const TAviResult error = Locate(start, samples, FSpans, flags)) return error;
+        std::int64_t size = 0;
+        for (const TFileSpan& span : FSpans)
+            size += span.Size;
+        data.resize(static_cast<std::size_t>(size));
+        std::uint8_t* out = data.data();
+        for (const TFileSpan& span : FSpans) {
+            FFile->SetPosition(span.Offset);
+            FFile->ReadBuffer(out, span.Size);
+            out += span.Size;
+        }
+        return AVIERR_OK;
+    } catch (const EStreamError&) {
+        return AVIERR_FILEREAD;
+    } catch (const std::bad_alloc&) {
+        return AVIERR_MEMORY;
+    }
+}
+
+TAviResult TAviReadStream::Locate(std::int64_t start, std::int64_t samples,
+                                  std::vector<TFileSpan>& spans, std::uint32_t& flags) const {
     const TAviChunkList& chunks = FSource.Chunks;
     if (start < 0 || start >= chunks.Samples() || samples < 1) return AVIERR_BADPARAM;
     try {
+        spans.clear();
         std::size_t index = chunks.IndexOf(start);
         const std::int64_t sampleSize = chunks.SampleSize();
         if (sampleSize == 0) {
             const TAviChunkList::TChunk& chunk = chunks[index];
-            data.resize(chunk.Size);
-            ReadAt(chunk.Data, data.data(), chunk.Size);
+            spans.push_back({chunk.Data, chunk.Size});
             flags = chunk.Flags;
             return AVIERR_OK;
         }
         // Samples of a fixed size run on from chunk to chunk.
         const std::int64_t end = std::min(start + samples, chunks.Samples());
-        data.resize(static_cast<std::size_t>((end - start) * sampleSize));
-        std::uint8_t* out = data.data();
         for (std::int64_t sample = start; sample < end; ++index) {
             const TAviChunkList::TChunk& chunk = chunks[index];
             const std::int64_t skipped = sample - chunk.FirstSample;
             const std::int64_t count = std::min(chunks.SamplesIn(index) - skipped, end - sample);
-            ReadAt(chunk.Data + skipped * sampleSize, out, count * sampleSize);
-            out += count * sampleSize;
+            spans.push_back({chunk.Data + skipped * sampleSize, count * sampleSize});
             sample += count;
         }
         flags = AVIIF_KEYFRAME;
         return AVIERR_OK;
-    } catch (const EStreamError&) {
-        return AVIERR_FILEREAD;
     } catch (const std::bad_alloc&) {
         return AVIERR_MEMORY;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_source.h"
+#include "platform/avi/file_span.h"
 #include "platform/core/stream.h"
 
 #include <cstdint>
@@ -37,14 +38,18 @@ public:
     // AVIERR_FILEREAD or AVIERR_MEMORY.
     TAviResult Read(std::int64_t start, std::int64_t samples, std::vector<std::uint8_t>& data,
                     std::uint32_t& flags);
+    // Where in File() the data Read gives lies: Spans, one after the other. Flags and the
+    // results are those of Read, but for AVIERR_FILEREAD.
+    TAviResult Locate(std::int64_t start, std::int64_t samples, std::vector<TFileSpan>& spans,
+                      std::uint32_t& flags) const;
+    TFileStream& File() { return *FFile; }
 
 private:
-    TAviReadStream(std::unique_ptr<TStream> file, TAviSource source);
+    TAviReadStream(std::unique_ptr<TFileStream> file, TAviSource source);
 
-    void ReadAt(std::int64_t position, void* buffer, std::int64_t count);
-
-    std::unique_ptr<TStream> FFile;
+    std::unique_ptr<TFileStream> FFile;
     TAviSource FSource;
+    std::vector<TFileSpan> FSpans{}; // reused by every read, so reads cost no allocation
 };
 
 } // namespace vidmora

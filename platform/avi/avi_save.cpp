@@ -18,7 +18,7 @@ struct TSaveTrack {
     std::int64_t Length;
     std::int64_t SamplesPerWrite; // one frame; or the samples of a chunk
     std::int64_t Next = 0;
-    std::vector<std::uint8_t> Buffer{}; // reused by every read, so frames cost no allocation
+    std::vector<TFileSpan> Spans{}; // reused by every write, so frames cost no allocation
 };
 
 std::int64_t SamplesPerWrite(const TAviStreamInfo& info) {
@@ -113,11 +113,13 @@ private:
         end = std::min(end, track.Length);
         while (track.Next < end) {
             const std::int64_t samples = std::min(track.SamplesPerWrite, end - track.Next);
+            // The target takes the data where it lies in the source file, so that copying it
+            // needs no pass through memory.
             std::uint32_t flags = 0;
-            TAviResult error = track.Source->Read(track.Next, samples, track.Buffer, flags);
+            TAviResult error = track.Source->Locate(track.Next, samples, track.Spans, flags);
             if (error == AVIERR_OK)
-                error = track.Target->Write(track.Next, samples, track.Buffer.data(),
-                                            static_cast<std::int64_t>(track.Buffer.size()), flags);
+                error = track.Target->WriteFrom(track.Next, samples, track.Source->File(),
+                                                track.Spans, flags);
             if (error != AVIERR_OK) return error;
             track.Next += samples;
             FDone += samples;

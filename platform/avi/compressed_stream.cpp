@@ -16,6 +16,10 @@ public:
                      std::uint32_t flags) override {
         return FPlain.Write(start, samples, data, size, flags);
     }
+    TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
+                         const std::vector<TFileSpan>& spans, std::uint32_t flags) override {
+        return FPlain.WriteFrom(start, samples, source, spans, flags);
+    }
     const TAviStreamInfo& Info() const override { return FPlain.Info(); }
 
 private:

@@ -31,6 +31,10 @@ void TRiffWriter::WriteListHeader(std::uint32_t id, std::uint32_t size, std::uin
 void TRiffWriter::WriteChunk(std::uint32_t id, const void* data, std::uint32_t size) {
     WriteChunkHeader(id, size);
     FStream.WriteBuffer(data, size);
+    WritePad(size);
+}
+
+void TRiffWriter::WritePad(std::uint32_t size) {
     if (size % 2 != 0) FStream.WriteBuffer("", 1);
 }
 

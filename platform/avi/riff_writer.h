@@ -21,6 +21,8 @@ public:
     void WriteListHeader(std::uint32_t id, std::uint32_t size, std::uint32_t type);
     // Header, data and the pad byte after data of odd size.
     void WriteChunk(std::uint32_t id, const void* data, std::uint32_t size);
+    // The pad byte that follows data of Size bytes when Size is odd.
+    void WritePad(std::uint32_t size);
     // A chunk of Size zero bytes that readers skip; it keeps room for a chunk of the same
     // size to be written in its place later.
     void WriteJunk(std::uint32_t size);

@@ -60,6 +60,8 @@ public:
     void SetSize(std::int64_t size) override;
 
     const std::string& FileName() const { return FFileName; }
+    // The file descriptor, for calls that work on the file itself (copy_file_range).
+    int Handle() const { return FHandle; }
 
 private:
     std::string FFileName;

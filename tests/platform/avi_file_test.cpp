@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 using namespace vidmora;
@@ -309,13 +311,60 @@ TBytes SoundFormat() {
     return format;
 }
 
+// The sample of WriteSound's sound at Position.
+std::uint8_t SoundSample(std::int64_t position) {
+    return static_cast<std::uint8_t>(position * 7);
+}
+
 // Appends Samples samples to Sound, each telling its position, and writes them to Audio.
 TAviResult WriteSound(TAviStream& audio, TBytes& sound, std::int64_t samples) {
     const std::int64_t start = static_cast<std::int64_t>(sound.size());
     for (std::int64_t sample = 0; sample < samples; ++sample)
-        sound.push_back(static_cast<std::uint8_t>((start + sample) * 7));
+        sound.push_back(SoundSample(start + sample));
     return audio.Write(start, samples, sound.data() + start, samples, AVIIF_KEYFRAME);
 }
+
+// The frames of a painter and WriteSound's sound laid out in a file, written to streams with
+// WriteFrom instead of Write: by the kernel, or InKernel false, through memory.
+class TCopySource {
+public:
+    TCopySource(const std::string& fileName, const TFramePainter& painter, bool inKernel)
+        : InKernel(inKernel), FFrameSize(painter.FrameSize()) {
+        // A cycle of the sound and more, so that a block starting anywhere in it is whole.
+        TBytes data;
+        for (std::int64_t sample = 0; sample < SoundBytes; ++sample)
+            data.push_back(SoundSample(sample));
+        for (int number = 0; number < 256; ++number) {
+            const TBytes frame = painter.Frame(number);
+            data.insert(data.end(), frame.begin(), frame.end());
+        }
+        TFileStream(fileName, fmCreate).WriteBuffer(data.data(), std::ssize(data));
+        FFile = std::make_unique<TFileStream>(fileName, fmOpenRead);
+    }
+
+    TAviResult WriteFrame(TAviStream& video, std::int64_t position) {
+        const std::int64_t frame = SoundBytes + position % 256 * FFrameSize;
+        return video.WriteFrom(position, 1, *FFile, {{frame, FFrameSize}}, AVIIF_KEYFRAME);
+    }
+
+    // As WriteSound, the samples in two spans.
+    TAviResult WriteSound(TAviStream& audio, TBytes& sound, std::int64_t samples) {
+        const std::int64_t start = static_cast<std::int64_t>(sound.size());
+        for (std::int64_t sample = 0; sample < samples; ++sample)
+            sound.push_back(SoundSample(start + sample));
+        const std::int64_t first = samples / 2;
+        const std::vector<TFileSpan> spans = {{start % 256, first},
+                                              {(start + first) % 256, samples - first}};
+        return audio.WriteFrom(start, samples, *FFile, spans, AVIIF_KEYFRAME);
+    }
+
+    const bool InKernel;
+
+private:
+    static constexpr std::int64_t SoundBytes = 256 + 4096;
+    const std::int64_t FFrameSize;
+    std::unique_ptr<TFileStream> FFile;
+};
 
 // A file with a video stream of the painter's frames at 10 per second and, WithSound, a sound
 // stream; no streams when the file or a stream cannot be made.
@@ -367,19 +416,24 @@ struct TWriteResults {
 };
 
 // Writes the painter's frames at Positions to a file whose RIFFs take up to RiffLimit bytes;
-// with Sound, each frame is followed by a block of sound, which is added to Sound.
+// with Sound, each frame is followed by a block of sound, which is added to Sound. With Source
+// the data is copied from there.
 TWriteResults WriteFrames(const std::string& fileName, const TFramePainter& painter,
                           std::int64_t riffLimit, const std::vector<std::int64_t>& positions,
-                          TBytes* sound = nullptr) {
+                          TBytes* sound = nullptr, TCopySource* source = nullptr) {
     TWriteResults results;
     TAviFileSettings settings;
     settings.RiffLimit = riffLimit;
+    settings.CopyInKernel = !source || source->InKernel;
     const TVideoFile file = CreateVideoFile(fileName, painter, settings, sound != nullptr);
     if (!file.Video) return results;
     for (const std::int64_t position : positions) {
-        TAviResult result = WriteFrame(*file.Video, painter, position);
+        TAviResult result = source ? source->WriteFrame(*file.Video, position)
+                                   : WriteFrame(*file.Video, painter, position);
+        const std::int64_t samples = 799 + position % 3;
         if (result == AVIERR_OK && sound)
-            result = WriteSound(*file.Audio, *sound, 799 + position % 3);
+            result = source ? source->WriteSound(*file.Audio, *sound, samples)
+                            : WriteSound(*file.Audio, *sound, samples);
         results.Writes.push_back(result);
     }
     results.Close = file.File->Close();
@@ -752,8 +806,42 @@ TEST(AviFile, StopsWholeAtTheLastRiffTheIndexesHold) {
                  ShownColours(painter, Consecutive(frames)));
 }
 
+// Data copied from a file, by the kernel or through memory, makes the same file as data
+// written from memory: chunks with their pad bytes, gaps, indexes and RIFFs past the limit.
+TEST(AviFile, CopiedDataMakesTheSameFileAsWrittenData) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TFramePainter painter(24);
+    const std::vector<std::int64_t> positions = {0, 1, 2, 5, 6, 9, 10, 11, 12, 30, 31, 32};
+    const auto contents = [](const QString& fileName) {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString writtenName = folder.filePath("written.avi");
+    TBytes writtenSound;
+    ASSERT_EQ(
+        WriteFrames(writtenName.toStdString(), painter, 10000, positions, &writtenSound).Close,
+        AVIERR_OK);
+    ASSERT_GT(ReadAviLayout(writtenName.toStdString()).Riffs.size(), 2u);
+    const QByteArray written = contents(writtenName);
+
+    for (const bool inKernel : {true, false}) {
+        SCOPED_TRACE(inKernel ? "in the kernel" : "through memory");
+        TCopySource source(folder.filePath("source").toStdString(), painter, inKernel);
+        const QString copiedName = folder.filePath("copied.avi");
+        TBytes copiedSound;
+        const TWriteResults results =
+            WriteFrames(copiedName.toStdString(), painter, 10000, positions, &copiedSound, &source);
+        EXPECT_EQ(results.Writes, std::vector<TAviResult>(positions.size(), AVIERR_OK));
+        EXPECT_EQ(results.Close, AVIERR_OK);
+        EXPECT_EQ(copiedSound, writtenSound);
+        EXPECT_TRUE(contents(copiedName) == written);
+    }
+}
+
 // A write that fails halfway, as on a full disk, leaves the file readable with every frame
-// before it, in the first RIFF as in a later one.
+// before it, in the first RIFF as in a later one, whether the frames come from memory or are
+// copied from a file.
 TEST(AviFile, AFailedWriteKeepsTheFramesBefore) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -770,14 +858,24 @@ TEST(AviFile, AFailedWriteKeepsTheFramesBefore) {
     const std::size_t firstRiffFrames = StreamChunks(measured.Riffs.at(0), 0).size();
     ASSERT_TRUE(firstRiffFrames > 1 && firstRiffFrames <= 12) << firstRiffFrames;
 
-    for (const std::size_t failing : {1u, 12u}) {
-        SCOPED_TRACE(testing::Message() << "failing frame " << failing);
+    TCopySource kernelCopy(folder.filePath("kernel.source").toStdString(), painter, true);
+    TCopySource bufferedCopy(folder.filePath("buffered.source").toStdString(), painter, false);
+    for (const auto& [failing, source] :
+         std::vector<std::pair<std::size_t, TCopySource*>>{{1, nullptr},
+                                                           {12, nullptr},
+                                                           {1, &kernelCopy},
+                                                           {12, &kernelCopy},
+                                                           {12, &bufferedCopy}}) {
+        SCOPED_TRACE(testing::Message() << "failing frame " << failing << ", "
+                                        << (!source            ? "from memory"
+                                            : source->InKernel ? "copied in the kernel"
+                                                               : "copied through memory"));
         const std::string fileName = folder.filePath("cut.avi").toStdString();
         const TAviChunk& cut = chunks[failing];
         TWriteResults results;
         {
             const TFileSizeLimit fullDisk(cut.Position + 8 + cut.Size / 2);
-            results = WriteFrames(fileName, painter, 10000, positions);
+            results = WriteFrames(fileName, painter, 10000, positions, nullptr, source);
         }
         std::vector<TAviResult> expected(positions.size(), AVIERR_FILEWRITE);
         std::fill_n(expected.begin(), failing, AVIERR_OK);

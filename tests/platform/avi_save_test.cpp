@@ -1,11 +1,13 @@
 #include "platform/avi/avi_save.h"
 
+#include "avi_layout.h"
 #include "avi_test_files.h"
 #include "media_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <numeric>
 
 using namespace vidmora;
@@ -167,6 +169,42 @@ TEST(AviSave, StopsWhenTheProgressSaysSo) {
     ASSERT_EQ(error, AVIERR_OK);
     EXPECT_GT(saved->Info().dwLength, 0u);
     EXPECT_LT(saved->Info().dwLength, static_cast<std::uint32_t>(Positions));
+}
+
+// A recording cut short after it was opened stops the save in the middle of copying a frame,
+// and the file keeps what was written before, without the part of the frame.
+TEST(AviSave, StopsAtARecordingThatCannotBeRead) {
+    TRecording recording;
+    ASSERT_NE(recording.Video, nullptr);
+    ASSERT_NE(recording.Wave, nullptr);
+    const std::string videoFile = recording.Path("video.avi");
+    // The chunk of position 4, the first frame after an empty position.
+    const TAviChunk cut = ReadAviLayout(videoFile).Riffs.at(0).MoviChunks.at(4);
+    ASSERT_EQ(cut.Size, static_cast<std::uint32_t>(FrameSize));
+    std::filesystem::resize_file(videoFile,
+                                 static_cast<std::uintmax_t>(cut.Position + 8 + cut.Size / 2));
+
+    const std::string target = recording.Path("cut.avi");
+    EXPECT_EQ(
+        SaveAvi(target, {}, {recording.Video.get(), recording.Wave.get()}, {nullptr, nullptr}),
+        AVIERR_FILEREAD);
+    std::vector<std::string> chunks;
+    for (int position = 0; position < 4; ++position) {
+        chunks.push_back("00db:" + std::to_string(HasFrame(position) ? FrameSize : 0));
+        chunks.push_back("01wb:1600");
+    }
+    EXPECT_EQ(MoviChunks(target), chunks);
+    EXPECT_EQ(ProbeStream(target, "v").at("nb_frames"), "4");
+    TAviResult error = AVIERR_ERROR;
+    const std::unique_ptr<TAviReadStream> saved = TAviReadStream::Open(target, error);
+    ASSERT_EQ(error, AVIERR_OK);
+    for (int position = 0; position < 4; ++position) {
+        TBytes data, sourceData;
+        std::uint32_t flags = 0, sourceFlags = 0;
+        ASSERT_EQ(saved->Read(position, 1, data, flags), AVIERR_OK);
+        ASSERT_EQ(recording.Video->Read(position, 1, sourceData, sourceFlags), AVIERR_OK);
+        EXPECT_EQ(data, sourceData) << position;
+    }
 }
 
 TEST(AviSave, ReportsWhatFailed) {
