@@ -53,6 +53,13 @@ void PrepareRecorder(TOrvane& recorder, const TRect& area) {
     recorder.ScreenArea().SetRect(area);
 }
 
+void RunFor(int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
 bool WaitForRunEnd(TOrvane& recorder, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         QCoreApplication::processEvents();

@@ -27,6 +27,9 @@ private:
 // A recorder set up for tests: no minimising, no cursor, no time stamp, no compression.
 void PrepareRecorder(vidmora::TOrvane& recorder, const vidmora::TRect& area);
 
+// Lets a recording run for about Milliseconds, serving Qt's events.
+void RunFor(int milliseconds);
+
 // Waits (serving Qt's events) until the recorder's thread has finished; false on time-out.
 bool WaitForRunEnd(vidmora::TOrvane& recorder, int timeoutMs = 20000);
 

@@ -15,14 +15,6 @@ namespace {
 const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0xFFFFFF, 0x000000};
 const TRect WindowArea{100, 100, 120, 40};
 
-// Lets a recording run for about Milliseconds, serving Qt's events.
-void RunFor(int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 } // namespace
 
 TEST(Recording, KnownColoursAtEveryDepthPlayBackFromTheFile) {

@@ -16,13 +16,6 @@ namespace {
 
 const TRect WindowArea{100, 100, 64, 32};
 
-void RunFor(int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
-}
-
 } // namespace
 
 TEST(Saving, AWaveFileIsMergedBesideTheVideo) {

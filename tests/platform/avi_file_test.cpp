@@ -3,6 +3,7 @@
 #include "platform/avi/compressed_stream.h"
 
 #include "avi_layout.h"
+#include "byte_writing.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,7 @@ namespace {
 constexpr int FrameWidth = 32;
 constexpr int FrameHeight = 16;
 
-using TBytes = std::vector<std::uint8_t>;
 using TRgb = std::array<std::uint8_t, 3>;
-
-void Put16(TBytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(TBytes& bytes, std::uint32_t value) {
-    Put16(bytes, static_cast<std::uint16_t>(value));
-    Put16(bytes, static_cast<std::uint16_t>(value >> 16));
-}
 
 // What a command printed on its output and as messages.
 struct TCommandOutput {

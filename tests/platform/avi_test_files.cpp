@@ -11,16 +11,6 @@ using namespace vidmora;
 
 namespace {
 
-void Put16(TBytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(TBytes& bytes, std::uint32_t value) {
-    Put16(bytes, static_cast<std::uint16_t>(value));
-    Put16(bytes, static_cast<std::uint16_t>(value >> 16));
-}
-
 void PutId(TBytes& bytes, const std::string& id) {
     bytes.insert(bytes.end(), id.begin(), id.end());
 }
