@@ -68,14 +68,15 @@ TEST(Bitmap, EightBitsMapToTheNearestColourOfTheFixedPalette) {
     const QVector<QRgb>& palette = FixedPalette();
     ASSERT_EQ(palette.size(), 256);
 
-    // Every colour of the cube maps onto itself, and a colour between maps to a neighbour.
+    // Every colour of the palette maps onto itself (so converting again changes nothing), and a
+    // colour between maps to a neighbour.
     TBitmap bitmap(palette.size() + 1, 1, pf32bit);
     for (int i = 0; i < palette.size(); ++i)
         SetPixel32(bitmap, i, 0, qRed(palette[i]), qGreen(palette[i]), qBlue(palette[i]));
     SetPixel32(bitmap, palette.size(), 0, 250, 5, 60);
     bitmap.SetPixelFormat(pf8bit);
     ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
-    for (int i = 0; i < 216; ++i) EXPECT_EQ(bitmap.ScanLine(0)[i], i);
+    for (int i = 0; i < palette.size(); ++i) EXPECT_EQ(bitmap.ScanLine(0)[i], i); // the greys too
 
     bitmap.SetPixelFormat(pf32bit);
     for (int i = 0; i < palette.size(); ++i)
