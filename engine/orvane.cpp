@@ -1,8 +1,10 @@
 #include "engine/orvane.h"
 
+#include "selection/high_timer.h"
 #include "engine/temp_files.h"
 #include "platform/x11/cursor.h"
 #include "platform/x11/monitors.h"
+#include "selection/flashing_window.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -21,6 +23,7 @@ TOrvane::TOrvane() {
 }
 
 TOrvane::~TOrvane() {
+    FPreviewTimer.reset(); // no tick reaches a recorder being taken apart
     if (FRecording) {
         FRecording = false;
         FStopMode = smDiscard;
@@ -161,11 +164,6 @@ void TOrvane::FollowMouse() {
     int x = 0, y = 0;
     if (!CursorPosition(x, y)) return;
     FScreenArea.SetRect(PlaceAroundPoint(FScreenArea.Rect(), x, y, ScreenBounds()));
-}
-
-void TOrvane::SetPreview(bool value) {
-    FPreviewing = value;
-    if (!value && OnPreview) OnPreview(this, nullptr, false, false);
 }
 
 void TOrvane::PostToMain(std::function<void()> task) {

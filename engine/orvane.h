@@ -18,6 +18,8 @@ namespace vidmora {
 
 class TAviStream;
 class TAviReadStream;
+class TFlashingWnd;
+class THighTimer;
 
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
@@ -146,6 +148,13 @@ public:
     void AcceptSelection();
     void TogglePause() { FPaused = !FPaused; }
     void SetPreview(bool value);
+    // Keeps the frame window on screen while the application is minimised.
+    void AppMinimized();
+    // The colour the frame window shows now.
+    TColor FrameColor() const { return FFrameColor; }
+    // The frame window around the capture area; null until a tick needs it, and always
+    // without a QApplication.
+    const TFlashingWnd* FrameWindow() const { return FFrameWindow.get(); }
 
     void GetScreenOrigin(int& left, int& top) const;
     void GetScreenSize(int& width, int& height) const;
@@ -204,6 +213,17 @@ private:
     std::uint8_t InvertFlag() const { return UseFilters().Contains(UseReverseColor) ? 1 : 0; }
     void SetElapsed(double milliseconds);
     void ApplyThreadPriority();
+    // Preview and frame window (preview.cpp).
+    void PreviewTimerTick();
+    void SetModeFlags(TScreenRegion region);
+    // Makes the timer when there is none and sets its interval from PlayBack_FPS.
+    void PreparePreviewTimer();
+    // Brings the timer and the frame window in line with Previewing and Recording.
+    void UpdatePreviewTimer();
+    void DropPreviewTimer();
+    void HideFrameWindow();
+    // Widgets and the timer belong to the main thread; other threads post the task there.
+    void InMainThread(std::function<void()> task);
 
     // Settings are written by the user interface while a recording thread reads them.
     std::string FAbout;
@@ -237,6 +257,12 @@ private:
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FPreviewing{false};
     std::atomic<bool> FPreviewWhileRecording{false}; // the loop hands its frames to OnPreview
+    // Mode flags derived from the region type.
+    std::atomic<bool> FPickWindowPending{false};
+    std::atomic<bool> FFreeHandPending{false};
+    std::atomic<bool> FFollowMouse{false};
+    std::atomic<bool> FFullScreenMode{false};
+    std::atomic<TColor> FFrameColor{clRed};
     std::atomic<TStopMode> FStopMode{smNone};
     std::atomic<bool> FSaveSucceeded{false};
     std::atomic<bool> FActive{false}; // this recorder raises deletion events
@@ -266,6 +292,15 @@ private:
     std::string FTempAudioFileName;
     std::string FPendingDeletionFolder;
     std::string FMergeAudioFile;
+
+    // Preview timing in ms of the millisecond clock; written by SetPreview and the ticks.
+    std::atomic<double> FPreviewStartTime{0};
+    std::atomic<double> FLastUpdateTime{0};
+    std::atomic<double> FLastFlipTime{0};
+    std::unique_ptr<THighTimer> FPreviewTimer;
+    // A timer may be dropped from inside its own tick, so it lives on until the next drop.
+    std::unique_ptr<THighTimer> FDroppedTimer;
+    std::unique_ptr<TFlashingWnd> FFrameWindow;
 
     std::thread FRecordThread;
     std::atomic<bool> FThreadRunning{false};

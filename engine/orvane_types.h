@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/core/thread_priority.h"
+
 #include <cstdint>
 #include <string>
 
 namespace vidmora {
 
 enum TTypeRecord : std::uint8_t { NoCompress, CompressOnFly, CompressAfterRecord };
-
-enum TThreadPriority : std::uint8_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // How a recording ends: not yet decided, kept (saved into the target file) or thrown away.
 enum TStopMode : std::uint8_t { smNone, smSave, smDiscard };

@@ -1,5 +1,6 @@
 #include "engine/orvane.h"
 
+#include "selection/high_timer.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_read_stream.h"
@@ -10,7 +11,6 @@
 #include <QDateTime>
 #include <chrono>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,11 +33,6 @@ template <class Keep> void SleepUntil(double until, Keep keep) {
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
 }
 
-int NiceValue(TThreadPriority priority) {
-    static constexpr int values[] = {19, 10, 5, 0, -5, -10, -15};
-    return values[priority];
-}
-
 } // namespace
 
 // The timing of one run of the capture loop, in ms of the millisecond clock.
@@ -53,9 +48,7 @@ struct TOrvane::TRunTiming {
 };
 
 void TOrvane::ApplyThreadPriority() {
-    // Raising a thread above normal needs privileges; without them it stays as it is.
-    if (const int thread = FRecordThreadId; thread != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(thread), NiceValue(FVideoPriority));
+    if (const int thread = FRecordThreadId; thread != 0) SetThreadPriority(thread, FVideoPriority);
 }
 
 bool TOrvane::StartRecording(const std::string& fileName) {
@@ -67,13 +60,16 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     }
     if (FMinimizeAppOnStart && OnMinimizeApplication) OnMinimizeApplication(this);
 
-    const TScreenRegion region = FScreenArea.ScreenRegion();
-    if (region == SelObject || region == FreeHand) {
+    SetModeFlags(FScreenArea.ScreenRegion());
+    // The tick moves a following area, shows the frame and runs a pending selection.
+    PreparePreviewTimer();
+    FPreviewTimer->SetEnabled(true);
+    if (FFreeHandPending || FPickWindowPending) {
         FStartAfterSelection = true;
         return false;
     }
     FStartAfterSelection = false;
-    if (region == FullScreen) SetAreaToScreen();
+    if (FFullScreenMode) SetAreaToScreen();
 
     if (FRecordThread.joinable()) FRecordThread.join();
     FRecording = true;
@@ -109,7 +105,11 @@ void TOrvane::RecordThread(int run) {
     FThreadRunning = false;
 }
 
-void TOrvane::RecordThreadDone() { FRecording = false; }
+void TOrvane::RecordThreadDone() {
+    FRecording = false;
+    // Whatever way the run ended, the frame and the tick stop unless the preview goes on.
+    if (!FPreviewing) DropPreviewTimer();
+}
 
 void TOrvane::UseDefaultCodec() {
     FCodecHandler = DefaultCodecHandler;

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "platform/core/thread_priority.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace vidmora {
-
-enum class TThreadPriority {
-    tpIdle,
-    tpLowest,
-    tpLower,
-    tpNormal,
-    tpHigher,
-    tpHighest,
-    tpTimeCritical
-};
 
 class TTickThread;
 
@@ -76,7 +68,7 @@ private:
     bool FBusy = false;
     std::uint32_t FInterval;
     TNotifyEvent FOnTimer;
-    TThreadPriority FThreadPriority = TThreadPriority::tpNormal;
+    TThreadPriority FThreadPriority = tpNormal;
     std::shared_ptr<TTickThread> FTimerThread;
 };
 

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,10 +44,8 @@ bool ApplicationClosing() {
 }
 
 void ApplyPriority(TThreadPriority priority) {
-    static constexpr int NiceValues[] = {19, 10, 5, 0, -5, -10, -20};
-    if (priority == TThreadPriority::tpNormal) return; // the thread keeps the process's value
-    // Raising the priority needs privileges; without them the thread runs at the default.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceValues[static_cast<int>(priority)]);
+    if (priority == tpNormal) return; // the thread keeps the process's value
+    SetThreadPriority(gettid(), priority);
 }
 
 void RunThreadedTimer(std::shared_ptr<TTickThread> link, THighTimer* owner, std::uint16_t interval,

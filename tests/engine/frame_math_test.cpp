@@ -74,9 +74,11 @@ TEST(FramePosition, SplitMillisecondsGivesTheElapsedParts) {
         int h, m, s, rest;
     };
     for (const Case& c : std::vector<Case>{{0, 0, 0, 0, 0},
+                                           {999, 0, 0, 0, 999},
                                            {999.7, 0, 0, 0, 999},
                                            {10000, 0, 0, 10, 0},
                                            {3723004, 1, 2, 3, 4},
+                                           {90000000, 25, 0, 0, 0}, // hours do not wrap at 24
                                            {90061001, 25, 1, 1, 1}}) {
         const TElapsedParts parts = SplitMilliseconds(c.ms);
         EXPECT_EQ((std::vector<int>{parts.Hours, parts.Minutes, parts.Seconds, parts.Milliseconds}),

@@ -114,9 +114,9 @@ TEST(HighTimerRearm, OnlyEffectiveWritesStartANewWorker) {
         {"same UseThread", [](THighTimer& t, auto&) { t.SetUseThread(true); }, 1},
         {"same handler again", [](THighTimer& t, auto& h) { t.SetOnTimer(h); }, 2},
         {"same priority",
-         [](THighTimer& t, auto&) { t.SetThreadPriority(TThreadPriority::tpNormal); }, 1},
+         [](THighTimer& t, auto&) { t.SetThreadPriority(tpNormal); }, 1},
         {"new priority",
-         [](THighTimer& t, auto&) { t.SetThreadPriority(TThreadPriority::tpLower); }, 2},
+         [](THighTimer& t, auto&) { t.SetThreadPriority(tpLower); }, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
