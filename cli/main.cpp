@@ -4,6 +4,7 @@
 #include "engine/temp_files.h"
 #include "platform/core/paths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ Options:
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
   --audio-file WAV   a PCM WAV file to put into the recording as its sound
+  --preview          show the flashing frame around the recorded area (not around a
+                     full-screen area) and keep the preview going while recording
   --help             this text
 
 Recorder settings, --Name=value, start from the recorder's own defaults except
@@ -65,6 +69,7 @@ struct TOptions {
     std::string Folder;
     bool AnswerYes = true;
     std::string AudioFile;
+    bool Preview = false;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -116,6 +121,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                 return false;
             }
             options.AnswerYes = value == "yes";
+        } else if (name == "preview" && !hasValue) {
+            options.Preview = true;
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -136,9 +143,14 @@ int main(int argc, char** argv) {
     TOptions options;
     if (!ParseOptions(argc, argv, options)) return 2;
 
-    // Text on frames needs Qt's fonts, not a window of its own.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
+    std::unique_ptr<QGuiApplication> application;
+    if (options.Preview) {
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    }
     ReplayPendingDeletions();
 
     TOrvane recorder;
@@ -190,6 +202,7 @@ int main(int argc, char** argv) {
                                                      QDateTime::currentDateTime());
     std::signal(SIGINT, AskToStop);
     std::signal(SIGTERM, AskToStop);
+    if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
         std::cerr << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
         return 1;

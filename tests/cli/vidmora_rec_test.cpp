@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/x11/screen_grab.h"
+
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <filesystem>
 #include <sys/wait.h>
 
@@ -67,4 +70,39 @@ TEST(VidmoraRec, AFailedRecordingExitsNonZero) {
     EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos) << errors;
     EXPECT_NE(errors.find("error: User aborted!"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(folder.filePath("x.avi").toStdString()));
+}
+
+TEST(VidmoraRec, PreviewShowsTheFrameAroundTheAreaButNotInTheFile) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window({200, 200, 160, 100}, {0x336699});
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("preview.avi").toStdString();
+    const std::string command = std::string(VIDMORA_REC) + " --preview --seconds 2 --output " + target +
+                                " --RecordType=NoCompress --RecordCursor=false --ScreenArea.ScreenRegion=FixedStable"
+                                " --ScreenArea.ScreenLeft=200 --ScreenArea.ScreenTop=200"
+                                " --ScreenArea.ScreenWidth=160 --ScreenArea.ScreenHeight=100 >/dev/null 2>&1";
+    FILE* recorder = popen(command.c_str(), "r");
+    ASSERT_NE(recorder, nullptr);
+    // While it records, the frame's corner arms lie just outside the area, in red or lime.
+    vidmora::TScreenGrabber grabber;
+    bool frameSeen = false;
+    for (int attempt = 0; attempt < 150 && !frameSeen; ++attempt) {
+        usleep(10000);
+        vidmora::TBitmap around;
+        grabber.Grab({190, 190, 180, 120}, around);
+        const std::uint8_t* p = around.ScanLine(10) + 4 * 7; // (197, 200): the top-left arm
+        const std::uint32_t colour = (p[2] << 16) | (p[1] << 8) | p[0];
+        frameSeen = colour == 0xFF0000 || colour == 0x00FF00;
+    }
+    EXPECT_EQ(pclose(recorder), 0);
+    EXPECT_TRUE(frameSeen);
+    const std::vector<std::uint8_t> frame = DecodeFrame(target, 0);
+    ASSERT_EQ(frame.size(), 160u * 100u * 3u);
+    // The window's colour (and the time stamp), never the frame's.
+    for (std::size_t i = 0; i < frame.size(); i += 3) {
+        const std::uint32_t colour = (frame[i] << 16) | (frame[i + 1] << 8) | frame[i + 2];
+        ASSERT_NE(colour, 0xFF0000u) << "pixel " << i / 3;
+        ASSERT_NE(colour, 0x00FF00u) << "pixel " << i / 3;
+    }
+    EXPECT_EQ((frame[0] << 16) | (frame[1] << 8) | frame[2], 0x336699);
 }
