@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_headers.h"
 #include "platform/avi/avi_index_reader.h"
+#include "platform/avi/odml_layout.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +12,6 @@ namespace vidmora {
 namespace {
 
 constexpr std::uint32_t ckidSTREAMHEADER = MakeFourCC('s', 't', 'r', 'h');
-constexpr std::uint32_t ckidAVISUPERINDEX = MakeFourCC('i', 'n', 'd', 'x');
 // Old writers leave out rcFrame, the last 8 bytes.
 constexpr std::size_t StreamHeaderMinSize = 48;
 constexpr std::size_t StreamHeaderSize = 56;

@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_headers.h"
 #include "platform/avi/avi_index.h"
+#include "platform/avi/odml_layout.h"
 
 #include <algorithm>
 #include <functional>
@@ -15,11 +16,7 @@ constexpr std::uint32_t listtypeAVIRECORD = MakeFourCC('r', 'e', 'c', ' ');
 
 // The OpenDML index chunks: a header of 24 bytes, then the entries.
 constexpr std::int64_t OpenDmlIndexHeaderSize = 24;
-constexpr std::uint8_t AVI_INDEX_OF_INDEXES = 0x00;
-constexpr std::uint8_t AVI_INDEX_OF_CHUNKS = 0x01;
 constexpr std::int64_t SuperIndexEntrySize = 16;
-// Set in the size of a standard index entry for a chunk that is no key frame.
-constexpr std::uint32_t AVISTDINDEX_DELTAFRAME = 0x80000000u;
 
 // Index entries are read this many bytes at a time.
 constexpr std::int64_t EntryBlockSize = 64 * 1024;

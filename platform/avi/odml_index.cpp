@@ -1,15 +1,12 @@
 #include "platform/avi/odml_index.h"
 
 #include "platform/avi/avi_file.h"
+#include "platform/avi/odml_layout.h"
 
 namespace vidmora {
 
 namespace {
 
-constexpr std::uint32_t ckidSUPERINDEX = MakeFourCC('i', 'n', 'd', 'x');
-constexpr std::uint8_t IndexOfIndexes = 0;
-constexpr std::uint8_t IndexOfChunks = 1;
-constexpr std::uint32_t NotKeyFrame = 0x80000000;
 
 // The fields that start both kinds of index: the entry size in 32-bit words, a byte for the
 // index's subtype (0) and one for its type, and the number of entries.
@@ -32,7 +29,7 @@ TAviSuperIndexEntry WriteStandardIndex(TStream& file, int number, const TAviStre
     riff.WriteChunkHeader(MakeFourCC('i', 'x', static_cast<char>('0' + number / 10),
                                      static_cast<char>('0' + number % 10)),
                           static_cast<std::uint32_t>(size - RiffChunkHeaderSize));
-    WriteIndexHeader(riff, 2, IndexOfChunks, stream.Entries.size());
+    WriteIndexHeader(riff, 2, AVI_INDEX_OF_CHUNKS, stream.Entries.size());
     riff.WriteUInt32(stream.ChunkId);
     riff.WriteUInt32(static_cast<std::uint32_t>(base));
     riff.WriteUInt32(static_cast<std::uint32_t>(base >> 32));
@@ -41,7 +38,7 @@ TAviSuperIndexEntry WriteStandardIndex(TStream& file, int number, const TAviStre
     TIndexBlockWriter entries(file);
     for (const TAviIndexEntry& entry : stream.Entries) {
         entries.WriteUInt32(static_cast<std::uint32_t>(entry.Offset + RiffChunkHeaderSize - base));
-        entries.WriteUInt32(entry.Size | ((entry.Flags & AVIIF_KEYFRAME) ? 0 : NotKeyFrame));
+        entries.WriteUInt32(entry.Size | ((entry.Flags & AVIIF_KEYFRAME) ? 0 : AVISTDINDEX_DELTAFRAME));
         entries.EndEntry();
     }
     entries.Flush();
@@ -50,8 +47,8 @@ TAviSuperIndexEntry WriteStandardIndex(TStream& file, int number, const TAviStre
 
 void WriteSuperIndex(TRiffWriter& riff, std::uint32_t chunkId,
                      const std::vector<TAviSuperIndexEntry>& entries) {
-    riff.WriteChunkHeader(ckidSUPERINDEX, SuperIndexReserve);
-    WriteIndexHeader(riff, 4, IndexOfIndexes, entries.size());
+    riff.WriteChunkHeader(ckidAVISUPERINDEX, SuperIndexReserve);
+    WriteIndexHeader(riff, 4, AVI_INDEX_OF_INDEXES, entries.size());
     riff.WriteUInt32(chunkId);
     for (int reserved = 0; reserved < 3; ++reserved)
         riff.WriteUInt32(0);
