@@ -35,12 +35,16 @@ void InvertPixels(TBitmap& frame) {
 // The date and time, black on white, with its top-left corner at (X, Y).
 void DrawTimeStamp(TBitmap& frame, int x, int y) {
     const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    // The font and its metrics are looked up once per grabbing thread, not once per frame.
+    thread_local const QFont font = [] {
+        QFont stampFont(QStringLiteral("DejaVu Sans"));
+        stampFont.setPixelSize(13);
+        stampFont.setBold(true);
+        return stampFont;
+    }();
+    thread_local const QFontMetrics metrics(font);
     QPainter painter(&frame.Image());
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    font.setBold(true);
     painter.setFont(font);
-    const QFontMetrics metrics(font);
     const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
     painter.fillRect(box, Qt::white);
     painter.setPen(Qt::black);
