@@ -3,6 +3,7 @@
 #include "selection/high_timer.h"
 #include "engine/temp_files.h"
 #include "platform/x11/cursor.h"
+#include "platform/x11/hot_keys.h"
 #include "platform/x11/monitors.h"
 #include "selection/flashing_window.h"
 

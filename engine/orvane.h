@@ -19,7 +19,12 @@ namespace vidmora {
 class TAviStream;
 class TAviReadStream;
 class TFlashingWnd;
+class TFreeHandWindow;
 class THighTimer;
+class THotKeys;
+class TSelObjWindow;
+class TSelectionWindow;
+enum class THotKey;
 
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
@@ -156,6 +161,20 @@ public:
     // without a QApplication.
     const TFlashingWnd* FrameWindow() const { return FFrameWindow.get(); }
 
+    // Area selection (area_selection.cpp): shows the selection window modally and, when the
+    // user confirms, makes its rectangle, cut to the bounds, the fixed capture area and
+    // starts a recording that waited for it. True when the user confirmed. Main thread.
+    bool SelectFreeHandArea();
+    bool SelectWindowArea();
+    // The selection window while it is open, else null.
+    TFreeHandWindow* FreeHandWindow() const { return FFreeHandWindow; }
+    TSelObjWindow* SelObjWindow() const { return FSelObjWindow; }
+    // Esc, Ctrl+Enter and Pause run the key commands system-wide while a selection, a
+    // preview or a recording runs (key_commands.cpp).
+    bool KeyCommandsBound() const;
+    // The hidden window that receives the keys; 0 until keys were first bound.
+    unsigned long KeyCommandWindow() const;
+
     void GetScreenOrigin(int& left, int& top) const;
     void GetScreenSize(int& width, int& height) const;
     void SetAreaToScreen();
@@ -224,6 +243,16 @@ private:
     void HideFrameWindow();
     // Widgets and the timer belong to the main thread; other threads post the task there.
     void InMainThread(std::function<void()> task);
+    // Area selection (area_selection.cpp).
+    bool RunSelection(TSelectionWindow& window);
+    // Closes an open selection window without a result (the selection part of CancelCapture).
+    void CancelSelection();
+    // Closes an open window pick, taking its window when the area is not empty (the first
+    // part of AcceptSelection).
+    void AcceptPickedWindow();
+    // Key commands (key_commands.cpp): binds the keys or gives them back as the state asks.
+    void UpdateKeyCommands();
+    void RunKeyCommand(THotKey key);
 
     // Settings are written by the user interface while a recording thread reads them.
     std::string FAbout;
@@ -301,6 +330,9 @@ private:
     // A timer may be dropped from inside its own tick, so it lives on until the next drop.
     std::unique_ptr<THighTimer> FDroppedTimer;
     std::unique_ptr<TFlashingWnd> FFrameWindow;
+    TFreeHandWindow* FFreeHandWindow = nullptr;
+    TSelObjWindow* FSelObjWindow = nullptr;
+    std::unique_ptr<THotKeys> FHotKeys;
 
     std::thread FRecordThread;
     std::atomic<bool> FThreadRunning{false};

@@ -53,6 +53,7 @@ void TOrvane::DropPreviewTimer() {
         FDroppedTimer = std::move(FPreviewTimer);
     }
     HideFrameWindow();
+    UpdateKeyCommands();
 }
 
 void TOrvane::HideFrameWindow() {
@@ -68,6 +69,7 @@ void TOrvane::UpdatePreviewTimer() {
     } else if (!FRecording) {
         DropPreviewTimer();
     }
+    UpdateKeyCommands();
 }
 
 void TOrvane::SetPreview(bool value) {
@@ -101,9 +103,13 @@ void TOrvane::PreviewTimerTick() {
     if (FStartAfterSelection || FPreviewing || (FRecording && !FFullScreenMode)) {
         if (FFullScreenMode)
             SetAreaToScreen();
-        else if (FFreeHandPending || FPickWindowPending)
-            return; // the selection windows are still to come: the selection stays pending
-        else if (FFollowMouse)
+        else if (FFreeHandPending || FPickWindowPending) {
+            // The selection runs modally inside this tick; no tick comes meanwhile.
+            if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
+            const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
+            if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
+            if (!FPreviewTimer || !FPreviewTimer->Enabled()) return UpdateKeyCommands();
+        } else if (FFollowMouse)
             FollowMouse();
 
         if (FDrawAreaCapture) {

@@ -64,6 +64,7 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     // The tick moves a following area, shows the frame and runs a pending selection.
     PreparePreviewTimer();
     FPreviewTimer->SetEnabled(true);
+    UpdateKeyCommands();
     if (FFreeHandPending || FPickWindowPending) {
         FStartAfterSelection = true;
         return false;
@@ -359,6 +360,7 @@ void TOrvane::FinishRecording() {
 
 void TOrvane::CancelCapture() {
     FStopMode = smDiscard;
+    CancelSelection();
     FStartAfterSelection = false;
     if ((FPreviewing || FRecording) && FRestoreAppOnStop && OnRestoreApplication) OnRestoreApplication(this);
     if (FPreviewing && !FRecording) SetPreview(false);
@@ -369,6 +371,7 @@ void TOrvane::CancelCapture() {
 }
 
 void TOrvane::AcceptSelection() {
+    AcceptPickedWindow();
     if (FRecording) {
         FRecording = false;
         SetPreview(FPreviewing);

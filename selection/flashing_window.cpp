@@ -1,8 +1,9 @@
 #include "selection/flashing_window.h"
 
+#include "selection/frame_layout.h"
+
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegion>
 
 namespace vidmora {
 
@@ -15,25 +16,12 @@ TFlashingWnd::TFlashingWnd(QWidget* owner)
 
 void TFlashingWnd::PlaceFrame(int x, int y, int width, int height, bool lineRectClear,
                               const QString& caption) {
-    const int b = BorderWidth;
-    const QFontMetrics metrics(font());
-    const int tw = metrics.horizontalAdvance(caption);
-    const int th = metrics.height();
-    const int ww = width + 3 * b;
-    const int wh = height + th + 3 * b;
-    setGeometry(x - 2 * b, y - 2 * b - th, ww, wh);
-    FFrameRect = QRect(0, th, ww, wh - th);
-
-    // The hole starts right after the left and top lines and ends at the rectangle's right
-    // and bottom edges: the lines never cover a captured pixel.
-    QRegion shape = QRegion(0, 0, ww, wh) - QRegion(tw, 0, ww - tw, th) -
-                    QRegion(b, th + b, width + b, height + b);
-    if (lineRectClear) {
-        const int c = CornerArm;
-        shape -= QRegion(0, c + th, ww, wh - c - (c + th));
-        shape -= QRegion(c, th, ww - 2 * c, wh - th);
-    }
-    setMask(shape);
+    const TFrameLayout layout =
+        LayOutFrame(x, y, width, height, BorderWidth, lineRectClear ? CornerArm : 0,
+                    QFontMetrics(font()), caption);
+    setGeometry(layout.Geometry);
+    FFrameRect = layout.FrameRect;
+    setMask(layout.Shape);
 }
 
 void TFlashingWnd::PaintFrame(TColor color, const QString& caption) {
@@ -47,12 +35,8 @@ void TFlashingWnd::PaintFrame(TColor color, const QString& caption) {
 void TFlashingWnd::paintEvent(QPaintEvent*) {
     if (!FColor.isValid()) return;
     QPainter painter(this);
-    const QFontMetrics metrics(font());
-    const QRect captionCell(0, 0, metrics.horizontalAdvance(FCaption), metrics.height());
-    painter.fillRect(captionCell, Qt::yellow);
-    painter.setPen(Qt::black);
-    painter.drawText(captionCell, Qt::AlignLeft | Qt::AlignTop, FCaption);
-    painter.fillRect(FFrameRect, FColor);
+    PaintFrameWindow(painter, QFontMetrics(font()), FCaption, FFrameRect,
+                     {Qt::black, Qt::yellow, FColor});
 }
 
 } // namespace vidmora

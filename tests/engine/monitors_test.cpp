@@ -1,27 +1,12 @@
 #include "recorder_fixture.h"
 #include "test_window.h"
+#include "two_monitors.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <cstdlib>
 
 using namespace vidmora;
-
-namespace {
-
-// Splits the test screen into two monitors for the life of the object: monitor 1 (the
-// primary) to the right, monitor 2 at the desktop's origin.
-struct TTwoMonitors {
-    TTwoMonitors() {
-        ok = std::system("xrandr --setmonitor LEFT 1000/260x1080/280+0+0 screen && "
-                         "xrandr --setmonitor '*RIGHT' 920/240x600/160+1000+100 none") == 0;
-    }
-    ~TTwoMonitors() { std::system("xrandr --delmonitor RIGHT; xrandr --delmonitor LEFT"); }
-    bool ok;
-};
-
-} // namespace
 
 TEST(Monitors, AreasFollowTheChosenMonitorOrTheDesktop) {
     REQUIRE_DISPLAY();

@@ -1,3 +1,4 @@
+#include "event_wait.h"
 #include "recorder_fixture.h"
 #include "selection/flashing_window.h"
 #include "test_window.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QThread>
 #include <chrono>
 #include <functional>
 
@@ -63,16 +63,6 @@ private:
 
 bool WithBitmap(const TPreviewCall& call) { return call.HasBitmap; }
 bool DuringRecording(const TPreviewCall& call) { return call.Recording; }
-
-// Serves Qt's events until Ready holds; false after a generous deadline.
-bool WaitFor(const std::function<bool()>& ready) {
-    for (int waited = 0; waited < 20000; waited += 10) {
-        QApplication::processEvents();
-        if (ready()) return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
 
 bool FrameShown(const TOrvane& recorder) {
     return recorder.FrameWindow() && recorder.FrameWindow()->isVisible();

@@ -1,0 +1,113 @@
+#include "platform/x11/hot_keys.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace vidmora {
+
+namespace {
+
+struct TKeyBinding {
+    KeySym Key;
+    unsigned int Modifiers;
+    THotKey Command;
+};
+
+constexpr TKeyBinding Bindings[] = {
+    {XK_Escape, 0, THotKey::Cancel},
+    {XK_Return, ControlMask, THotKey::Accept},
+    {XK_KP_Enter, ControlMask, THotKey::Accept},
+    {XK_Pause, 0, THotKey::Pause},
+};
+
+// The modifier bit that Num Lock sets on this server (0 when it has none).
+unsigned int NumLockMask(Display* display) {
+    const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned int mask = 0;
+    for (int modifier = 0; modifier < 8 && numLock; ++modifier)
+        for (int i = 0; i < map->max_keypermod; ++i)
+            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                mask = 1u << modifier;
+    XFreeModifiermap(map);
+    return mask;
+}
+
+} // namespace
+
+THotKeys::THotKeys() {
+    if (!FConnection.Valid()) return;
+    Display* display = FConnection.Get();
+    FNumLockMask = NumLockMask(display);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = ButtonPressMask;
+    FWindow = XCreateWindow(display, FConnection.Root(), -100, -100, 1, 1, 0, 0, InputOnly,
+                            CopyFromParent, CWEventMask, &attributes);
+    XFlush(display);
+    FNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { ReadEvents(); });
+}
+
+THotKeys::~THotKeys() {
+    FNotifier.reset();
+    Release();
+    if (FWindow) XDestroyWindow(FConnection.Get(), FWindow);
+}
+
+void THotKeys::ForEachGrab(const std::function<void(int, unsigned int)>& action) {
+    Display* display = FConnection.Get();
+    const unsigned int locks[] = {0, LockMask, FNumLockMask, LockMask | FNumLockMask};
+    for (const TKeyBinding& binding : Bindings) {
+        const KeyCode code = XKeysymToKeycode(display, binding.Key);
+        if (!code) continue;
+        for (const unsigned int lock : locks)
+            action(code, binding.Modifiers | lock);
+    }
+}
+
+bool THotKeys::Bind() {
+    if (FBound || !FConnection.Valid()) return FBound;
+    ForEachGrab([this](int code, unsigned int modifiers) {
+        XGrabKey(FConnection.Get(), code, modifiers, FConnection.Root(), False, GrabModeAsync,
+                 GrabModeAsync);
+    });
+    FBound = true;
+    const bool failed = FConnection.SyncFailed();
+    // The sync may have queued events that the socket will not announce again.
+    QTimer::singleShot(0, FNotifier.get(), [this] { ReadEvents(); });
+    return !failed;
+}
+
+void THotKeys::Release() {
+    if (!FBound) return;
+    ForEachGrab([this](int code, unsigned int modifiers) {
+        XUngrabKey(FConnection.Get(), code, modifiers, FConnection.Root());
+    });
+    FBound = false;
+    FConnection.SyncFailed();
+}
+
+void THotKeys::ReadEvents() {
+    Display* display = FConnection.Get();
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ButtonPress && event.xbutton.window == FWindow &&
+            event.xbutton.button == Button1) {
+            if (OnLeftButtonDown) OnLeftButtonDown();
+            continue;
+        }
+        if (event.type != KeyPress || !FBound) continue;
+        const KeySym key =
+            XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
+        const unsigned int modifiers = event.xkey.state & ~(LockMask | FNumLockMask);
+        for (const TKeyBinding& binding : Bindings)
+            if (binding.Key == key && binding.Modifiers == modifiers && OnHotKey)
+                OnHotKey(binding.Command);
+    }
+}
+
+} // namespace vidmora

@@ -1,0 +1,155 @@
+#include "selection/free_hand_window.h"
+
+#include "platform/x11/monitors.h"
+#include "platform/x11/screen_grab.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace vidmora {
+
+namespace {
+
+constexpr int LineWidth = 2;
+// Line feed before carriage return, as the hint has always put it.
+const QString LineBreak = QStringLiteral("\n\r");
+
+} // namespace
+
+TFreeHandWindow::TFreeHandWindow() {
+    setMouseTracking(true);
+    // The snapshot covers every pixel: nothing is erased before painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    const TRect desktop = DesktopRect();
+    FSnapshot = TBitmap(std::max(desktop.Width, 1), std::max(desktop.Height, 1));
+}
+
+TFreeHandWindow::~TFreeHandWindow() {
+    QToolTip::hideText();
+}
+
+void TFreeHandWindow::showEvent(QShowEvent* event) {
+    // Taken before the window reaches the screen, so that the screen is what the user saw.
+    const TRect desktop = DesktopRect();
+    setGeometry(0, 0, desktop.Width, desktop.Height);
+    TScreenGrabber grabber(false);
+    grabber.Grab({0, 0, desktop.Width, desktop.Height}, FSnapshot);
+    FAreaSelected = false;
+    for (TCrossLine& line : FLines)
+        line.Visible = false;
+    TSelectionWindow::showEvent(event);
+}
+
+void TFreeHandWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawImage(event->rect(), FSnapshot.Image(), event->rect());
+    for (const TCrossLine& line : FLines)
+        if (line.Visible) painter.fillRect(LineRect(line), Qt::red);
+}
+
+QRect TFreeHandWindow::LineRect(const TCrossLine& line) const {
+    return line.Vertical ? QRect(line.Position, 0, LineWidth, height())
+                         : QRect(0, line.Position, width(), LineWidth);
+}
+
+void TFreeHandWindow::MoveLine(TCrossLine& line, bool visible, int position) {
+    if (line.Visible == visible && line.Position == position) return;
+    if (line.Visible) update(LineRect(line));
+    line.Visible = visible;
+    line.Position = position;
+    if (line.Visible) update(LineRect(line));
+}
+
+void TFreeHandWindow::ShowStartCrossAt(const QPoint& point) {
+    MoveLine(FLines[StartVertical], true, point.x());
+    MoveLine(FLines[StartHorizontal], true, point.y());
+    MoveLine(FLines[EndVertical], false, FLines[EndVertical].Position);
+    MoveLine(FLines[EndHorizontal], false, FLines[EndHorizontal].Position);
+}
+
+// The rectangle covers the columns from the smaller x up to, not including, the larger one;
+// likewise the rows.
+void TFreeHandWindow::Normalise() {
+    if (FEndPoint.x() > FStartPoint.x()) {
+        FArea.Left = FStartPoint.x();
+        FArea.Width = FEndPoint.x() - FStartPoint.x();
+    } else {
+        FArea.Left = FEndPoint.x();
+        FArea.Width = FStartPoint.x() - FEndPoint.x();
+    }
+    if (FEndPoint.y() > FStartPoint.y()) {
+        FArea.Top = FStartPoint.y();
+        FArea.Height = FEndPoint.y() - FStartPoint.y();
+    } else {
+        FArea.Top = FEndPoint.y();
+        FArea.Height = FStartPoint.y() - FEndPoint.y();
+    }
+}
+
+void TFreeHandWindow::ShowHint(const QPoint& cursor) {
+    QString hint = QStringLiteral("X: %1 Y: %2").arg(cursor.x()).arg(cursor.y());
+    if (FArea.Width != 0 && FArea.Height != 0)
+        hint += LineBreak +
+                QStringLiteral("Selected Area : %1 x %2").arg(FArea.Width).arg(FArea.Height);
+    hint += LineBreak + QString(40, QLatin1Char('-')) + LineBreak +
+            QStringLiteral("For Cancel Press (Esc Key)") + LineBreak +
+            QStringLiteral("For Select Press (Ctrl+Left Click)");
+    setToolTip(hint);
+    QToolTip::showText(cursor, hint, this);
+}
+
+void TFreeHandWindow::mouseMoveEvent(QMouseEvent*) {
+    const QPoint cursor = QCursor::pos();
+    if (FDragging) {
+        MoveLine(FLines[StartVertical], true, FLines[StartVertical].Position);
+        MoveLine(FLines[StartHorizontal], true, FLines[StartHorizontal].Position);
+        MoveLine(FLines[EndVertical], true, cursor.x());
+        MoveLine(FLines[EndHorizontal], true, cursor.y());
+        FEndPoint = cursor;
+        FAreaSelected = true;
+    } else if (!FAreaSelected) {
+        ShowStartCrossAt(cursor);
+    }
+    Normalise();
+    ShowHint(cursor);
+}
+
+void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
+    setToolTip(QString());
+    QToolTip::hideText();
+    if (event->button() != Qt::LeftButton) return;
+    if (FAreaSelected && FArea.Width != 0 && FArea.Height != 0) {
+        done(Accepted);
+        return;
+    }
+    // Presses beyond the first monitor start nothing.
+    const std::vector<TRect> monitors = Monitors();
+    if (monitors.empty() || event->position().x() >= monitors.front().Width) return;
+
+    const QPoint cursor = QCursor::pos();
+    FArea = {};
+    FDragging = true;
+    FAreaSelected = false;
+    ShowStartCrossAt(cursor);
+    FStartPoint = cursor;
+    FEndPoint = cursor;
+}
+
+void TFreeHandWindow::mouseReleaseEvent(QMouseEvent* event) {
+    Normalise();
+    FDragging = false;
+    const TCrossLine& startX = FLines[StartVertical];
+    const TCrossLine& startY = FLines[StartHorizontal];
+    const TCrossLine& endX = FLines[EndVertical];
+    const TCrossLine& endY = FLines[EndHorizontal];
+    FAreaSelected = !(startX.Position == endX.Position || startY.Position == endY.Position ||
+                      (!endX.Visible && !endY.Visible));
+    if (event->button() == Qt::LeftButton && FAreaSelected && FArea.Width != 0 && FArea.Height != 0)
+        done(Accepted);
+}
+
+} // namespace vidmora

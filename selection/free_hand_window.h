@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+#include "selection/selection_window.h"
+
+#include <QPoint>
+#include <QString>
+#include <array>
+
+namespace vidmora {
+
+// A window over the whole desktop that shows the screen as it was when the window opened, so
+// that nothing moves while the user aims. A red cross follows the mouse; a press fixes one
+// corner, a drag shows the opposite one with a second cross, and the release of a drag that
+// changed both coordinates accepts the rectangle. A click or a straight drag leaves the
+// window open. A tooltip at the mouse tells its position, the size and the keys.
+class TFreeHandWindow : public TSelectionWindow {
+public:
+    TFreeHandWindow();
+    ~TFreeHandWindow() override;
+
+    bool Dragging() const { return FDragging; }
+    bool AreaSelected() const { return FAreaSelected; }
+    QPoint StartPoint() const { return FStartPoint; }
+    QPoint EndPoint() const { return FEndPoint; }
+    // The tooltip text as the last mouse move built it; empty after a press.
+    QString Hint() const { return toolTip(); }
+    // The frozen desktop.
+    const TBitmap& Snapshot() const { return FSnapshot; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // One of the four red lines; a vertical one stands at Position as x, a horizontal one at
+    // Position as y. Each spans the whole window.
+    struct TCrossLine {
+        bool Vertical;
+        bool Visible = false;
+        int Position = 0;
+    };
+    enum { StartVertical, StartHorizontal, EndVertical, EndHorizontal };
+
+    QRect LineRect(const TCrossLine& line) const;
+    void MoveLine(TCrossLine& line, bool visible, int position);
+    void ShowStartCrossAt(const QPoint& point);
+    void Normalise();
+    void ShowHint(const QPoint& cursor);
+
+    std::array<TCrossLine, 4> FLines{{{true}, {false}, {true}, {false}}};
+    bool FDragging = false;
+    bool FAreaSelected = false;
+    QPoint FStartPoint;
+    QPoint FEndPoint;
+    TBitmap FSnapshot;
+};
+
+} // namespace vidmora
