@@ -1,9 +1,9 @@
 #include "selection/free_hand_window.h"
+#include "tests/selection/free_hand_driver.h"
 
 #include "platform/x11/screen_grab.h"
 #include "tests/platform/event_wait.h"
 #include "tests/platform/modal_script.h"
-#include "tests/platform/synthetic_input.h"
 #include "tests/platform/test_window.h"
 #include "tests/platform/two_monitors.h"
 
@@ -18,41 +18,6 @@ namespace {
 const QString Dashes = QString(40, QLatin1Char('-'));
 const QString KeyLines =
     "\n\r" + Dashes + "\n\rFor Cancel Press (Esc Key)\n\rFor Select Press (Ctrl+Left Click)";
-
-// Drives a free-hand window with the real pointer, waiting each time until the window has
-// seen the input.
-class TFreeHandDriver {
-public:
-    explicit TFreeHandDriver(TFreeHandWindow& window) : FWindow(window) {}
-
-    // The pointer comes from one pixel aside, so that the window always sees a move.
-    bool MoveTo(QPoint point) {
-        FInput.MoveTo(point.x() - 1, point.y() - 1);
-        FInput.MoveTo(point.x(), point.y());
-        const QString position = QString("X: %1 Y: %2\n").arg(point.x()).arg(point.y());
-        return WaitFor([&] { return FWindow.Hint().startsWith(position); }, 5000);
-    }
-    // True when the press started a drag.
-    bool Press() {
-        FInput.Press();
-        return WaitFor([&] { return FWindow.Dragging(); }, 500);
-    }
-    void Release() {
-        FInput.Release();
-        WaitFor([&] { return !FWindow.Dragging(); }, 5000);
-    }
-    bool Drag(QPoint from, QPoint to) {
-        if (!MoveTo(from)) return false;
-        Press();
-        const bool moved = MoveTo(to);
-        Release();
-        return moved;
-    }
-
-private:
-    TFreeHandWindow& FWindow;
-    TSyntheticInput FInput;
-};
 
 // Shows the window modally while Script drives it; the script must leave the window closed.
 int RunWindow(TFreeHandWindow& window, std::function<void(TFreeHandDriver&)> script) {
