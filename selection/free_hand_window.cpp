@@ -98,8 +98,9 @@ void TFreeHandWindow::ShowHint(const QPoint& cursor) {
     hint += LineBreak + QString(40, QLatin1Char('-')) + LineBreak +
             QStringLiteral("For Cancel Press (Esc Key)") + LineBreak +
             QStringLiteral("For Select Press (Ctrl+Left Click)");
-    setToolTip(hint);
-    QToolTip::showText(cursor, hint, this);
+    FHint = hint;
+    // A carriage return at the start of a line would show as a blank in the tip.
+    QToolTip::showText(cursor, QString(hint).remove(QLatin1Char('\r')), this);
 }
 
 void TFreeHandWindow::mouseMoveEvent(QMouseEvent*) {
@@ -119,7 +120,7 @@ void TFreeHandWindow::mouseMoveEvent(QMouseEvent*) {
 }
 
 void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
-    setToolTip(QString());
+    FHint.clear();
     QToolTip::hideText();
     if (event->button() != Qt::LeftButton) return;
     if (FAreaSelected && FArea.Width != 0 && FArea.Height != 0) {

@@ -24,7 +24,7 @@ public:
     QPoint StartPoint() const { return FStartPoint; }
     QPoint EndPoint() const { return FEndPoint; }
     // The tooltip text as the last mouse move built it; empty after a press.
-    QString Hint() const { return toolTip(); }
+    QString Hint() const { return FHint; }
     // The frozen desktop.
     const TBitmap& Snapshot() const { return FSnapshot; }
 
@@ -56,6 +56,7 @@ private:
     bool FAreaSelected = false;
     QPoint FStartPoint;
     QPoint FEndPoint;
+    QString FHint;
     TBitmap FSnapshot;
 };
 

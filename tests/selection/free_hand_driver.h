@@ -12,12 +12,21 @@ class TFreeHandDriver {
 public:
     explicit TFreeHandDriver(vidmora::TFreeHandWindow& window) : FWindow(window) {}
 
-    // The pointer comes from one pixel aside, so that the window always sees a move.
+    // The pointer comes from one pixel aside, and the window sees that first: Qt drops a
+    // move to the place where it last saw the pointer (also in an earlier window), and
+    // merges moves that arrive together.
     bool MoveTo(QPoint point) {
-        FInput.MoveTo(point.x() - 1, point.y() - 1);
-        FInput.MoveTo(point.x(), point.y());
-        const QString position = QString("X: %1 Y: %2\n").arg(point.x()).arg(point.y());
-        return WaitFor([&] { return FWindow.Hint().startsWith(position); }, 5000);
+        const auto seen = [this](int x, int y) {
+            const QString position = QString("X: %1 Y: %2\n").arg(x).arg(y);
+            return WaitFor([&] { return FWindow.Hint().startsWith(position); }, 100);
+        };
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            FInput.MoveTo(point.x() - 1, point.y() - 1);
+            seen(point.x() - 1, point.y() - 1);
+            FInput.MoveTo(point.x(), point.y());
+            if (seen(point.x(), point.y())) return true;
+        }
+        return false;
     }
     // True when the press started a drag.
     bool Press() {

@@ -7,6 +7,7 @@
 #include "tests/platform/test_window.h"
 #include "tests/platform/two_monitors.h"
 
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -91,6 +92,9 @@ TEST(FreeHandWindow, TheHintTellsThePositionTheSizeAndTheKeys) {
         EXPECT_EQ(window.Hint(), ""); // a press clears it
         ASSERT_TRUE(driver.MoveTo({110, 70}));
         EXPECT_EQ(window.Hint(), "X: 110 Y: 70\n\rSelected Area : 100 x 50" + KeyLines);
+        // The tip at the mouse shows those lines.
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QString(window.Hint()).remove(QLatin1Char('\r')));
         ASSERT_TRUE(driver.MoveTo({110, 20}));
         EXPECT_EQ(window.Hint(), "X: 110 Y: 20" + KeyLines); // no height, no size line
         driver.Release();
