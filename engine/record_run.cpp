@@ -373,6 +373,8 @@ void TOrvane::CancelCapture() {
 void TOrvane::AcceptSelection() {
     AcceptPickedWindow();
     if (FRecording) {
+        // Accepting keeps the recording, whatever an earlier run left in the stop mode.
+        FStopMode = smSave;
         FRecording = false;
         SetPreview(FPreviewing);
     }

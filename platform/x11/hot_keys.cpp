@@ -42,6 +42,8 @@ THotKeys::THotKeys() {
     if (!FConnection.Valid()) return;
     Display* display = FConnection.Get();
     FNumLockMask = NumLockMask(display);
+    // A held key then repeats as presses without releases between them.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
     XSetWindowAttributes attributes{};
     attributes.event_mask = ButtonPressMask;
     FWindow = XCreateWindow(display, FConnection.Root(), -100, -100, 1, 1, 0, 0, InputOnly,
@@ -100,7 +102,11 @@ void THotKeys::ReadEvents() {
             if (OnLeftButtonDown) OnLeftButtonDown();
             continue;
         }
+        if (event.type == KeyRelease && event.xkey.keycode == FHeldKey) FHeldKey = 0;
         if (event.type != KeyPress || !FBound) continue;
+        // A command runs once per press, however long the key is held.
+        if (event.xkey.keycode == FHeldKey) continue;
+        FHeldKey = event.xkey.keycode;
         const KeySym key =
             XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
         const unsigned int modifiers = event.xkey.state & ~(LockMask | FNumLockMask);

@@ -45,6 +45,7 @@ private:
     unsigned long FWindow = 0;
     unsigned int FNumLockMask = 0;
     bool FBound = false;
+    unsigned int FHeldKey = 0; // the key code of the bound key that is down
     std::unique_ptr<QSocketNotifier> FNotifier;
 };
 

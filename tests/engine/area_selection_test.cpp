@@ -232,3 +232,18 @@ TEST(AreaSelection, KeyCommandsAreBoundOnlyWhilePreviewOrRecordingRuns) {
     EXPECT_FALSE(recorder.KeyCommandsBound());
     EXPECT_TRUE(OthersCanGrabKey(XK_Escape));
 }
+
+// Ctrl+Enter during a recording ends it and keeps it, also as the first recording.
+TEST(AreaSelection, CtrlEnterDuringARecordingSavesIt) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("accepted.avi").toStdString();
+    TOrvane recorder;
+    PrepareRecorder(recorder, {0, 0, 320, 240});
+    ASSERT_TRUE(recorder.StartRecording(target));
+    RunFor(300);
+    TSyntheticInput().Key(XK_Return, true);
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    EXPECT_TRUE(recorder.SaveSucceeded());
+    EXPECT_EQ(ProbeVideo(target)["width"], "320");
+}

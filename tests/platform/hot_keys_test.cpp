@@ -71,6 +71,19 @@ TEST(HotKeys, EachKeyRunsItsCommandWhateverTheLocks) {
     EXPECT_TRUE(log.Keys.empty());
 }
 
+TEST(HotKeys, AHeldKeyRunsItsCommandOnce) {
+    REQUIRE_DISPLAY();
+    THotKeys keys;
+    TKeyLog log(keys);
+    ASSERT_TRUE(keys.Bind());
+    TSyntheticInput input;
+    input.HoldKey(XK_Pause, 5);
+    input.HoldKey(XK_Pause, 3);
+    WaitFor([&] { return log.Keys.size() >= 2; }, 5000);
+    Settle();
+    EXPECT_EQ(log.Keys, (std::vector<THotKey>{THotKey::Pause, THotKey::Pause}));
+}
+
 // While bound the keys are this program's alone; released, other programs get them again.
 TEST(HotKeys, BindingTakesTheKeysAndReleaseGivesThemBack) {
     REQUIRE_DISPLAY();

@@ -34,6 +34,15 @@ void TSyntheticInput::Key(unsigned long keySym, bool control) {
     Sync();
 }
 
+void TSyntheticInput::HoldKey(unsigned long keySym, int presses) {
+    Display* display = FConnection.Get();
+    const KeyCode key = XKeysymToKeycode(display, keySym);
+    for (int i = 0; i < presses; ++i)
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    Sync();
+}
+
 bool OthersCanGrabKey(unsigned long keySym) {
     vidmora::TXConnection other;
     const KeyCode key = XKeysymToKeycode(other.Get(), keySym);

@@ -13,6 +13,8 @@ public:
     void Release(unsigned int button = 1);
     // Presses and releases the key, with Ctrl held down when Control.
     void Key(unsigned long keySym, bool control = false);
+    // What a key held down sends: Presses presses (the first and its repeats), then a release.
+    void HoldKey(unsigned long keySym, int presses);
 
 private:
     void Sync();
