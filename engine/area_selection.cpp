@@ -15,24 +15,29 @@ bool WidgetsAvailable() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
+// Runs Run on a new selection window while Open points at it.
+template <class TWindow>
+bool WithSelectionWindow(TWindow*& open, const std::function<bool(TSelectionWindow&)>& run) {
+    if (!WidgetsAvailable()) return false;
+    TWindow window;
+    open = &window;
+    const bool confirmed = run(window);
+    open = nullptr;
+    return confirmed;
+}
+
 } // namespace
 
 bool TOrvane::SelectFreeHandArea() {
-    if (!WidgetsAvailable()) return false;
-    TFreeHandWindow window;
-    FFreeHandWindow = &window;
-    const bool confirmed = RunSelection(window);
-    FFreeHandWindow = nullptr;
+    const bool confirmed = WithSelectionWindow(
+        FFreeHandWindow, [this](TSelectionWindow& window) { return RunSelection(window); });
     UpdateKeyCommands();
     return confirmed;
 }
 
 bool TOrvane::SelectWindowArea() {
-    if (!WidgetsAvailable()) return false;
-    TSelObjWindow window;
-    FSelObjWindow = &window;
-    const bool confirmed = RunSelection(window);
-    FSelObjWindow = nullptr;
+    const bool confirmed = WithSelectionWindow(
+        FSelObjWindow, [this](TSelectionWindow& window) { return RunSelection(window); });
     UpdateKeyCommands();
     return confirmed;
 }

@@ -74,20 +74,12 @@ void TFreeHandWindow::ShowStartCrossAt(const QPoint& point) {
 // The rectangle covers the columns from the smaller x up to, not including, the larger one;
 // likewise the rows.
 void TFreeHandWindow::Normalise() {
-    if (FEndPoint.x() > FStartPoint.x()) {
-        FArea.Left = FStartPoint.x();
-        FArea.Width = FEndPoint.x() - FStartPoint.x();
-    } else {
-        FArea.Left = FEndPoint.x();
-        FArea.Width = FStartPoint.x() - FEndPoint.x();
-    }
-    if (FEndPoint.y() > FStartPoint.y()) {
-        FArea.Top = FStartPoint.y();
-        FArea.Height = FEndPoint.y() - FStartPoint.y();
-    } else {
-        FArea.Top = FEndPoint.y();
-        FArea.Height = FStartPoint.y() - FEndPoint.y();
-    }
+    const auto span = [](int start, int end, int& first, int& length) {
+        first = end > start ? start : end;
+        length = end > start ? end - start : start - end;
+    };
+    span(FStartPoint.x(), FEndPoint.x(), FArea.Left, FArea.Width);
+    span(FStartPoint.y(), FEndPoint.y(), FArea.Top, FArea.Height);
 }
 
 void TFreeHandWindow::ShowHint(const QPoint& cursor) {
