@@ -108,7 +108,8 @@ void TOrvane::PreviewTimerTick() {
             if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
             const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
             if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
-            if (!FPreviewTimer || !FPreviewTimer->Enabled()) return UpdateKeyCommands();
+            UpdateKeyCommands();
+            if (!FPreviewTimer || !FPreviewTimer->Enabled()) return;
         } else if (FFollowMouse)
             FollowMouse();
 

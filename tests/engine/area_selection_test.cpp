@@ -1,4 +1,5 @@
 #include "recorder_fixture.h"
+#include "selection/flashing_window.h"
 #include "selection/sel_obj_window.h"
 #include "tests/platform/modal_script.h"
 #include "tests/platform/test_window.h"
@@ -246,4 +247,27 @@ TEST(AreaSelection, CtrlEnterDuringARecordingSavesIt) {
     ASSERT_TRUE(WaitForRunEnd(recorder));
     EXPECT_TRUE(recorder.SaveSucceeded());
     EXPECT_EQ(ProbeVideo(target)["width"], "320");
+}
+
+// With the preview on, the selection runs at the next tick and the preview goes on with the
+// selected area and its frame.
+TEST(AreaSelection, ThePreviewSelectsFirstAndThenShowsTheArea) {
+    REQUIRE_DISPLAY();
+    TOrvane recorder;
+    PrepareRecorder(recorder, Before);
+    recorder.ScreenArea().SetScreenRegion(FreeHand);
+    WhenFreeHandOpen(recorder, [](TFreeHandDriver& driver) {
+        EXPECT_TRUE(driver.Drag({200, 150}, {520, 390}));
+    });
+    recorder.SetPreview(true);
+    ASSERT_TRUE(WaitFor(
+        [&] { return recorder.FrameWindow() && recorder.FrameWindow()->isVisible(); }, 10000));
+    EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{200, 150, 320, 240}));
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FixedStable);
+    const QRect frame = recorder.FrameWindow()->geometry();
+    EXPECT_EQ(frame.left(), 196);
+    EXPECT_EQ(frame.bottom(), 150 + 240 + 1);
+    EXPECT_TRUE(recorder.KeyCommandsBound());
+    recorder.SetPreview(false);
+    EXPECT_FALSE(recorder.KeyCommandsBound());
 }
