@@ -271,3 +271,27 @@ TEST(AreaSelection, ThePreviewSelectsFirstAndThenShowsTheArea) {
     recorder.SetPreview(false);
     EXPECT_FALSE(recorder.KeyCommandsBound());
 }
+
+TEST(AreaSelection, EscDuringThePreviewsSelectionEndsThePreview) {
+    REQUIRE_DISPLAY();
+    TOrvane recorder;
+    PrepareRecorder(recorder, Before);
+    recorder.ScreenArea().SetScreenRegion(SelObject);
+    bool opened = false;
+    WhenPickOpen(recorder, [&](TSelObjWindow& window) {
+        opened = true;
+        TSyntheticInput().Key(XK_Escape);
+        if (!WaitFor([&] { return !window.isVisible(); }, 5000)) {
+            ADD_FAILURE() << "Esc left the window open";
+            window.done(QDialog::Rejected);
+        }
+    });
+    recorder.SetPreview(true);
+    ASSERT_TRUE(WaitFor([&] { return opened && !recorder.SelObjWindow(); }, 10000));
+    RunFor(200);
+    EXPECT_FALSE(recorder.Previewing());
+    EXPECT_FALSE(recorder.FrameWindow() && recorder.FrameWindow()->isVisible());
+    EXPECT_EQ(recorder.ScreenArea().Rect(), Before);
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), SelObject);
+    EXPECT_FALSE(recorder.KeyCommandsBound());
+}
