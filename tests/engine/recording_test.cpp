@@ -41,10 +41,13 @@ TEST(Recording, KnownColoursAtEveryDepthPlayBackFromTheFile) {
         EXPECT_FALSE(recorder.Recording());
 
         const int bits = recorder.ColorBits();
-        EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Saving", "RecordStopped"}),
-                  (std::vector<std::string>{"Start", "RecordStopped", "Stop", "Saving: Saving Video...",
+        // StopRecording raises RecordStopped on this thread while the recording thread
+        // raises Stop, so only their own orders are fixed.
+        EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Saving"}),
+                  (std::vector<std::string>{"Start", "Stop", "Saving: Saving Video...",
                                             "Saving: Saving Success..."}))
             << bits << " bits";
+        EXPECT_EQ(log.Only({"RecordStopped"}).size(), 1u) << bits << " bits";
         EXPECT_EQ(recorder.VideoCodecName(), "No Compressor");
         EXPECT_FALSE(std::filesystem::exists(recorder.TempVideoFileName()));
 
