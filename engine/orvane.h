@@ -309,7 +309,7 @@ private:
     std::array<ICINFO, 101> FCompressorTable{};
     std::atomic<int> FCompressorCount{0};
     std::vector<std::string> FCompressorList;
-    std::atomic<std::uint32_t> FCodecHandler{0};
+    std::uint32_t FCodecHandler = 0;
     bool FDefaultCodecForced = false;
     bool FStartAfterSelection = false;
     int FInitialDesktopWidth = 0;

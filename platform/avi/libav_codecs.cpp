@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -162,6 +163,8 @@ private:
 } // namespace
 
 std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs() {
+    // Encoders report their statistics and notes on the log; only errors are for the user.
+    av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<TVideoCodec>> codecs;
     for (const TLibavCodecKind& kind : Kinds) codecs.push_back(std::make_shared<TLibavCodec>(kind));
     return codecs;
