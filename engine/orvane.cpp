@@ -20,6 +20,7 @@ TOrvane::TOrvane() {
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;
     FActive = true;
+    GetVideoCompressors();
 }
 
 TOrvane::~TOrvane() {
