@@ -192,19 +192,19 @@ void TfrmMain::BuildOptionsPage() {
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     BitBtn1->setToolTip(QStringLiteral("Save To File"));
 
-    CheckBox9 = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 120, 20);
+    CheckBox9 = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 128, 20);
     CheckBox9->setChecked(true);
     const auto timeBox = [&](const QString& caption, const QString& text, int left, int max, QLabel*& label,
                              QLineEdit*& box, TUpDown*& arrows) {
-        label = Caption(caption, page, left, 46, 28);
-        box = NumberBox(text, page, left + 28, 45, 34);
-        arrows = Place(new TUpDown(box, 0, max, page), left + 62, 45, 15, 22);
+        label = Caption(caption, page, left, 46, 30);
+        box = NumberBox(text, page, left + 30, 45, 30);
+        arrows = Place(new TUpDown(box, 0, max, page), left + 60, 45, 15, 22);
         for (QWidget* widget : std::initializer_list<QWidget*>{label, box, arrows}) widget->setEnabled(false);
         box->installEventFilter(FDigitFilter);
     };
-    timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 134, 99, LabelHour, Edit5, UpDown1);
-    timeBox(QStringLiteral("Min"), QStringLiteral("10"), 218, 59, LabelMin, Edit6, UpDown2);
-    timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 302, 59, LabelSec, Edit7, UpDown3);
+    timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 140, 99, LabelHour, Edit5, UpDown1);
+    timeBox(QStringLiteral("Min"), QStringLiteral("10"), 222, 59, LabelMin, Edit6, UpDown2);
+    timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 304, 59, LabelSec, Edit7, UpDown3);
 
     Caption(QStringLiteral("Playback rate"), page, 8, 80, 120);
     TrackBarPlayback = Place(new QSlider(Qt::Horizontal, page), 8, 98, 250, 24);

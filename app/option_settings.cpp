@@ -35,7 +35,7 @@ void TOptionSettings::SetAutoMode(bool on) {
 }
 
 void TOptionSettings::LoadSettings() {
-    FCompressorNames = {FRecorder.VideoCodecName()};
+    FCompressorNames = FRecorder.GetVideoCompressors();
     SetCompressorItem(FRecorder.SelectedCompressor());
     if (FCompressorItem == -1) {
         SetCompressorItem(0);

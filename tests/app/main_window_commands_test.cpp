@@ -123,7 +123,8 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
-    RecordUncompressed(form);
+    // With the settings of the start: compressed on the fly with the first compressor.
+    ASSERT_EQ(form.Orvane().RecordType(), CompressOnFly);
     form.RegSelect->SetItemIndex(3);
     // Without a trailing "/" the last element names no folder: it is dropped.
     const QString folder = fixture.Home() + "/tray/";
@@ -148,7 +149,8 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     EXPECT_TRUE(form.SelectArea2->isEnabled());
     ASSERT_TRUE(WaitForRunEnd(form));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(form.FLastFile)).isFile());
-    EXPECT_EQ(ProbeStream(form.FLastFile, "v").at("codec_name"), "rawvideo");
+    EXPECT_EQ(ProbeStream(form.FLastFile, "v").at("codec_name"), "h264");
+    EXPECT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(" | ").toStdString();
 
     // The tray opens the last recording, and shows the window again.
     EXPECT_TRUE(form.OpenLastAVI1->isEnabled());

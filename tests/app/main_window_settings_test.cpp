@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vidmora;
@@ -171,10 +172,19 @@ TEST(MainWindowSettings, TimerLimitKeepsTheLowEightBitsOfTheHours) {
     EXPECT_EQ(form.Edit7->text(), "0");
 }
 
-TEST(MainWindowSettings, TwentyFourBitColourReloadsTheOptions) {
+TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
+    const std::vector<std::string> fullScreenList = form.Options().CompressorNames();
+    ASSERT_FALSE(fullScreenList.empty());
+    EXPECT_EQ(fullScreenList.front(), "H.264 / AVC (x264)");
+
+    // An area of odd width: codecs that need even sizes refuse it, once the list is rebuilt.
+    form.RegSelect->SetItemIndex(3);
+    TypeInto(form.Edit3, "301");
+    TypeInto(form.Edit4, "200");
+    EXPECT_EQ(form.Options().CompressorNames(), fullScreenList);
     form.TrackBarPlayback->setValue(4);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 4);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 250);
@@ -184,9 +194,15 @@ TEST(MainWindowSettings, TwentyFourBitColourReloadsTheOptions) {
     QTest::keyClick(form.ComboBox2, Qt::Key_Down);
     EXPECT_EQ(form.ComboBox2->currentIndex(), 1);
     EXPECT_EQ(form.Orvane().Colors(), pf24bit);
+    const std::vector<std::string> oddAreaList = form.Options().CompressorNames();
+    EXPECT_EQ(oddAreaList, form.Orvane().CompressorList());
+    EXPECT_FALSE(oddAreaList.empty());
+    EXPECT_LT(oddAreaList.size(), fullScreenList.size());
+    EXPECT_EQ(std::count(oddAreaList.begin(), oddAreaList.end(), "H.264 / AVC (x264)"), 0);
+    EXPECT_EQ(form.Options().CompressorItem(), 0);
+    EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
+    // The reload returns the playback slider to 1.
     EXPECT_EQ(form.TrackBarPlayback->value(), 1);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
-    EXPECT_FALSE(form.Options().CompressorNames().empty());
-    EXPECT_EQ(form.Options().CompressorItem(), 0);
 }
