@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
@@ -159,6 +160,48 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     form.Options1->trigger();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.MainWindowHidden());
+}
+
+TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressed(form);
+    form.Edit6->setText("0");
+    form.Edit7->setText("2");
+    ASSERT_EQ(form.Orvane().CaptureTimer().Sec, 2);
+
+    form.RecButClick();
+    ASSERT_TRUE(WaitForStart(form));
+    // The recording thread stops itself and waits while the window shows the notice.
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }, 10000));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_TRUE(form.Orvane().SaveSucceeded());
+    EXPECT_FALSE(form.Stop1->isEnabled());
+    EXPECT_TRUE(form.SelectLeftScreen2->isEnabled());
+    const int frames = std::stoi(ProbeStream(form.FLastFile, "v").at("nb_frames"));
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, 4);
+}
+
+TEST(MainWindowCommands, PreviewSwitchShowsItsStateAndImages) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    form.RegSelect->SetItemIndex(3);
+    form.Edit3->setText("200");
+    form.Edit4->setText("120");
+    form.CheckBox8->setChecked(true);
+    EXPECT_TRUE(form.Orvane().Previewing());
+    ASSERT_TRUE(WaitUntil([&] { return !form.Image1->pixmap().isNull(); }, 5000));
+    EXPECT_EQ(form.Label9->text(), "Preview... (Cancel=Esc)");
+    EXPECT_EQ(form.Image1->pixmap().size(), QSize(200, 120));
+    form.CheckBox8->setChecked(false);
+    EXPECT_FALSE(form.Orvane().Previewing());
+    EXPECT_EQ(form.Label9->text(), "Preview Off...");
+    EXPECT_TRUE(form.Image1->pixmap().isNull());
 }
 
 TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {

@@ -113,6 +113,15 @@ TEST(MainWindowSettings, AreaBoxesAreClampedFilledAndTakeDigitsOnly) {
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
     EXPECT_EQ(form.Edit3->text(), "700");
 
+    // Pasted text is not filtered: a box that holds no number says so and writes nothing.
+    {
+        TMessageBoxAnswerer boxes;
+        form.Edit2->setText("4x");
+        EXPECT_EQ(boxes.Texts(), QStringList{"'4x' is not a valid integer value"});
+        EXPECT_EQ(form.Orvane().ScreenArea().ScreenLeft(), 0);
+        form.Edit2->setText("0");
+    }
+
     // Letters and "-" are refused in every number box; backspace works.
     for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7,
                            form.Edit9}) {
