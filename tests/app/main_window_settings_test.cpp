@@ -22,7 +22,9 @@ using namespace vidmora;
 
 namespace {
 
-TRect AreaOf(TOrvane& recorder) { return recorder.ScreenArea().Rect(); }
+TRect AreaOf(TOrvane& recorder) {
+    return recorder.ScreenArea().Rect();
+}
 
 // Types into a box the way a user does: select all, then the keys.
 void TypeInto(QLineEdit* box, const QString& keys) {
@@ -72,12 +74,14 @@ TEST(MainWindowSettings, StartValues) {
     EXPECT_EQ(form.ComboBox3->currentIndex(), -1);
     EXPECT_EQ(form.ComboBox2->currentText(), "8 bit - Low Color, Low Disk Space");
     EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
-    EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
+    EXPECT_FALSE(
+        form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
     EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetMyOptions)));
     EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheetMyOptions);
     EXPECT_EQ(form.Edit1->text(), "0");
     EXPECT_EQ(form.Edit2->text(), "0");
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_FALSE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
     EXPECT_EQ(form.Edit6->text(), "10");
     EXPECT_FALSE(form.Edit6->isEnabled());
     EXPECT_TRUE(form.CheckBox9->isChecked());
@@ -123,8 +127,8 @@ TEST(MainWindowSettings, AreaBoxesAreClampedFilledAndTakeDigitsOnly) {
     }
 
     // Letters and "-" are refused in every number box; backspace works.
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7,
-                           form.Edit9}) {
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6,
+                           form.Edit7, form.Edit9}) {
         box->setEnabled(true);
         box->setText("12");
         box->setFocus();
@@ -144,7 +148,8 @@ TEST(MainWindowSettings, RegionItemsThreeAndFour) {
     TOrvane& recorder = form.Orvane();
 
     form.RegSelect->SetItemIndex(3);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_TRUE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(form.CheckBox3->isEnabled());
     TypeInto(form.Edit1, "40");
     TypeInto(form.Edit2, "30");
@@ -154,7 +159,8 @@ TEST(MainWindowSettings, RegionItemsThreeAndFour) {
     EXPECT_EQ(AreaOf(recorder), (TRect{30, 40, 320, 200}));
 
     form.RegSelect->SetItemIndex(4);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_FALSE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(form.CheckBox3->isEnabled());
     EXPECT_FALSE(form.CheckBox4->isEnabled());
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FullScreen);
