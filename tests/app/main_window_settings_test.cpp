@@ -1,4 +1,5 @@
 // The main window's start values and settings controls, on the test display.
+#include "app/file_naming.h"
 #include "app/option_settings.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace vidmora;
@@ -220,4 +222,20 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     EXPECT_EQ(form.TrackBarPlayback->value(), 1);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
+}
+
+TEST(StorageFolder, FolderPartOfTheStorageBoxAndOfAChosenFile) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        // path, folder part (file names), what the chooser keeps
+        {"/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/"},
+        {"/home/a/Videos", "/home/a/", "/home/a/"},
+        {"/media/Movies/clip.avi", "/media/Movies/", "/media/Movies/"},
+        {"/", "/", "/"},
+        {"clip.avi", "", "clip.avi"},
+        {"", "", ""},
+    };
+    for (const auto& [path, folder, chosen] : cases) {
+        EXPECT_EQ(FolderPart(path), folder) << path;
+        EXPECT_EQ(ChosenStorageFolder(path), chosen) << path;
+    }
 }
