@@ -231,7 +231,7 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!form.BCancel->isEnabled() || progressAtCancel >= 0) return;
-        if (form.Progress->value() < 5) return;
+        if (form.Progress->value() < 40) return;
         firstStatus = form.LStatus->text();
         progressAtCancel = form.Progress->value();
         TakeScreenshot("main_window_saving.png");
@@ -340,6 +340,8 @@ TEST(MainWindowCommands, AboutBoxAndHelpPages) {
     form.AboutButClick();
     EXPECT_TRUE(form.AboutForm().isVisible());
     EXPECT_EQ(form.AboutForm().height(), 179);
+    QTest::qWait(200);
+    TakeScreenshot("about_box.png");
     QTest::mouseClick(&form.AboutForm(), Qt::LeftButton);
     EXPECT_FALSE(form.AboutForm().isVisible());
 
@@ -354,6 +356,7 @@ TEST(DemoOverlay, TitleVersionAndTransparentLogo) {
     QImage frame(400, 300, QImage::Format_RGB32);
     frame.fill(Qt::black);
     DrawDemoOverlay(frame, "5.2.3.0", LOGO_FILE);
+    frame.save(SCREENSHOT_FOLDER "/demo_overlay.png");
     const QImage logo(LOGO_FILE);
     ASSERT_FALSE(logo.isNull());
     const auto count = [&](QRect area, const std::function<bool(QRgb)>& wanted) {
