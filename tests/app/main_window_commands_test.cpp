@@ -173,6 +173,28 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     EXPECT_FALSE(form.MainWindowHidden());
 }
 
+TEST(MainWindowCommands, RecorderQuestionsAndErrorsComeAsMessageBoxes) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    boxes.Answer = QMessageBox::No;
+    // A compressor the list does not hold: the recording thread asks whether to fall back.
+    form.Orvane().SetSelectedCompressor(99);
+    form.RecButClick();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() >= 2; }, 10000));
+    ASSERT_TRUE(WaitForRunEnd(form));
+    ASSERT_EQ(boxes.Shown().size(), 2u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.Shown()[0].Caption, "Notice");
+    EXPECT_EQ(boxes.Shown()[0].Text,
+              "Error: Not recording AVI file using current compressor.\r\nUse default compressor?");
+    EXPECT_EQ(boxes.Shown()[1].Caption, "Error");
+    EXPECT_EQ(boxes.Shown()[1].Text, "User aborted!");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(form.FLastFile)).exists());
+    EXPECT_EQ(CommandStates(form),
+              "start on, stop off, pause Pause off, select off, stop record on, tray stop on");
+}
+
 TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
