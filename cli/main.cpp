@@ -2,6 +2,7 @@
 #include "cli/property_setters.h"
 #include "engine/file_names.h"
 #include "engine/temp_files.h"
+#include "platform/avi/video_codec.h"
 #include "platform/core/paths.h"
 
 #include <QApplication>
@@ -50,6 +51,10 @@ Options:
   --audio-file WAV   a PCM WAV file to put into the recording as its sound
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
+  --list-codecs      print the video compressors that accept the frames these settings
+                     record (FourCC, name, description), first the default choice, and exit
+  --codec=FOURCC     compress with that compressor (see --list-codecs; with
+                     RecordType=CompressOnFly, the default, or CompressAfterRecord)
   --help             this text
 
 Recorder settings, --Name=value, start from the recorder's own defaults except
@@ -70,6 +75,8 @@ struct TOptions {
     bool AnswerYes = true;
     std::string AudioFile;
     bool Preview = false;
+    bool ListCodecs = false;
+    std::string Codec;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -123,6 +130,15 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.AnswerYes = value == "yes";
         } else if (name == "preview" && !hasValue) {
             options.Preview = true;
+        } else if (name == "list-codecs" && !hasValue) {
+            options.ListCodecs = true;
+        } else if (name == "codec") {
+            if (!takeValue()) return false;
+            if (value.size() != 4) {
+                std::cerr << "vidmora-rec: --codec takes a FourCC of four characters\n";
+                return false;
+            }
+            options.Codec = value;
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -164,6 +180,28 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
+    if (options.ListCodecs || !options.Codec.empty()) {
+        // The compressors that take the frames these settings record.
+        if (recorder.ScreenArea().ScreenRegion() == FullScreen) recorder.SetAreaToScreen();
+        recorder.GetVideoCompressors();
+        if (options.ListCodecs) {
+            for (int i = 0; i < recorder.CompressorCount(); ++i) {
+                const ICINFO& entry = recorder.CompressorTable(i);
+                std::cout << FourCCText(entry.fccHandler) << "  " << IcText(entry.szName, 16) << "  "
+                          << IcText(entry.szDescription, 128) << "\n";
+            }
+            return 0;
+        }
+        int selected = -1;
+        for (int i = 0; i < recorder.CompressorCount() && selected == -1; ++i)
+            if (FourCCText(recorder.CompressorTable(i).fccHandler) == options.Codec) selected = i;
+        if (selected == -1) {
+            std::cerr << "vidmora-rec: no compressor " << options.Codec
+                      << " that takes these frames (see --list-codecs)\n";
+            return 2;
+        }
+        recorder.SetSelectedCompressor(selected);
+    }
 
     std::mutex output;
     std::atomic<bool> failed{false};

@@ -1,28 +1,12 @@
 #pragma once
 
+#include "platform/avi/bitmap_info_header.h"
 #include "platform/core/bitmap.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace vidmora {
-
-#pragma pack(push, 1)
-struct BITMAPINFOHEADER {
-    std::uint32_t biSize;
-    std::int32_t biWidth;
-    std::int32_t biHeight;
-    std::uint16_t biPlanes;
-    std::uint16_t biBitCount;
-    std::uint32_t biCompression;
-    std::uint32_t biSizeImage;
-    std::int32_t biXPelsPerMeter;
-    std::int32_t biYPelsPerMeter;
-    std::uint32_t biClrUsed;
-    std::uint32_t biClrImportant;
-};
-#pragma pack(pop)
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // Bytes of one row of Width pixels at BitCount bits, padded to 32 bits.
 std::int64_t DibRowSize(int width, int bitCount);

@@ -21,6 +21,7 @@ TOrvane::TOrvane() {
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;
     FActive = true;
+    GetVideoCompressors();
 }
 
 TOrvane::~TOrvane() {

@@ -4,15 +4,20 @@
 #include "engine/orvane_types.h"
 #include "engine/screen_area.h"
 #include "filters/filter_settings.h"
+#include "platform/avi/icm.h"
 #include "platform/core/bitmap.h"
 #include "platform/core/colour.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+class QWidget;
 
 namespace vidmora {
 
@@ -174,6 +179,21 @@ public:
     bool KeyCommandsBound() const;
     // The hidden window that receives the keys; 0 until keys were first bound.
     unsigned long KeyCommandWindow() const;
+    // Video compressors (compressors.cpp). GetVideoCompressors rebuilds the table and the list
+    // of the installed compressors that accept the frame recorded now (ScreenArea at Colors)
+    // and returns the list of their descriptions; a list index is a table index.
+    std::vector<std::string> GetVideoCompressors();
+    const std::vector<std::string>& CompressorList() const { return FCompressorList; }
+    int CompressorCount() const { return FCompressorCount; }
+    // Entry Index (below CompressorCount) of the table.
+    const ICINFO& CompressorTable(int index) const { return FCompressorTable[index]; }
+    // The About box and the configuration dialog of entry Index; nothing for an index past the
+    // table (a list index of -1 arrives as 255).
+    void CompressorAbout(std::uint8_t Index, QWidget* ParentWindow);
+    void CompressorConfigure(std::uint8_t Index, QWidget* ParentWindow);
+    void CompressorDialogs(std::uint8_t Index, bool& HasAbout, bool& HasConfigure);
+    // The codec of the last recording's video (0: none).
+    std::uint32_t CodecHandler() const { return FCodecHandler; }
 
     void GetScreenOrigin(int& left, int& top) const;
     void GetScreenSize(int& width, int& height) const;
@@ -214,7 +234,12 @@ private:
     bool CaptureLoop(TAviStream& stream);
     int UserAbort();
     int FailureEnd();
+    int FirstGrabFailed();
     void UseDefaultCodec();
+    // The codec choice of a run (codec_choice.cpp): 1 to go on, 0 when the run has ended.
+    int ChooseCodec(TDibHandle& dib);
+    // Gives the area the size a codec may accept in step Step, into Width and Height.
+    void AdjustFrameSize(int step, int& width, int& height);
     void RecordThreadDone();
     // Saving into the target file (record_run.cpp).
     std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);
@@ -309,6 +334,9 @@ private:
     TCaptureTimer FCaptureTimer;
     int FElapsedHours = 0, FElapsedMinutes = 0, FElapsedSeconds = 0, FElapsedMilliseconds = 0;
 
+    std::array<ICINFO, 101> FCompressorTable{};
+    std::atomic<int> FCompressorCount{0};
+    std::vector<std::string> FCompressorList;
     std::uint32_t FCodecHandler = 0;
     bool FDefaultCodecForced = false;
     bool FStartAfterSelection = false;

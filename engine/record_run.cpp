@@ -1,6 +1,7 @@
 #include "engine/orvane.h"
 
 #include "selection/high_timer.h"
+#include "engine/codec_choice.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_read_stream.h"
@@ -21,8 +22,6 @@ namespace {
 constexpr std::uint32_t DefaultCodecHandler = MakeFourCC('M', 'S', 'V', 'C');
 constexpr const char* DefaultCodecName = "MS Video Codec";
 
-const std::string QuestionB = "Error: Not recording AVI file using current compressor.\r\nUse default compressor?";
-const std::string QuestionC = "You no selected compressor, use default compressor?";
 const std::string GrabFailure = "Error capturing a frame from screen.";
 
 double Now() { return timeGetTime(); }
@@ -139,30 +138,29 @@ int TOrvane::FailureEnd() {
     return 0;
 }
 
+int TOrvane::FirstGrabFailed() {
+    RaiseError(GrabFailure);
+    FStopMode = smDiscard;
+    FRecording = false;
+    RaiseEvent(OnStop);
+    RestoreApplication();
+    return 0;
+}
+
 int TOrvane::RecordVideo(const std::string& fileName) {
     // The first frame tells the stream its format.
     const TRect area = FScreenArea.Rect();
     TDibHandle dib = GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
-    if (!dib) {
-        RaiseError(GrabFailure);
-        FStopMode = smDiscard;
-        FRecording = false;
-        RaiseEvent(OnStop);
-        RestoreApplication();
-        return 0;
-    }
-    {
+    if (!dib) return FirstGrabFailed();
+    if (!FDefaultCodecForced) { // a retry with the default codec keeps that codec's name
         std::lock_guard guard(FTextLock);
         FVideoCodecName = "No Compressor";
     }
 
     const TTypeRecord recordType = FRecordType;
-    if ((recordType == CompressOnFly || recordType == CompressAfterRecord) && !FDefaultCodecForced) {
-        // No codec is installed in the registry yet, so a selected one cannot be opened.
-        const std::string& question = FSelectedCompressor != -1 ? QuestionB : QuestionC;
-        if (!Ask(question)) return UserAbort();
-        UseDefaultCodec();
-    }
+    if ((recordType == CompressOnFly || recordType == CompressAfterRecord) && !FDefaultCodecForced &&
+        ChooseCodec(dib) == 0)
+        return 0;
 
     bool error = false;
     std::unique_ptr<TAviFile> file;
@@ -188,6 +186,8 @@ int TOrvane::RecordVideo(const std::string& fileName) {
         info.dwQuality = static_cast<std::uint32_t>(FCompressionQuality.load());
         info.dwSuggestedBufferSize = header.biSizeImage;
         info.rcFrame = TRect{0, 0, header.biWidth, header.biHeight};
+        if (const int selected = FSelectedCompressor; selected >= 0 && selected < FCompressorCount)
+            info.szName = IcText(FCompressorTable[selected].szName, 16);
         if (!(plain = file->CreateStream(info, result))) {
             RaiseError("Error on create AVI stream.");
             error = true;
@@ -221,6 +221,11 @@ int TOrvane::RecordVideo(const std::string& fileName) {
 
     // The end of the run.
     RaiseEvent(OnStop);
+    // The codec's last frames go into the file before it is finished.
+    if (compressed && compressed->Flush() != AVIERR_OK && !error) {
+        RaiseError("Error on write data to AVI stream.");
+        error = true;
+    }
     compressed.reset();
     if (file && file->Close() != AVIERR_OK && !error) {
         RaiseError("Error on write data to AVI stream.");

@@ -28,6 +28,20 @@ start_xvfb() {
     return 1
 }
 
+# A tray host (trayer, a panel with a notification area) on the private display, for the
+# tray icon and its menu. Needs start_xvfb first.
+start_tray_host() {
+    trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel \
+        --height 24 >/dev/null 2>&1 &
+    started_pids+=($!)
+    for _ in $(seq 100); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"panel": ("panel" "trayer")' && return 0
+        sleep 0.1
+    done
+    echo "trayer did not start on ${DISPLAY}" >&2
+    return 1
+}
+
 stop_servers() {
     local pid
     for pid in "${started_pids[@]}"; do

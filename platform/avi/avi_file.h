@@ -62,6 +62,9 @@ public:
     virtual TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
                                  const std::vector<TFileSpan>& spans, std::uint32_t flags) = 0;
     virtual const TAviStreamInfo& Info() const = 0;
+    // Writes out what the stream still holds (a compressor's last frames); after it nothing
+    // more is written. Returns 0 or the AVIERR_ of a write that failed on the way.
+    virtual TAviResult Flush() { return AVIERR_OK; }
 };
 
 // An AVI file written from scratch: streams are made, given their format and written to;

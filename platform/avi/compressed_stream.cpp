@@ -1,5 +1,13 @@
 #include "platform/avi/compressed_stream.h"
 
+#include "platform/avi/video_codec.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace vidmora {
 
 namespace {
@@ -26,17 +34,238 @@ private:
     TAviStream& FPlain;
 };
 
+// Pictures of frames waiting for the codec, and of one being compressed.
+constexpr int QueuedFrames = 3;
+
+class TCompressingStream final : public TAviStream {
+public:
+    TCompressingStream(TAviStream& plain, std::shared_ptr<TVideoCodec> codec, const TCompressSettings& settings)
+        : FPlain(plain), FCodec(std::move(codec)), FSettings(settings) {}
+
+    ~TCompressingStream() override { Flush(); }
+
+    TAviResult SetFormat(std::int64_t position, const void* format, std::int64_t size) override {
+        if (FEncoder) return AVIERR_UNSUPPORTED;
+        if (position != 0) return AVIERR_UNSUPPORTED;
+        if (!format || size < static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER))) return AVIERR_BADPARAM;
+        const auto* bytes = static_cast<const std::uint8_t*>(format);
+        const std::vector<std::uint8_t> input(bytes, bytes + size);
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, bytes, sizeof header);
+        if (!FCodec->Accepts(header)) return AVIERR_BADFORMAT;
+        TAviResult error = AVIERR_OK;
+        std::unique_ptr<TFrameEncoder> encoder = FCodec->MakeEncoder(input, FSettings, QueuedFrames, error);
+        if (!encoder) return error;
+        const std::vector<std::uint8_t>& output = encoder->OutputFormat();
+        error = FPlain.SetFormat(0, output.data(), static_cast<std::int64_t>(output.size()));
+        if (error != AVIERR_OK) return error;
+        FEncoder = std::move(encoder);
+        FFrameSize = ((static_cast<std::int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4 * header.biHeight;
+        for (int slot = 0; slot < QueuedFrames; ++slot) FFreeSlots.push_back(slot);
+        FWorker = std::thread([this] { CompressFrames(); });
+        return AVIERR_OK;
+    }
+
+    TAviResult Write(std::int64_t start, std::int64_t samples, const void* data, std::int64_t size,
+                     std::uint32_t) override {
+        if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
+        if (size == 0) return NoteEmptyFrame(start);
+        return QueueFrame(start, static_cast<const std::uint8_t*>(data));
+    }
+
+    TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
+                         const std::vector<TFileSpan>& spans, std::uint32_t) override {
+        std::int64_t size = 0;
+        for (const TFileSpan& span : spans) size += span.Size;
+        if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
+        if (size == 0) return NoteEmptyFrame(start);
+        FStaging.resize(static_cast<std::size_t>(FFrameSize)); // kept from frame to frame
+        std::uint8_t* target = FStaging.data();
+        for (const TFileSpan& span : spans) {
+            source.SetPosition(span.Offset);
+            if (source.Read(target, span.Size) != span.Size) return AVIERR_FILEREAD;
+            target += span.Size;
+        }
+        return QueueFrame(start, FStaging.data());
+    }
+
+    const TAviStreamInfo& Info() const override { return FPlain.Info(); }
+
+    TAviResult Flush() override {
+        if (!FWorker.joinable()) return FError;
+        {
+            std::lock_guard guard(FLock);
+            FStopping = true;
+        }
+        FChanged.notify_all();
+        FWorker.join();
+        std::unique_lock lock(FLock);
+        if (FError == AVIERR_OK) {
+            lock.unlock();
+            const TAviResult finished = FEncoder->Finish([this](auto... packet) { return KeepPacket(packet...); });
+            lock.lock();
+            if (FError == AVIERR_OK) FError = finished;
+        }
+        if (const TAviResult written = WriteFinishedPackets(lock); FError == AVIERR_OK) FError = written;
+        // Empty frames at the end keep the stream's length.
+        if (FError == AVIERR_OK && FLastPosition >= static_cast<std::int64_t>(FPlain.Info().dwLength))
+            FError = FPlain.Write(FLastPosition, 1, nullptr, 0, 0);
+        return FError;
+    }
+
+private:
+    struct TQueuedFrame {
+        int Slot;
+        std::int64_t Position;
+    };
+    struct TPacket {
+        std::int64_t Position;
+        std::vector<std::uint8_t> Data;
+        bool Key;
+    };
+
+    TAviResult CheckWrite(std::int64_t start, std::int64_t samples, std::int64_t size) const {
+        if (!FEncoder || !FWorker.joinable()) return AVIERR_BADHANDLE;
+        if (samples != 1 || start <= FLastPosition || (size != 0 && size != FFrameSize)) return AVIERR_BADPARAM;
+        return AVIERR_OK;
+    }
+
+    TAviResult NoteEmptyFrame(std::int64_t position) {
+        FLastPosition = position;
+        std::unique_lock lock(FLock);
+        if (const TAviResult error = WriteFinishedPackets(lock)) return error;
+        return FError;
+    }
+
+    // A free picture; while the queue is full, the frames compressed meanwhile are written.
+    TAviResult TakeSlot(int& slot) {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            if (const TAviResult error = WriteFinishedPackets(lock)) return error;
+            if (FError != AVIERR_OK) return FError;
+            if (!FFreeSlots.empty()) {
+                slot = FFreeSlots.back();
+                FFreeSlots.pop_back();
+                return AVIERR_OK;
+            }
+            FChanged.wait(lock, [this] { return !FFreeSlots.empty() || !FPackets.empty() || FError != AVIERR_OK; });
+        }
+    }
+
+    // The frame made ready in a free picture and queued for the codec.
+    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* bits) {
+        int slot = 0;
+        if (const TAviResult error = TakeSlot(slot)) return error;
+        const TAviResult prepared = FEncoder->Prepare(slot, bits);
+        {
+            std::lock_guard guard(FLock);
+            if (prepared == AVIERR_OK)
+                FQueue.push_back({slot, position});
+            else
+                FFreeSlots.push_back(slot);
+        }
+        if (prepared != AVIERR_OK) return prepared;
+        FLastPosition = position;
+        FChanged.notify_all();
+        return AVIERR_OK;
+    }
+
+    // Hands the packets the codec has finished to the plain stream; called with Lock held.
+    TAviResult WriteFinishedPackets(std::unique_lock<std::mutex>& lock) {
+        while (!FPackets.empty()) {
+            TPacket packet = std::move(FPackets.front());
+            FPackets.pop_front();
+            lock.unlock();
+            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data.data(),
+                                                   static_cast<std::int64_t>(packet.Data.size()),
+                                                   packet.Key ? AVIIF_KEYFRAME : 0);
+            lock.lock();
+            FSpareBuffers.push_back(std::move(packet.Data));
+            if (result != AVIERR_OK) {
+                if (FError == AVIERR_OK) FError = result;
+                return result;
+            }
+        }
+        return AVIERR_OK;
+    }
+
+    // Packets wait for the writing thread in buffers that are used again, so that steady
+    // recording allocates nothing per frame.
+    TAviResult KeepPacket(std::int64_t position, const std::uint8_t* data, std::int64_t size, bool key) {
+        {
+            std::lock_guard guard(FLock);
+            std::vector<std::uint8_t> buffer;
+            if (!FSpareBuffers.empty()) {
+                buffer = std::move(FSpareBuffers.back());
+                FSpareBuffers.pop_back();
+            }
+            buffer.assign(data, data + size);
+            FPackets.push_back({position, std::move(buffer), key});
+        }
+        FChanged.notify_all();
+        return AVIERR_OK;
+    }
+
+    // The worker thread: compresses the queued frames in order until Flush stops it.
+    void CompressFrames() {
+        const TPacketSink sink = [this](auto... packet) { return KeepPacket(packet...); };
+        std::unique_lock lock(FLock);
+        for (;;) {
+            FChanged.wait(lock, [this] { return !FQueue.empty() || FStopping; });
+            if (FQueue.empty()) return;
+            const TQueuedFrame frame = FQueue.front();
+            FQueue.pop_front();
+            const bool failed = FError != AVIERR_OK;
+            lock.unlock();
+            // After a failure the frames still queued are let go.
+            const TAviResult result = failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, sink);
+            lock.lock();
+            if (result != AVIERR_OK && FError == AVIERR_OK) FError = result;
+            FFreeSlots.push_back(frame.Slot);
+            FChanged.notify_all();
+        }
+    }
+
+    TAviStream& FPlain;
+    const std::shared_ptr<TVideoCodec> FCodec;
+    const TCompressSettings FSettings;
+    std::unique_ptr<TFrameEncoder> FEncoder;
+    std::int64_t FFrameSize = 0;
+    std::int64_t FLastPosition = -1; // of the writing thread
+
+    std::mutex FLock; // guards everything below, and the worker's view of FError
+    std::condition_variable FChanged;
+    std::vector<std::uint8_t> FStaging; // a frame read from a file
+    std::vector<int> FFreeSlots;
+    std::deque<TQueuedFrame> FQueue;
+    std::deque<TPacket> FPackets;
+    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
+    TAviResult FError = AVIERR_OK;
+    bool FStopping = false;
+    std::thread FWorker;
+};
+
 } // namespace
 
 std::unique_ptr<TAviStream>
 MakeCompressedStream(TAviStream& plain, const TAviCompressOptions& options, TAviResult& error) {
-    if (options.fccHandler == 0) {
-        error = AVIERR_OK;
-        return std::make_unique<TPassThroughStream>(plain);
+    error = AVIERR_OK;
+    if (options.fccHandler == 0) return std::make_unique<TPassThroughStream>(plain);
+    std::shared_ptr<TVideoCodec> codec = FindVideoCodec(options.fccHandler);
+    if (!codec || !codec->Available()) {
+        error = AVIERR_NOCOMPRESSOR;
+        return nullptr;
     }
-    // Compressing streams will come from the codec registry, looked up by fccHandler, here.
-    error = AVIERR_NOCOMPRESSOR;
-    return nullptr;
+    TCompressSettings settings;
+    // Both come from signed settings; a negative interval means the codec's own.
+    settings.Quality = static_cast<int>(options.dwQuality);
+    settings.KeyFrameEvery = static_cast<std::int32_t>(options.dwKeyFrameEvery);
+    const TAviStreamInfo& info = plain.Info();
+    if (info.dwRate > 0 && info.dwScale > 0) {
+        settings.Rate = static_cast<int>(info.dwRate);
+        settings.Scale = static_cast<int>(info.dwScale);
+    }
+    return std::make_unique<TCompressingStream>(plain, std::move(codec), settings);
 }
 
 } // namespace vidmora

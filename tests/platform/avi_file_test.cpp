@@ -541,7 +541,7 @@ TEST(AviFile, RefusedCallsLeaveTheFileReadable) {
     TAviStream* video = file->CreateStream(VideoInfo(10, 1), error);
     ASSERT_EQ(error, AVIERR_OK);
     TAviCompressOptions codec;
-    codec.fccHandler = MakeFourCC('M', 'J', 'P', 'G');
+    codec.fccHandler = MakeFourCC('N', 'O', 'N', 'E');
     EXPECT_EQ(MakeCompressedStream(*video, codec, error), nullptr);
     EXPECT_EQ(error, AVIERR_NOCOMPRESSOR);
 

@@ -213,7 +213,7 @@ TEST(AviSave, ReportsWhatFailed) {
     ASSERT_NE(recording.Wave, nullptr);
     TAviCompressOptions codec;
     codec.fccType = streamtypeVIDEO;
-    codec.fccHandler = MakeFourCC('M', 'J', 'P', 'G');
+    codec.fccHandler = MakeFourCC('N', 'O', 'N', 'E');
     const std::vector<TAviReadStream*> both = {recording.Video.get(), recording.Wave.get()};
     struct Case {
         const char* what;
@@ -230,7 +230,7 @@ TEST(AviSave, ReportsWhatFailed) {
          AVIERR_FILEOPEN},
         {"a full disk", "/dev/full", both, {nullptr, nullptr}, AVIERR_FILEWRITE},
         {"a codec there is none of",
-         recording.Path("mjpg.avi"),
+         recording.Path("nocodec.avi"),
          both,
          {&codec, nullptr},
          AVIERR_NOCOMPRESSOR},

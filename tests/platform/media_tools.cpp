@@ -9,8 +9,16 @@
 namespace {
 
 bool IsAllowed(const std::string& line, TAllowedMessage allowed) {
-    return allowed == TAllowedMessage::DurationEstimate &&
-           line.find("Estimating duration from bitrate") != std::string::npos;
+    const auto says = [&](const char* text) { return line.find(text) != std::string::npos; };
+    switch (allowed) {
+    case TAllowedMessage::DurationEstimate:
+        return says("Estimating duration from bitrate");
+    case TAllowedMessage::MotionJpeg:
+        return says("EOI missing, emulating") || says("deprecated pixel format used") ||
+               says("Last message repeated");
+    default:
+        return false;
+    }
 }
 
 // What Command printed on its output; messages other than the allowed one fail the test.

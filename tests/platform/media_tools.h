@@ -7,8 +7,10 @@
 // expects the tool to print no message at all (warnings included) other than one allowed.
 
 // A message ffmpeg may print about a file: for every AVI file with sound alone, its own
-// ones too, it estimates the duration from the bit rate and says so.
-enum class TAllowedMessage { None, DurationEstimate };
+// ones too, it estimates the duration from the bit rate and says so. For Motion JPEG its
+// decoder calls an empty frame (a skipped position) a frame without its end, and its scaler
+// warns about the JPEG pixel formats, for its own files too.
+enum class TAllowedMessage { None, DurationEstimate, MotionJpeg };
 
 // ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
 // codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels and the stream's name

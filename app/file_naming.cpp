@@ -1,0 +1,14 @@
+#include "app/file_naming.h"
+
+namespace vidmora {
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ChosenStorageFolder(const std::string& chosenPath) {
+    return chosenPath.find('/') == std::string::npos ? chosenPath : FolderPart(chosenPath);
+}
+
+} // namespace vidmora

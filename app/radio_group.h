@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QGroupBox>
+#include <functional>
+
+class QButtonGroup;
+
+namespace vidmora {
+
+// A titled group of radio buttons with one selected item (-1: none). OnClick runs whenever
+// the item really changes, by a click or in code.
+class TRadioGroup : public QGroupBox {
+public:
+    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent);
+
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int index);
+    QStringList Items() const;
+    std::function<void()> OnClick;
+
+private:
+    QButtonGroup* FButtons;
+    int FItemIndex = -1;
+};
+
+} // namespace vidmora

@@ -1,0 +1,195 @@
+#include "platform/avi/libav_encoder.h"
+
+#include "platform/avi/avi_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+namespace vidmora {
+
+namespace {
+
+std::int64_t RowBytes(int width, int bitCount) { return ((static_cast<std::int64_t>(width) * bitCount + 31) / 32) * 4; }
+
+int RoundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+class TLibavEncoder final : public TFrameEncoder {
+public:
+    ~TLibavEncoder() override {
+        sws_freeContext(FScaler);
+        for (AVFrame*& frame : FFrames) av_frame_free(&frame);
+        av_packet_free(&FPacket);
+        avcodec_free_context(&FContext);
+    }
+
+    bool Open(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format, const TCompressSettings& settings,
+              const std::string& preset, int pictures) {
+        BITMAPINFOHEADER input;
+        std::memcpy(&input, format.data(), sizeof input);
+        FWidth = input.biWidth;
+        FHeight = input.biHeight;
+        FBitCount = input.biBitCount;
+        FSourceFormat = DibPixelFormat(FBitCount);
+        const std::size_t paletteAt = input.biSize;
+        if (FBitCount == 8) {
+            // A DIB colour entry is blue, green, red, 0; libavcodec's is the same word with alpha.
+            for (int i = 0; i < 256; ++i) {
+                std::uint32_t entry = 0;
+                if (paletteAt + 4 * (i + 1) <= format.size()) std::memcpy(&entry, &format[paletteAt + 4 * i], 4);
+                FPalette[i] = entry | 0xFF000000u;
+            }
+        }
+
+        const AVCodec* encoder = avcodec_find_encoder_by_name(kind.Encoder);
+        if (!encoder || !(FContext = avcodec_alloc_context3(encoder))) return false;
+        FContext->width = RoundUp(FWidth, kind.PadTo);
+        FContext->height = RoundUp(FHeight, kind.PadTo);
+        FContext->pix_fmt = kind.EncoderFormat(FBitCount);
+        FContext->time_base = AVRational{settings.Scale, settings.Rate};
+        FContext->framerate = AVRational{settings.Rate, settings.Scale};
+        FContext->thread_count = 0; // as many as there are cores
+        if (settings.KeyFrameEvery > 0) FContext->gop_size = settings.KeyFrameEvery;
+        AVDictionary* options = nullptr;
+        kind.Tune(*FContext, options, settings, preset);
+        const int opened = avcodec_open2(FContext, encoder, &options);
+        av_dict_free(&options);
+        if (opened < 0) return false;
+
+        if (FContext->pix_fmt != FSourceFormat) {
+            FScaler = sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight, FContext->pix_fmt, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+            if (!FScaler) return false;
+        }
+        FPacket = av_packet_alloc();
+        if (!FPacket) return false;
+        // Reference-counted pictures: the encoder keeps a reference instead of a copy.
+        for (int i = 0; i < pictures; ++i) {
+            AVFrame* frame = av_frame_alloc();
+            if (!frame) return false;
+            FFrames.push_back(frame);
+            frame->format = FContext->pix_fmt;
+            frame->width = FContext->width;
+            frame->height = FContext->height;
+            if (av_frame_get_buffer(frame, 0) < 0) return false;
+        }
+
+        BITMAPINFOHEADER output{};
+        const int extra = FContext->extradata ? FContext->extradata_size : 0;
+        output.biSize = static_cast<std::uint32_t>(sizeof output + extra);
+        output.biWidth = FContext->width;
+        output.biHeight = FContext->height;
+        output.biPlanes = 1;
+        output.biBitCount = static_cast<std::uint16_t>(kind.CodedBitCount);
+        output.biCompression = MakeFourCC(kind.FourCC[0], kind.FourCC[1], kind.FourCC[2], kind.FourCC[3]);
+        output.biSizeImage = static_cast<std::uint32_t>(RowBytes(FContext->width, 24) * FContext->height);
+        FOutputFormat.resize(sizeof output + extra);
+        std::memcpy(FOutputFormat.data(), &output, sizeof output);
+        if (extra > 0) std::memcpy(FOutputFormat.data() + sizeof output, FContext->extradata, extra);
+        return true;
+    }
+
+    const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
+
+    TAviResult Prepare(int picture, const std::uint8_t* bits) override {
+        AVFrame* frame = FFrames[picture];
+        // The encoder may still hold the picture's last frame: then it gets a new buffer.
+        if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
+        // DIB rows lie bottom-up: the top row is the last one, and rows go backwards.
+        const std::int64_t stride = RowBytes(FWidth, FBitCount);
+        const std::uint8_t* source[4] = {bits + stride * (FHeight - 1),
+                                         FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
+        const int sourceStrides[4] = {static_cast<int>(-stride), 0};
+        if (FScaler) {
+            sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame->data, frame->linesize);
+        } else {
+            av_image_copy_plane(frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
+                                static_cast<int>(std::min<std::int64_t>(stride, frame->linesize[0])), FHeight);
+            if (FBitCount == 8) std::memcpy(frame->data[1], FPalette, sizeof FPalette);
+        }
+        PadEdges(*frame);
+        return AVIERR_OK;
+    }
+
+    TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) override {
+        FFrames[picture]->pts = position;
+        if (avcodec_send_frame(FContext, FFrames[picture]) < 0) return AVIERR_COMPRESSOR;
+        return ReceivePackets(sink);
+    }
+
+    TAviResult Finish(const TPacketSink& sink) override {
+        if (avcodec_send_frame(FContext, nullptr) < 0) return AVIERR_COMPRESSOR;
+        return ReceivePackets(sink);
+    }
+
+private:
+    // Fills the padding of a packed frame with copies of the last column and row.
+    void PadEdges(AVFrame& frame) const {
+        if (FContext->width == FWidth && FContext->height == FHeight) return;
+        const int pixelBytes = av_get_bits_per_pixel(av_pix_fmt_desc_get(FContext->pix_fmt)) / 8;
+        for (int y = 0; y < FHeight; ++y) {
+            std::uint8_t* row = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+            for (int x = FWidth; x < FContext->width; ++x)
+                std::memcpy(row + x * pixelBytes, row + (FWidth - 1) * pixelBytes, pixelBytes);
+        }
+        const std::uint8_t* last = frame.data[0] + static_cast<std::ptrdiff_t>(FHeight - 1) * frame.linesize[0];
+        for (int y = FHeight; y < FContext->height; ++y)
+            std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], last,
+                        static_cast<std::size_t>(FContext->width) * pixelBytes);
+    }
+
+    TAviResult ReceivePackets(const TPacketSink& sink) {
+        for (;;) {
+            const int received = avcodec_receive_packet(FContext, FPacket);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return AVIERR_OK;
+            if (received < 0) return AVIERR_COMPRESSOR;
+            const TAviResult written =
+                sink(FPacket->pts, FPacket->data, FPacket->size, (FPacket->flags & AV_PKT_FLAG_KEY) != 0);
+            av_packet_unref(FPacket);
+            if (written != AVIERR_OK) return written;
+        }
+    }
+
+    int FWidth = 0, FHeight = 0, FBitCount = 0;
+    AVPixelFormat FSourceFormat = AV_PIX_FMT_NONE;
+    std::uint32_t FPalette[256] = {};
+    AVCodecContext* FContext = nullptr;
+    SwsContext* FScaler = nullptr;
+    std::vector<AVFrame*> FFrames;
+    AVPacket* FPacket = nullptr;
+    std::vector<std::uint8_t> FOutputFormat;
+};
+
+} // namespace
+
+AVPixelFormat DibPixelFormat(int bitCount) {
+    switch (bitCount) {
+    case 8:
+        return AV_PIX_FMT_PAL8;
+    case 16:
+        return AV_PIX_FMT_RGB555LE;
+    case 24:
+        return AV_PIX_FMT_BGR24;
+    default:
+        return AV_PIX_FMT_BGR0;
+    }
+}
+
+std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
+                                                const TCompressSettings& settings, const std::string& preset,
+                                                int pictures, TAviResult& error) {
+    auto encoder = std::make_unique<TLibavEncoder>();
+    if (!encoder->Open(kind, format, settings, preset, pictures)) {
+        error = AVIERR_COMPRESSOR;
+        return nullptr;
+    }
+    error = AVIERR_OK;
+    return encoder;
+}
+
+} // namespace vidmora

@@ -1,0 +1,65 @@
+#include "app_fixture.h"
+
+#include "app/message_boxes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+
+TMessageBoxAnswerer::TMessageBoxAnswerer() {
+    FTimer.setInterval(10);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start();
+}
+
+QStringList TMessageBoxAnswerer::Texts() const {
+    QStringList texts;
+    for (const TShown& shown : FShown)
+        texts << shown.Text;
+    return texts;
+}
+
+void TMessageBoxAnswerer::Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    FShown.push_back({box->windowTitle(), box->text()});
+    if (OnShown) OnShown(*box);
+    QAbstractButton* button = box->button(Answer);
+    if (!button) button = box->button(QMessageBox::Ok);
+    button->click();
+}
+
+TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
+    // The default storage folder is made under the home folder.
+    qputenv("HOME", FHome.path().toUtf8());
+    vidmora::SetApplicationTitle("Vidmora Screen");
+    FForm = std::make_unique<vidmora::TfrmMain>();
+    FForm->Timer1->stop();
+    FForm->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+TMainWindowFixture::~TMainWindowFixture() {
+    FForm.reset();
+    qputenv("HOME", FOldHome);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void TakeScreenshot(const QString& name) {
+    QApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QStringLiteral(SCREENSHOT_FOLDER "/") + name});
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/main_window.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Answers every modal message box as soon as it shows, and keeps what each said.
+class TMessageBoxAnswerer {
+public:
+    struct TShown {
+        QString Caption;
+        QString Text;
+    };
+    TMessageBoxAnswerer();
+    std::vector<TShown> Shown() const { return FShown; }
+    // The texts of the boxes shown so far.
+    QStringList Texts() const;
+    // The button pressed on a question (Yes unless set); notices get OK.
+    QMessageBox::StandardButton Answer = QMessageBox::Yes;
+    // Runs with each box before it is answered.
+    std::function<void(QMessageBox&)> OnShown;
+
+private:
+    void Poll();
+    QTimer FTimer;
+    std::vector<TShown> FShown;
+};
+
+// A main window as the program starts it, with its deferred initialisation done, the
+// start-up hint held back and the home folder (with the videos folder) in a private place.
+class TMainWindowFixture {
+public:
+    TMainWindowFixture();
+    ~TMainWindowFixture();
+    vidmora::TfrmMain& Form() { return *FForm; }
+    QString Home() const { return FHome.path(); }
+
+private:
+    QTemporaryDir FHome;
+    QByteArray FOldHome;
+    std::unique_ptr<vidmora::TfrmMain> FForm;
+};
+
+// Serves Qt's events until Condition holds; false after TimeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+// A screenshot of the whole display into the tests' build folder.
+void TakeScreenshot(const QString& name);

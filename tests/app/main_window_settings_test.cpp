@@ -1,0 +1,241 @@
+// The main window's start values and settings controls, on the test display.
+#include "app/file_naming.h"
+#include "app/option_settings.h"
+#include "app/radio_group.h"
+#include "app_fixture.h"
+#include "platform/x11/monitors.h"
+#include "test_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <tuple>
+
+using namespace vidmora;
+
+namespace {
+
+TRect AreaOf(TOrvane& recorder) {
+    return recorder.ScreenArea().Rect();
+}
+
+// Types into a box the way a user does: select all, then the keys.
+void TypeInto(QLineEdit* box, const QString& keys) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, keys);
+}
+
+} // namespace
+
+TEST(MainWindowSettings, StartValues) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TOrvane& recorder = form.Orvane();
+
+    // The recorder after start-up.
+    EXPECT_EQ(recorder.Colors(), pf8bit);
+    EXPECT_EQ(recorder.SelectedCompressor(), 0);
+    EXPECT_EQ(recorder.CompressionQuality(), 10000);
+    EXPECT_EQ(recorder.KeyFramesEvery(), 300);
+    EXPECT_EQ(recorder.PlayBack_FPS(), 1);
+    EXPECT_EQ(recorder.Record_MSPF(), 1000);
+    EXPECT_TRUE(recorder.UseAudioRecord());
+    EXPECT_EQ(recorder.RecordType(), CompressOnFly);
+    EXPECT_EQ(recorder.VideoPriority(), tpNormal);
+    EXPECT_FALSE(recorder.MinimizeAppOnStart());
+    EXPECT_TRUE(recorder.RecordCursor());
+    EXPECT_FALSE(recorder.Previewing());
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FullScreen);
+    EXPECT_EQ(AreaOf(recorder), Monitors().at(0));
+    const TCaptureTimer timer = recorder.CaptureTimer();
+    EXPECT_TRUE(timer.TimerOn);
+    EXPECT_EQ(timer.Hour, 0);
+    EXPECT_EQ(timer.Min, 10);
+    EXPECT_EQ(timer.Sec, 0);
+
+    // The window.
+    EXPECT_EQ(form.windowTitle(), "Vidmora Screen");
+    const QString storage = fixture.Home() + "/Videos/Vidmora/";
+    EXPECT_EQ(form.Edit8->text(), storage);
+    EXPECT_TRUE(QDir(storage).exists());
+    EXPECT_EQ(form.ComboBox4->count(), static_cast<int>(Monitors().size()));
+    EXPECT_EQ(form.ComboBox4->currentIndex(), 0);
+    EXPECT_EQ(form.ComboBox1->currentIndex(), 3);
+    EXPECT_EQ(form.ComboBox5->currentIndex(), 1);
+    EXPECT_EQ(form.ComboBox3->currentIndex(), -1);
+    EXPECT_EQ(form.ComboBox2->currentText(), "8 bit - Low Color, Low Disk Space");
+    EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
+    EXPECT_FALSE(
+        form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
+    EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetMyOptions)));
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheetMyOptions);
+    EXPECT_EQ(form.Edit1->text(), "0");
+    EXPECT_EQ(form.Edit2->text(), "0");
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(form.Edit6->text(), "10");
+    EXPECT_FALSE(form.Edit6->isEnabled());
+    EXPECT_TRUE(form.CheckBox9->isChecked());
+    EXPECT_EQ(form.TrackBarPlayback->value(), 1);
+    EXPECT_EQ(form.TrackBarPlayback->maximum(), 5);
+    EXPECT_EQ(form.LStatus->text(), "No Status");
+    EXPECT_FALSE(form.BCancel->isEnabled());
+}
+
+TEST(MainWindowSettings, AreaBoxesAreClampedFilledAndTakeDigitsOnly) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    form.RegSelect->SetItemIndex(3);
+    const TRect monitor = Monitors().at(0);
+
+    TypeInto(form.Edit3, "5000");
+    EXPECT_EQ(form.Edit3->text(), QString::number(monitor.Width));
+    EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), monitor.Width);
+    TypeInto(form.Edit3, "700");
+    EXPECT_EQ(form.Edit3->text(), "700");
+    EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
+
+    // An emptied box reads "0".
+    TypeInto(form.Edit1, "25");
+    TypeInto(form.Edit1, "");
+    QTest::keyClick(form.Edit1, Qt::Key_Delete);
+    EXPECT_EQ(form.Edit1->text(), "0");
+    EXPECT_EQ(form.Orvane().ScreenArea().ScreenTop(), 0);
+    // A width of 0 never reaches the recorder: the box shows the width kept.
+    TypeInto(form.Edit3, "");
+    QTest::keyClick(form.Edit3, Qt::Key_Backspace);
+    EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
+    EXPECT_EQ(form.Edit3->text(), "700");
+
+    // Pasted text is not filtered: a box that holds no number says so and writes nothing.
+    {
+        TMessageBoxAnswerer boxes;
+        form.Edit2->setText("4x");
+        EXPECT_EQ(boxes.Texts(), QStringList{"'4x' is not a valid integer value"});
+        EXPECT_EQ(form.Orvane().ScreenArea().ScreenLeft(), 0);
+        form.Edit2->setText("0");
+    }
+
+    // Letters and "-" are refused in every number box; backspace works.
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6,
+                           form.Edit7, form.Edit9}) {
+        box->setEnabled(true);
+        box->setText("12");
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, "a-Z ");
+        EXPECT_EQ(box->text(), "12");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "7");
+        EXPECT_EQ(box->text(), "17");
+    }
+}
+
+TEST(MainWindowSettings, RegionItemsThreeAndFour) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TOrvane& recorder = form.Orvane();
+
+    form.RegSelect->SetItemIndex(3);
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(form.CheckBox3->isEnabled());
+    TypeInto(form.Edit1, "40");
+    TypeInto(form.Edit2, "30");
+    TypeInto(form.Edit3, "320");
+    TypeInto(form.Edit4, "200");
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FixedStable);
+    EXPECT_EQ(AreaOf(recorder), (TRect{30, 40, 320, 200}));
+
+    form.RegSelect->SetItemIndex(4);
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(form.CheckBox3->isEnabled());
+    EXPECT_FALSE(form.CheckBox4->isEnabled());
+    EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FullScreen);
+    EXPECT_EQ(AreaOf(recorder), Monitors().at(0));
+}
+
+TEST(MainWindowSettings, TimerLimitKeepsTheLowEightBitsOfTheHours) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    form.Edit5->setText("300");
+    TCaptureTimer timer = form.Orvane().CaptureTimer();
+    EXPECT_TRUE(timer.TimerOn);
+    EXPECT_EQ(timer.Hour, 44);
+    EXPECT_EQ(timer.Min, 10);
+
+    // Unchecking turns the limit off and disables the time boxes.
+    form.CheckBox9->setChecked(false);
+    EXPECT_FALSE(form.Orvane().CaptureTimer().TimerOn);
+    EXPECT_FALSE(form.Edit5->isEnabled());
+    form.CheckBox9->setChecked(true);
+    EXPECT_TRUE(form.Edit5->isEnabled());
+    form.Edit7->setText("");
+    EXPECT_EQ(form.Edit7->text(), "0");
+}
+
+TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    const std::vector<std::string> fullScreenList = form.Options().CompressorNames();
+    ASSERT_FALSE(fullScreenList.empty());
+    EXPECT_EQ(fullScreenList.front(), "H.264 / AVC (x264)");
+
+    // An area of odd width: codecs that need even sizes refuse it, once the list is rebuilt.
+    form.RegSelect->SetItemIndex(3);
+    TypeInto(form.Edit3, "301");
+    TypeInto(form.Edit4, "200");
+    EXPECT_EQ(form.Options().CompressorNames(), fullScreenList);
+    form.TrackBarPlayback->setValue(4);
+    EXPECT_EQ(form.Orvane().PlayBack_FPS(), 4);
+    EXPECT_EQ(form.Orvane().Record_MSPF(), 250);
+
+    // As the user chooses it: the list's next item.
+    form.ComboBox2->setFocus();
+    QTest::keyClick(form.ComboBox2, Qt::Key_Down);
+    EXPECT_EQ(form.ComboBox2->currentIndex(), 1);
+    EXPECT_EQ(form.Orvane().Colors(), pf24bit);
+    const std::vector<std::string> oddAreaList = form.Options().CompressorNames();
+    EXPECT_EQ(oddAreaList, form.Orvane().CompressorList());
+    EXPECT_FALSE(oddAreaList.empty());
+    EXPECT_LT(oddAreaList.size(), fullScreenList.size());
+    EXPECT_EQ(std::count(oddAreaList.begin(), oddAreaList.end(), "H.264 / AVC (x264)"), 0);
+    EXPECT_EQ(form.Options().CompressorItem(), 0);
+    EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
+    // The reload returns the playback slider to 1.
+    EXPECT_EQ(form.TrackBarPlayback->value(), 1);
+    EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
+    EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
+}
+
+TEST(StorageFolder, FolderPartOfTheStorageBoxAndOfAChosenFile) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        // path, folder part (file names), what the chooser keeps
+        {"/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/"},
+        {"/home/a/Videos", "/home/a/", "/home/a/"},
+        {"/media/Movies/clip.avi", "/media/Movies/", "/media/Movies/"},
+        {"/", "/", "/"},
+        {"clip.avi", "", "clip.avi"},
+        {"", "", ""},
+    };
+    for (const auto& [path, folder, chosen] : cases) {
+        EXPECT_EQ(FolderPart(path), folder) << path;
+        EXPECT_EQ(ChosenStorageFolder(path), chosen) << path;
+    }
+}

@@ -1,0 +1,290 @@
+#include "platform/avi/avi_read_stream.h"
+#include "platform/avi/avi_save.h"
+#include "platform/avi/icm.h"
+
+#include "avi_test_files.h"
+#include "media_tools.h"
+#include "test_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace vidmora;
+
+namespace {
+
+BITMAPINFOHEADER DibHeader(int width, int height, int bits) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<std::uint16_t>(bits);
+    header.biSizeImage = static_cast<std::uint32_t>(((width * bits + 31) / 32) * 4 * height);
+    return header;
+}
+
+std::intptr_t Query(std::uint32_t fourCC, const BITMAPINFOHEADER& input) {
+    HIC codec = ICOpen(ICTYPE_VIDEO, fourCC, ICMODE_QUERY);
+    EXPECT_NE(codec, nullptr) << FourCCText(fourCC);
+    const std::intptr_t answer = ICCompressQuery(codec, &input, nullptr);
+    ICClose(codec);
+    return answer;
+}
+
+std::uint32_t Code(const char* text) { return mmioFOURCC(text[0], text[1], text[2], text[3]); }
+
+} // namespace
+
+TEST(VideoCodecs, AreListedInOrderAndDescribeThemselves) {
+    EXPECT_EQ(mmioFOURCC('M', 'S', 'V', 'C'), 0x4356534Du);
+    std::vector<std::string> listed;
+    ICINFO info;
+    for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i) listed.push_back(FourCCText(info.fccHandler));
+    EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "FFV1", "ZMBV", "MJPG", "HFYU", "MPNG", "FMP4", "MSVC"}));
+    EXPECT_FALSE(ICInfo(mmioFOURCC('a', 'u', 'd', 'c'), 0, info));
+    EXPECT_EQ(ICOpen(ICTYPE_VIDEO, Code("NONE"), ICMODE_QUERY), nullptr);
+
+    HIC codec = ICOpen(ICTYPE_VIDEO, Code("MSVC"), ICMODE_QUERY);
+    ASSERT_NE(codec, nullptr);
+    std::memset(&info, 0xAB, sizeof info);
+    EXPECT_EQ(ICGetInfo(codec, &info, sizeof info), 568u);
+    EXPECT_EQ(info.dwSize, 568u);
+    EXPECT_EQ(info.fccType, ICTYPE_VIDEO);
+    EXPECT_EQ(info.fccHandler, Code("MSVC"));
+    EXPECT_EQ(IcText(info.szName, 16), "MS Video 1");
+    EXPECT_EQ(IcText(info.szDescription, 128), "Microsoft Video 1");
+    EXPECT_EQ(IcText(info.szDriver, 128), "libavcodec msvideo1");
+    // Every codec has an About box; only H.264 has settings.
+    EXPECT_TRUE(ICQueryAbout(codec));
+    EXPECT_FALSE(ICQueryConfigure(codec));
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_UNSUPPORTED);
+    EXPECT_EQ(ICSendMessage(codec, 0x4000, 0, 0), ICERR_UNSUPPORTED);
+    ICClose(codec);
+    codec = ICOpen(ICTYPE_VIDEO, Code("H264"), ICMODE_QUERY);
+    EXPECT_TRUE(ICQueryConfigure(codec));
+    ICClose(codec);
+}
+
+TEST(VideoCodecs, AcceptWhatTheirEncodersTake) {
+    struct Case {
+        const char* codec;
+        BITMAPINFOHEADER input;
+        bool accepted;
+    };
+    BITMAPINFOHEADER compressed = DibHeader(640, 480, 24);
+    compressed.biCompression = Code("MJPG");
+    BITMAPINFOHEADER topDown = DibHeader(640, 480, 32);
+    topDown.biHeight = -480;
+    const std::vector<Case> cases = {
+        // Chroma at half the size: even sizes only.
+        {"H264", DibHeader(640, 480, 32), true},
+        {"H264", DibHeader(301, 201, 32), false},
+        {"H264", DibHeader(302, 202, 8), true},
+        {"MJPG", DibHeader(301, 200, 24), false},
+        {"FMP4", DibHeader(300, 201, 16), false},
+        // Lossless codecs and the default codec take any size and depth.
+        {"FFV1", DibHeader(301, 201, 16), true},
+        {"ULRG", DibHeader(301, 201, 24), true},
+        {"HFYU", DibHeader(301, 201, 8), true},
+        {"ZMBV", DibHeader(301, 201, 8), true},
+        {"MPNG", DibHeader(1, 1, 32), true},
+        {"MSVC", DibHeader(301, 201, 8), true},
+        {"MSVC", DibHeader(301, 201, 32), true},
+        // Only uncompressed bottom-up frames of the four depths.
+        {"MSVC", compressed, false},
+        {"FFV1", topDown, false},
+        {"FFV1", DibHeader(640, 480, 4), false},
+        {"FFV1", DibHeader(0, 480, 32), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Query(Code(c.codec), c.input), c.accepted ? ICERR_OK : ICERR_BADFORMAT)
+            << c.codec << " " << c.input.biWidth << "x" << c.input.biHeight << "x" << c.input.biBitCount;
+    HIC codec = ICOpen(ICTYPE_VIDEO, Code("FFV1"), ICMODE_QUERY);
+    EXPECT_EQ(ICCompressQuery(codec, nullptr, nullptr), ICERR_BADFORMAT);
+    ICClose(codec);
+}
+
+// Each codec compresses a recording with gaps in a save; ffmpeg reads it back.
+TEST(VideoCodecs, CompressARecordingInASave) {
+    struct Case {
+        const char* codec;
+        const char* ffmpegName;
+        bool lossless; // lossy codecs cannot keep this noise-like pattern; the recording tests
+                       // check them on screen content
+    };
+    QTemporaryDir folder;
+    const std::string videoFile = folder.filePath("video.avi").toStdString();
+    ASSERT_TRUE(WriteVideoFile(videoFile, Frames, Positions));
+    for (const Case& c : std::vector<Case>{{"H264", "h264", false},
+                                           {"ULRG", "utvideo", true},
+                                           {"FFV1", "ffv1", true},
+                                           {"ZMBV", "zmbv", true},
+                                           {"MJPG", "mjpeg", false},
+                                           {"HFYU", "huffyuv", true},
+                                           {"MPNG", "png", true},
+                                           {"FMP4", "mpeg4", false},
+                                           {"MSVC", "msvideo1", false}}) {
+        TAviResult error = AVIERR_OK;
+        const std::unique_ptr<TAviReadStream> video = TAviReadStream::Open(videoFile, error);
+        ASSERT_NE(video, nullptr);
+        TAviCompressOptions options;
+        options.fccType = streamtypeVIDEO;
+        options.fccHandler = Code(c.codec);
+        options.dwQuality = 10000;
+        options.dwKeyFrameEvery = 4;
+        options.dwFlags = 12;
+        const std::string target = folder.filePath(QString(c.codec) + ".avi").toStdString();
+        ASSERT_EQ(SaveAvi(target, {}, {video.get()}, {&options}), AVIERR_OK) << c.codec;
+
+        const TAllowedMessage allowed =
+            std::string(c.codec) == "MJPG" ? TAllowedMessage::MotionJpeg : TAllowedMessage::None;
+        const auto probe = ProbeStream(target, "v", allowed);
+        EXPECT_EQ(probe.at("codec_name"), c.ffmpegName);
+        EXPECT_EQ(probe.at("nb_frames"), std::to_string(Positions)) << c.codec;
+        const std::string shown = Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
+        // Every position up to the last frame, the empty ones repeating the frame before.
+        int frame = 0;
+        const int shownPositions = Frames.back() + 1;
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(shownPositions * FrameSize)) << c.codec;
+        for (int position = 0; position < shownPositions && c.lossless; ++position) {
+            if (HasFrame(position)) frame = position;
+            const TBytes expected = DecodedFrame(frame);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                                   reinterpret_cast<const std::uint8_t*>(shown.data()) + position * FrameSize))
+                << c.codec << " position " << position;
+        }
+
+        // The first frame is a key frame in the index; skipped positions stay empty.
+        const std::unique_ptr<TAviReadStream> saved = TAviReadStream::Open(target, error);
+        ASSERT_NE(saved, nullptr);
+        BITMAPINFOHEADER format;
+        std::memcpy(&format, saved->Format().data(), sizeof format);
+        EXPECT_EQ(format.biCompression, Code(c.codec));
+        std::vector<std::uint8_t> data;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(saved->Read(0, 1, data, flags), AVIERR_OK);
+        EXPECT_EQ(flags, AVIIF_KEYFRAME) << c.codec;
+        ASSERT_EQ(saved->Read(3, 1, data, flags), AVIERR_OK);
+        EXPECT_TRUE(data.empty()) << c.codec;
+    }
+}
+
+namespace {
+
+// A file with one stream compressed by a test codec, for Writes of 32 x 16 frames at 24 bits.
+struct TCompressedFile {
+    QTemporaryDir Folder;
+    std::string Name = Folder.filePath("test.avi").toStdString();
+    std::unique_ptr<TAviFile> File;
+    std::unique_ptr<TAviStream> Stream;
+    TBytes Pixels = Frame(0);
+
+    explicit TCompressedFile(std::uint32_t fourCC) {
+        TAviResult error = AVIERR_OK;
+        File = TAviFile::Create(Name, error);
+        TAviStreamInfo info;
+        info.fccType = streamtypeVIDEO;
+        info.fccHandler = fourCC;
+        info.dwScale = 1;
+        info.dwRate = 10;
+        TAviStream* plain = File->CreateStream(info, error);
+        TAviCompressOptions options;
+        options.fccHandler = fourCC;
+        Stream = MakeCompressedStream(*plain, options, error);
+        const TBytes format = FrameFormat();
+        EXPECT_EQ(Stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())), AVIERR_OK);
+    }
+    TAviResult Write(int position) {
+        return Stream->Write(position, 1, Pixels.data(), static_cast<std::int64_t>(Pixels.size()), AVIIF_KEYFRAME);
+    }
+};
+
+} // namespace
+
+// An encoder that gives its packets out late still has each one land at its frame's position,
+// and the empty positions at the end stay part of the stream.
+TEST(CompressedStream, KeepsThePositionsOfFramesThatComeOutLate) {
+    const TInstalledCodec installed(std::make_shared<TTestCodec>(Code("TDLY")));
+    installed.Codec->Delay = 2;
+    TCompressedFile file(Code("TDLY"));
+    const std::vector<int> written = {0, 1, 4, 5, 6, 9};
+    for (int position : written) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    ASSERT_EQ(file.Stream->Write(11, 1, nullptr, 0, 0), AVIERR_OK);
+    EXPECT_EQ(file.Write(11), AVIERR_BADPARAM); // not before the stream's end
+    ASSERT_EQ(file.Stream->Flush(), AVIERR_OK);
+    ASSERT_EQ(file.File->Close(), AVIERR_OK);
+
+    TAviResult error = AVIERR_OK;
+    const std::unique_ptr<TAviReadStream> saved = TAviReadStream::Open(file.Name, error);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Info().dwLength, 12u);
+    for (std::int64_t position = 0; position < 12; ++position) {
+        std::vector<std::uint8_t> data;
+        std::uint32_t flags = 0;
+        ASSERT_EQ(saved->Read(position, 1, data, flags), AVIERR_OK);
+        if (std::find(written.begin(), written.end(), position) == written.end()) {
+            EXPECT_TRUE(data.empty()) << position;
+            continue;
+        }
+        std::int64_t holds = -1;
+        ASSERT_EQ(data.size(), sizeof holds) << position;
+        std::memcpy(&holds, data.data(), sizeof holds);
+        EXPECT_EQ(holds, position);
+        EXPECT_EQ(flags, position % 2 == 0 ? AVIIF_KEYFRAME : 0u) << position;
+    }
+}
+
+// A codec that fails is reported by a later write or by the flush, and nothing after it is
+// written.
+TEST(CompressedStream, ReportsACodecThatFails) {
+    const TInstalledCodec installed(std::make_shared<TTestCodec>(Code("TBAD")));
+    installed.Codec->FailAtFrame = 2;
+    TCompressedFile file(Code("TBAD"));
+    TAviResult first = AVIERR_OK;
+    for (int position = 0; position < 10 && first == AVIERR_OK; ++position) first = file.Write(position);
+    const TAviResult flushed = file.Stream->Flush();
+    EXPECT_EQ(first == AVIERR_OK ? flushed : first, AVIERR_COMPRESSOR);
+    EXPECT_EQ(flushed, AVIERR_COMPRESSOR);
+    EXPECT_EQ(file.Write(20), AVIERR_BADHANDLE);
+    ASSERT_EQ(file.File->Close(), AVIERR_OK);
+    TAviResult error = AVIERR_OK;
+    const std::unique_ptr<TAviReadStream> saved = TAviReadStream::Open(file.Name, error);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Info().dwLength, 2u);
+
+    // A codec that is not there.
+    installed.Codec->Present = false;
+    TAviResult made = AVIERR_OK;
+    TAviCompressOptions options;
+    options.fccHandler = Code("TBAD");
+    EXPECT_EQ(MakeCompressedStream(*file.Stream, options, made), nullptr);
+    EXPECT_EQ(made, AVIERR_NOCOMPRESSOR);
+}
+
+// The writer waits while the queue is full instead of growing it.
+TEST(CompressedStream, WaitsWhileTheQueueIsFull) {
+    const TInstalledCodec installed(std::make_shared<TTestCodec>(Code("TGAT")));
+    installed.Codec->SetGate(false);
+    TCompressedFile file(Code("TGAT"));
+    // One frame at the codec and two waiting fill the queue.
+    for (int position = 0; position < 3; ++position) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        EXPECT_EQ(file.Write(3), AVIERR_OK);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(returned);
+    installed.Codec->SetGate(true);
+    writer.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(file.Stream->Flush(), AVIERR_OK);
+    ASSERT_EQ(file.File->Close(), AVIERR_OK);
+    TAviResult error = AVIERR_OK;
+    EXPECT_EQ(TAviReadStream::Open(file.Name, error)->Info().dwLength, 4u);
+}
