@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace vidmora {
@@ -68,8 +69,12 @@ public:
         }
         FPacket = av_packet_alloc();
         if (!FPacket) return false;
-        // Reference-counted pictures: the encoder keeps a reference instead of a copy.
-        for (int i = 0; i < pictures; ++i) {
+        // Reference-counted frames: the encoder keeps a reference instead of a copy. An encoder
+        // with frame threads holds on to a frame for a while after it was sent, so there are
+        // enough frames that the next one taken in turn is free again.
+        FPictureFrames.assign(static_cast<std::size_t>(pictures), 0);
+        const int frames = pictures + std::max(FContext->thread_count, 1) + 1;
+        for (int i = 0; i < frames; ++i) {
             AVFrame* frame = av_frame_alloc();
             if (!frame) return false;
             FFrames.push_back(frame);
@@ -97,8 +102,10 @@ public:
     const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
 
     TAviResult Prepare(int picture, const std::uint8_t* bits) override {
-        AVFrame* frame = FFrames[picture];
-        // The encoder may still hold the picture's last frame: then it gets a new buffer.
+        FPictureFrames[picture] = FNextFrame;
+        AVFrame* frame = FFrames[FNextFrame];
+        FNextFrame = (FNextFrame + 1) % static_cast<int>(FFrames.size());
+        // Should the encoder still hold the frame, it gets a new buffer.
         if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
         // DIB rows lie bottom-up: the top row is the last one, and rows go backwards.
         const std::int64_t stride = RowBytes(FWidth, FBitCount);
@@ -117,8 +124,9 @@ public:
     }
 
     TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) override {
-        FFrames[picture]->pts = position;
-        if (avcodec_send_frame(FContext, FFrames[picture]) < 0) return AVIERR_COMPRESSOR;
+        AVFrame* frame = FFrames[FPictureFrames[picture]];
+        frame->pts = position;
+        if (avcodec_send_frame(FContext, frame) < 0) return AVIERR_COMPRESSOR;
         return ReceivePackets(sink);
     }
 
@@ -161,6 +169,8 @@ private:
     AVCodecContext* FContext = nullptr;
     SwsContext* FScaler = nullptr;
     std::vector<AVFrame*> FFrames;
+    std::vector<int> FPictureFrames; // the frame each picture is in
+    int FNextFrame = 0;
     AVPacket* FPacket = nullptr;
     std::vector<std::uint8_t> FOutputFormat;
 };
