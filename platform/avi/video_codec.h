@@ -23,8 +23,8 @@ struct TCompressSettings {
 };
 
 // A compressed frame: the stream position of the frame it holds and whether it is a key frame.
-using TPacketSink =
-    std::function<TAviResult(std::int64_t position, const std::uint8_t* data, std::int64_t size, bool key)>;
+using TPacketSink = std::function<TAviResult(std::int64_t position, const std::uint8_t* data,
+                                             std::int64_t size, bool key)>;
 
 // Compresses the frames of one stream in stream order. A frame is first made ready in one of
 // the encoder's pictures (Prepare, on the writing thread), then compressed (Encode, on the
@@ -67,8 +67,8 @@ public:
     // An encoder with Pictures pictures for frames of Format (a frame DIB header and its colour
     // table); nullptr with Error set when it cannot be made.
     virtual std::unique_ptr<TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings& settings, int pictures,
-                                                       TAviResult& error) = 0;
+                                                       const TCompressSettings& settings,
+                                                       int pictures, TAviResult& error) = 0;
 };
 
 // The installed compressors in their enumeration order: the built-in ones first, then those

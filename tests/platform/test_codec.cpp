@@ -54,7 +54,8 @@ private:
 } // namespace
 
 std::unique_ptr<TFrameEncoder> TTestCodec::MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings&, int, TAviResult& error) {
+                                                       const TCompressSettings&, int,
+                                                       TAviResult& error) {
     error = AVIERR_OK;
     return std::make_unique<TTestEncoder>(*this, format, FFourCC);
 }
