@@ -108,7 +108,7 @@ public:
         if (FError == AVIERR_OK) {
             lock.unlock();
             const TAviResult finished =
-                FEncoder->Finish([this](auto... packet) { return KeepPacket(packet...); });
+                FEncoder->Finish([this](TPacket packet) { return KeepPacket(std::move(packet)); });
             lock.lock();
             if (FError == AVIERR_OK) FError = finished;
         }
@@ -126,12 +126,6 @@ private:
         int Slot;
         std::int64_t Position;
     };
-    struct TPacket {
-        std::int64_t Position;
-        std::vector<std::uint8_t> Data;
-        bool Key;
-    };
-
     TAviResult CheckWrite(std::int64_t start, std::int64_t samples, std::int64_t size) const {
         if (!FEncoder || !FWorker.joinable()) return AVIERR_BADHANDLE;
         if (samples != 1 || start <= FLastPosition || (size != 0 && size != FFrameSize))
@@ -187,11 +181,10 @@ private:
             TPacket packet = std::move(FPackets.front());
             FPackets.pop_front();
             lock.unlock();
-            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data.data(),
-                                                   static_cast<std::int64_t>(packet.Data.size()),
+            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data, packet.Size,
                                                    packet.Key ? AVIIF_KEYFRAME : 0);
+            packet.Owner.reset();
             lock.lock();
-            FSpareBuffers.push_back(std::move(packet.Data));
             if (result != AVIERR_OK) {
                 if (FError == AVIERR_OK) FError = result;
                 return result;
@@ -200,19 +193,11 @@ private:
         return AVIERR_OK;
     }
 
-    // Packets wait for the writing thread in buffers that are used again, so that steady
-    // recording allocates nothing per frame.
-    TAviResult KeepPacket(std::int64_t position, const std::uint8_t* data, std::int64_t size,
-                          bool key) {
+    // Packets wait for the writing thread.
+    TAviResult KeepPacket(TPacket packet) {
         {
             std::lock_guard guard(FLock);
-            std::vector<std::uint8_t> buffer;
-            if (!FSpareBuffers.empty()) {
-                buffer = std::move(FSpareBuffers.back());
-                FSpareBuffers.pop_back();
-            }
-            buffer.assign(data, data + size);
-            FPackets.push_back({position, std::move(buffer), key});
+            FPackets.push_back(std::move(packet));
         }
         FChanged.notify_all();
         return AVIERR_OK;
@@ -220,7 +205,7 @@ private:
 
     // The worker thread: compresses the queued frames in order until Flush stops it.
     void CompressFrames() {
-        const TPacketSink sink = [this](auto... packet) { return KeepPacket(packet...); };
+        const TPacketSink sink = [this](TPacket packet) { return KeepPacket(std::move(packet)); };
         std::unique_lock lock(FLock);
         for (;;) {
             FChanged.wait(lock, [this] { return !FQueue.empty() || FStopping; });
@@ -252,7 +237,6 @@ private:
     std::vector<int> FFreeSlots;
     std::deque<TQueuedFrame> FQueue;
     std::deque<TPacket> FPackets;
-    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
     TAviResult FError = AVIERR_OK;
     bool FStopping = false;
     std::thread FWorker;

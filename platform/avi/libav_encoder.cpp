@@ -164,9 +164,16 @@ private:
             const int received = avcodec_receive_packet(FContext, FPacket);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return AVIERR_OK;
             if (received < 0) return AVIERR_COMPRESSOR;
-            const TAviResult written = sink(FPacket->pts, FPacket->data, FPacket->size,
-                                            (FPacket->flags & AV_PKT_FLAG_KEY) != 0);
-            av_packet_unref(FPacket);
+            // The packet's buffer moves on with it.
+            AVPacket* kept = av_packet_alloc();
+            if (!kept) return AVIERR_MEMORY;
+            av_packet_move_ref(kept, FPacket);
+            const std::shared_ptr<const void> owner(kept, [](const void* packet) {
+                auto* freed = static_cast<AVPacket*>(const_cast<void*>(packet));
+                av_packet_free(&freed);
+            });
+            const TAviResult written = sink(
+                {kept->pts, kept->data, kept->size, (kept->flags & AV_PKT_FLAG_KEY) != 0, owner});
             if (written != AVIERR_OK) return written;
         }
     }

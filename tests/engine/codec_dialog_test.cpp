@@ -83,7 +83,8 @@ TEST(CodecDialogs, TheH264SettingsStayWithTheCodec) {
     EXPECT_TRUE(aboutText.contains("libx264")) << aboutText.toStdString();
 
     QTemporaryDir folder;
-    EXPECT_TRUE(CompressedWithX264(folder.filePath("superfast.avi").toStdString()).contains("subme=1"));
+    EXPECT_TRUE(
+        CompressedWithX264(folder.filePath("superfast.avi").toStdString()).contains("subme=1"));
     for (const char* preset : {"ultrafast", "superfast"}) {
         QString shown;
         WhenADialogShows([&](QWidget& dialog) {
@@ -95,8 +96,10 @@ TEST(CodecDialogs, TheH264SettingsStayWithTheCodec) {
         });
         recorder.CompressorConfigure(index, nullptr);
         EXPECT_EQ(shown, preset == std::string("ultrafast") ? "superfast" : "ultrafast");
-        if (preset == std::string("ultrafast"))
-            EXPECT_TRUE(CompressedWithX264(folder.filePath("ultrafast.avi").toStdString()).contains("subme=0"));
+        if (preset == std::string("ultrafast")) {
+            EXPECT_TRUE(CompressedWithX264(folder.filePath("ultrafast.avi").toStdString())
+                            .contains("subme=0"));
+        }
     }
     // Cancel keeps what was there.
     WhenADialogShows([](QWidget& dialog) {
