@@ -36,7 +36,9 @@ std::intptr_t Query(std::uint32_t fourCC, const BITMAPINFOHEADER& input) {
     return answer;
 }
 
-std::uint32_t Code(const char* text) { return mmioFOURCC(text[0], text[1], text[2], text[3]); }
+std::uint32_t Code(const char* text) {
+    return mmioFOURCC(text[0], text[1], text[2], text[3]);
+}
 
 } // namespace
 
@@ -44,8 +46,10 @@ TEST(VideoCodecs, AreListedInOrderAndDescribeThemselves) {
     EXPECT_EQ(mmioFOURCC('M', 'S', 'V', 'C'), 0x4356534Du);
     std::vector<std::string> listed;
     ICINFO info;
-    for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i) listed.push_back(FourCCText(info.fccHandler));
-    EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "FFV1", "ZMBV", "MJPG", "HFYU", "MPNG", "FMP4", "MSVC"}));
+    for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i)
+        listed.push_back(FourCCText(info.fccHandler));
+    EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU",
+                                                "FMP4", "MPNG", "MSVC"}));
     EXPECT_FALSE(ICInfo(mmioFOURCC('a', 'u', 'd', 'c'), 0, info));
     EXPECT_EQ(ICOpen(ICTYPE_VIDEO, Code("NONE"), ICMODE_QUERY), nullptr);
 
@@ -103,7 +107,8 @@ TEST(VideoCodecs, AcceptWhatTheirEncodersTake) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Query(Code(c.codec), c.input), c.accepted ? ICERR_OK : ICERR_BADFORMAT)
-            << c.codec << " " << c.input.biWidth << "x" << c.input.biHeight << "x" << c.input.biBitCount;
+            << c.codec << " " << c.input.biWidth << "x" << c.input.biHeight << "x"
+            << c.input.biBitCount;
     HIC codec = ICOpen(ICTYPE_VIDEO, Code("FFV1"), ICMODE_QUERY);
     EXPECT_EQ(ICCompressQuery(codec, nullptr, nullptr), ICERR_BADFORMAT);
     ICClose(codec);
@@ -146,7 +151,8 @@ TEST(VideoCodecs, CompressARecordingInASave) {
         const auto probe = ProbeStream(target, "v", allowed);
         EXPECT_EQ(probe.at("codec_name"), c.ffmpegName);
         EXPECT_EQ(probe.at("nb_frames"), std::to_string(Positions)) << c.codec;
-        const std::string shown = Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
+        const std::string shown =
+            Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
         // Every position up to the last frame, the empty ones repeating the frame before.
         int frame = 0;
         const int shownPositions = Frames.back() + 1;
@@ -155,7 +161,8 @@ TEST(VideoCodecs, CompressARecordingInASave) {
             if (HasFrame(position)) frame = position;
             const TBytes expected = DecodedFrame(frame);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
-                                   reinterpret_cast<const std::uint8_t*>(shown.data()) + position * FrameSize))
+                                   reinterpret_cast<const std::uint8_t*>(shown.data()) +
+                                       position * FrameSize))
                 << c.codec << " position " << position;
         }
 
@@ -197,10 +204,12 @@ struct TCompressedFile {
         options.fccHandler = fourCC;
         Stream = MakeCompressedStream(*plain, options, error);
         const TBytes format = FrameFormat();
-        EXPECT_EQ(Stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())), AVIERR_OK);
+        EXPECT_EQ(Stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())),
+                  AVIERR_OK);
     }
     TAviResult Write(int position) {
-        return Stream->Write(position, 1, Pixels.data(), static_cast<std::int64_t>(Pixels.size()), AVIIF_KEYFRAME);
+        return Stream->Write(position, 1, Pixels.data(), static_cast<std::int64_t>(Pixels.size()),
+                             AVIIF_KEYFRAME);
     }
 };
 
@@ -213,7 +222,8 @@ TEST(CompressedStream, KeepsThePositionsOfFramesThatComeOutLate) {
     installed.Codec->Delay = 2;
     TCompressedFile file(Code("TDLY"));
     const std::vector<int> written = {0, 1, 4, 5, 6, 9};
-    for (int position : written) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    for (int position : written)
+        ASSERT_EQ(file.Write(position), AVIERR_OK);
     ASSERT_EQ(file.Stream->Write(11, 1, nullptr, 0, 0), AVIERR_OK);
     EXPECT_EQ(file.Write(11), AVIERR_BADPARAM); // not before the stream's end
     ASSERT_EQ(file.Stream->Flush(), AVIERR_OK);
@@ -246,7 +256,8 @@ TEST(CompressedStream, ReportsACodecThatFails) {
     installed.Codec->FailAtFrame = 2;
     TCompressedFile file(Code("TBAD"));
     TAviResult first = AVIERR_OK;
-    for (int position = 0; position < 10 && first == AVIERR_OK; ++position) first = file.Write(position);
+    for (int position = 0; position < 10 && first == AVIERR_OK; ++position)
+        first = file.Write(position);
     const TAviResult flushed = file.Stream->Flush();
     EXPECT_EQ(first == AVIERR_OK ? flushed : first, AVIERR_COMPRESSOR);
     EXPECT_EQ(flushed, AVIERR_COMPRESSOR);
@@ -272,7 +283,8 @@ TEST(CompressedStream, WaitsWhileTheQueueIsFull) {
     installed.Codec->SetGate(false);
     TCompressedFile file(Code("TGAT"));
     // One frame at the codec and two waiting fill the queue.
-    for (int position = 0; position < 3; ++position) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    for (int position = 0; position < 3; ++position)
+        ASSERT_EQ(file.Write(position), AVIERR_OK);
     std::atomic<bool> returned{false};
     std::thread writer([&] {
         EXPECT_EQ(file.Write(3), AVIERR_OK);
@@ -287,4 +299,47 @@ TEST(CompressedStream, WaitsWhileTheQueueIsFull) {
     ASSERT_EQ(file.File->Close(), AVIERR_OK);
     TAviResult error = AVIERR_OK;
     EXPECT_EQ(TAviReadStream::Open(file.Name, error)->Info().dwLength, 4u);
+}
+
+// Microsoft Video 1 codes blocks of 4 x 4: a frame of another size is padded with its last
+// column and row, and the stream has the padded size.
+TEST(VideoCodecs, TheDefaultCodecPadsFramesToWholeBlocks) {
+    QTemporaryDir folder;
+    const std::string name = folder.filePath("msvc.avi").toStdString();
+    TAviResult error = AVIERR_OK;
+    const std::unique_ptr<TAviFile> file = TAviFile::Create(name, error);
+    TAviStreamInfo info;
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = Code("MSVC");
+    info.dwScale = 1;
+    info.dwRate = 10;
+    TAviStream* plain = file->CreateStream(info, error);
+    TAviCompressOptions options;
+    options.fccHandler = Code("MSVC");
+    const std::unique_ptr<TAviStream> stream = MakeCompressedStream(*plain, options, error);
+    ASSERT_NE(stream, nullptr);
+    // 30 x 17 at 24 bits: the left half blue, the right half red.
+    const BITMAPINFOHEADER format = DibHeader(30, 17, 24);
+    ASSERT_EQ(stream->SetFormat(0, &format, sizeof format), AVIERR_OK);
+    TBytes pixels(format.biSizeImage, 0);
+    const int stride = static_cast<int>(DibRowBytes(30, 24));
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 30; ++x)
+            pixels[y * stride + x * 3 + (x < 16 ? 0 : 2)] = 0xF8; // blue | red
+    for (int position = 0; position < 2; ++position)
+        ASSERT_EQ(stream->Write(position, 1, pixels.data(), format.biSizeImage, AVIIF_KEYFRAME),
+                  AVIERR_OK);
+    ASSERT_EQ(stream->Flush(), AVIERR_OK);
+    ASSERT_EQ(file->Close(), AVIERR_OK);
+
+    const std::string decoded = Decode(name, "v", "-frames:v 1 -f rawvideo -pix_fmt rgb24");
+    ASSERT_EQ(decoded.size(), 32u * 20u * 3u);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto* p =
+                reinterpret_cast<const std::uint8_t*>(decoded.data()) + (y * 32 + x) * 3;
+            const bool red = x >= 16; // the padding repeats the red last column
+            EXPECT_NEAR(p[0], red ? 0xF8 : 0, 8) << x << "," << y;
+            EXPECT_NEAR(p[2], red ? 0 : 0xF8, 8) << x << "," << y;
+        }
 }
