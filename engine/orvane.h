@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/stock_audio_recorder.h"
 #include "engine/frame_dib.h"
 #include "engine/orvane_types.h"
 #include "engine/screen_area.h"
@@ -239,6 +240,12 @@ private:
     std::uint8_t InvertFlag() const { return UseFilters().Contains(UseReverseColor) ? 1 : 0; }
     void SetElapsed(double milliseconds);
     void ApplyThreadPriority();
+    // Sound of the run (audio_run.cpp): the microphone into the temporary WAV file while the
+    // loop runs. False when an old temporary WAV file is in the way.
+    bool StartAudioRecorder();
+    void SetAudioPaused(bool paused);
+    // Closes the device and completes the WAV file.
+    void StopAudioRecorder();
     // Preview and frame window (preview.cpp).
     void PreviewTimerTick();
     void SetModeFlags(TScreenRegion region);
@@ -321,6 +328,13 @@ private:
     std::string FTempAudioFileName;
     std::string FPendingDeletionFolder;
     std::string FMergeAudioFile;
+
+    // The audio recorder of the running recording, made and freed by the recording thread.
+    std::unique_ptr<TStockAudioRecorder> FAudioRecorder;
+    // The temporary WAV file holds the sound of the run.
+    bool FAudioRecorded = false;
+    // The first error of the audio device (0: none), told once by the recording thread.
+    std::atomic<MMRESULT> FAudioError{0};
 
     // Preview timing in ms of the millisecond clock; written by SetPreview and the ticks.
     std::atomic<double> FPreviewStartTime{0};
