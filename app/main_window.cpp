@@ -2,6 +2,7 @@
 
 #include "app/about_form.h"
 #include "app/digit_filter.h"
+#include "app/effects_dialog.h"
 #include "app/help_window.h"
 #include "app/option_settings.h"
 #include "app/radio_group.h"
@@ -86,6 +87,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
     }
     FOptions = std::make_unique<TOptionSettings>(*FOrvane, *TrackBarPlayback);
     FAboutForm = new TAboutForm(this);
+    FFilterEffects = new TfrmFilterEffects(*FOrvane, this);
     FHelpWindow = new THelpWindow(this);
     ConnectSettings();
     ConnectCommands();

@@ -28,6 +28,7 @@ class QToolButton;
 namespace vidmora {
 
 class TAboutForm;
+class TfrmFilterEffects;
 class TDigitFilter;
 class THelpWindow;
 class TOptionSettings;
@@ -46,6 +47,7 @@ public:
     TOrvane& Orvane() { return *FOrvane; }
     TOptionSettings& Options() { return *FOptions; }
     TAboutForm& AboutForm() { return *FAboutForm; }
+    TfrmFilterEffects& FilterEffects() { return *FFilterEffects; }
     THelpWindow& HelpWindow() { return *FHelpWindow; }
 
     // Page "Main Options" (its tab is hidden).
@@ -119,6 +121,7 @@ public:
     void PauseButClick();
     void ExitButClick();
     void Button1Click();
+    void FilterEffectsButClick();
     void BCancelClick() { FCancelRequested = true; }
     void Options1Click();
     void Exit1Click();
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<TOptionSettings> FOptions;
     TDigitFilter* FDigitFilter;
     TAboutForm* FAboutForm;
+    TfrmFilterEffects* FFilterEffects;
     THelpWindow* FHelpWindow;
     bool FMainWindowHidden = false;
     std::atomic<bool> FTimeStampWanted{true};

@@ -1,6 +1,7 @@
 // The commands of the main window and its tray menu, the two window timers, and closing
 // into the tray.
 #include "app/about_form.h"
+#include "app/effects_dialog.h"
 #include "app/file_naming.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
@@ -36,6 +37,7 @@ void TfrmMain::ConnectCommands() {
     onClick(PauseBut, &TfrmMain::PauseButClick);
     onClick(ExitBut, &TfrmMain::ExitButClick);
     onClick(Button1, &TfrmMain::Button1Click);
+    onClick(FilterEffectsBut, &TfrmMain::FilterEffectsButClick);
     onClick(BCancel, &TfrmMain::BCancelClick);
     onClick(AboutBut, &TfrmMain::AboutButClick);
     for (QAction* action : {Exit1, Exit2}) onTrigger(action, &TfrmMain::Exit1Click);
@@ -106,6 +108,8 @@ void TfrmMain::Button1Click() {
     if (!FLastFile.empty() && QFileInfo(QString::fromStdString(FLastFile)).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
 }
+
+void TfrmMain::FilterEffectsButClick() { FFilterEffects->exec(); }
 
 void TfrmMain::Options1Click() { RestoreMainWindow(); }
 

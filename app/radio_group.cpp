@@ -3,19 +3,20 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QRadioButton>
-#include <QVBoxLayout>
+#include <QGridLayout>
 
 namespace vidmora {
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent, int columns)
     : QGroupBox(title, parent), FButtons(new QButtonGroup(this)) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(0);
+    const int rows = (items.size() + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         FButtons->addButton(button, i);
-        layout->addWidget(button);
+        layout->addWidget(button, i % rows, i / rows);
     }
     connect(FButtons, &QButtonGroup::idClicked, this, [this](int id) { SetItemIndex(id); });
 }
