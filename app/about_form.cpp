@@ -42,9 +42,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     layout->addWidget(IconLabel(this), 0, 0);
     layout->addWidget(text(QStringLiteral("Vidmora Screen"), 14), 0, 1);
     layout->addWidget(IconLabel(this), 0, 2);
-    layout->addWidget(text(QStringLiteral("Version ") + QApplication::applicationVersion()), 1, 0, 1, 3);
+    layout->addWidget(text(QStringLiteral("Version ") + QApplication::applicationVersion()), 1, 0,
+                      1, 3);
     layout->addWidget(text(MakerLine(QDate::currentDate().year())), 2, 0, 1, 3);
-    layout->addWidget(text(QStringLiteral("Licensed under the GPL, version 3 or later.")), 3, 0, 1, 3);
+    layout->addWidget(text(QStringLiteral("Licensed under the GPL, version 3 or later.")), 3, 0, 1,
+                      3);
 }
 
 QString TAboutForm::MakerLine(int year) {
@@ -60,8 +62,12 @@ void TAboutForm::ShowCentred() {
     activateWindow();
 }
 
-void TAboutForm::mousePressEvent(QMouseEvent*) { hide(); }
+void TAboutForm::mousePressEvent(QMouseEvent*) {
+    hide();
+}
 
-void TAboutForm::keyPressEvent(QKeyEvent*) { hide(); }
+void TAboutForm::keyPressEvent(QKeyEvent*) {
+    hide();
+}
 
 } // namespace vidmora

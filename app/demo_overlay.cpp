@@ -40,6 +40,8 @@ void DrawDemoOverlay(QImage& frame, const QString& version, const QString& logoF
     painter.drawImage(cx - logo.width() / 2, cy - logo.height(), logo);
 }
 
-QString DemoLogoFile() { return QCoreApplication::applicationDirPath() + QStringLiteral("/Logo.bmp"); }
+QString DemoLogoFile() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Logo.bmp");
+}
 
 } // namespace vidmora

@@ -5,7 +5,8 @@
 
 namespace vidmora {
 
-THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), FBrowser(new QTextBrowser(this)) {
+THelpWindow::THelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), FBrowser(new QTextBrowser(this)) {
     setWindowTitle(QStringLiteral("Vidmora Screen Help"));
     resize(560, 480);
     FBrowser->setOpenExternalLinks(true);

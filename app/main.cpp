@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     SetApplicationTitle(QStringLiteral("Vidmora"));
 
     // Held until the process ends; the system lets go of it however the process ends.
-    const TInstanceLock lock(InstanceLockName(QCoreApplication::applicationFilePath().toStdString()));
+    const TInstanceLock lock(
+        InstanceLockName(QCoreApplication::applicationFilePath().toStdString()));
     if (!lock.Acquired()) {
         const QString text = QStringLiteral("This program already run in memory.");
         std::cerr << "vidmora: " << text.toStdString() << std::endl;

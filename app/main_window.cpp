@@ -10,15 +10,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-static void InitResources() { Q_INIT_RESOURCE(app); }
+static void InitResources() {
+    Q_INIT_RESOURCE(app);
+}
 
 namespace vidmora {
 
@@ -49,7 +51,8 @@ QLineEdit* NumberBox(const QString& text, QWidget* parent, int left, int top, in
     return Place(new QLineEdit(text, parent), left, top, width, 21);
 }
 
-QComboBox* DropDownList(const QStringList& items, int item, QWidget* parent, int left, int top, int width) {
+QComboBox* DropDownList(const QStringList& items, int item, QWidget* parent, int left, int top,
+                        int width) {
     auto* list = Place(new QComboBox(parent), left, top, width, 22);
     list->addItems(items);
     list->setCurrentIndex(item);
@@ -62,8 +65,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
     InitResources();
     setWindowTitle(QStringLiteral("Vidmora Screen"));
     setWindowIcon(QIcon(QStringLiteral(":/vidmora/resources/vidmora.png")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     FDigitFilter = new TDigitFilter(this);
 
     auto* client = new QWidget(this);
@@ -111,7 +115,8 @@ void TfrmMain::BuildMainOptionsPage() {
                       4, 2, 236, 112);
     RegSelect->SetItemIndex(4);
 
-    const auto areaBox = [&](const QString& caption, const QString& text, int row, QLineEdit*& box, TUpDown*& arrows) {
+    const auto areaBox = [&](const QString& caption, const QString& text, int row, QLineEdit*& box,
+                             TUpDown*& arrows) {
         const int top = 118 + row * 23;
         Caption(caption, page, 4, top, 44);
         box = NumberBox(text, page, 50, top);
@@ -121,9 +126,11 @@ void TfrmMain::BuildMainOptionsPage() {
     areaBox(QStringLiteral("Left :"), QStringLiteral("0"), 1, Edit2, UpDownLeft);
     areaBox(QStringLiteral("Width :"), QStringLiteral("0"), 2, Edit3, UpDownWidth);
     areaBox(QStringLiteral("Height :"), QStringLiteral("0"), 3, Edit4, UpDownHeight);
-    for (QLineEdit* box : {Edit1, Edit2}) box->setEnabled(false);
+    for (QLineEdit* box : {Edit1, Edit2})
+        box->setEnabled(false);
 
-    const auto checkBox = [&](const QString& caption, bool checked, int left, int top, int width = 240) {
+    const auto checkBox = [&](const QString& caption, bool checked, int left, int top,
+                              int width = 240) {
         auto* box = Place(new QCheckBox(caption, page), left, top, width, 18);
         box->setChecked(checked);
         return box;
@@ -131,23 +138,27 @@ void TfrmMain::BuildMainOptionsPage() {
     CheckBox1 = checkBox(QStringLiteral("Record cursor in area capture"), true, 120, 118, 270);
     CheckBox3 = checkBox(QStringLiteral("Draw rectangle around area capture"), true, 120, 136, 270);
     CheckBox4 = checkBox(QStringLiteral("Draw cross rectangle line"), true, 120, 154, 270);
-    CheckBox5 = checkBox(QStringLiteral("Minimize application before capture"), false, 120, 172, 270);
+    CheckBox5 =
+        checkBox(QStringLiteral("Minimize application before capture"), false, 120, 172, 270);
     CheckBox6 = checkBox(QStringLiteral("Restore application after capture"), true, 120, 190, 270);
     CheckBox8 = checkBox(QStringLiteral("Preview (on / off)"), false, 120, 208, 270);
-    CheckBox2 = checkBox(QStringLiteral("Overlay drawing (preview and record)"), false, 120, 226, 270);
-    CheckBox10 = checkBox(QStringLiteral("Add filter effects to overlay drawing"), false, 4, 250, 270);
+    CheckBox2 =
+        checkBox(QStringLiteral("Overlay drawing (preview and record)"), false, 120, 226, 270);
+    CheckBox10 =
+        checkBox(QStringLiteral("Add filter effects to overlay drawing"), false, 4, 250, 270);
     CheckBox7 = checkBox(QStringLiteral("Record from all monitors"), false, 4, 268, 200);
 
     LabelCurrentMonitor = Caption(QStringLiteral("Current monitor :"), page, 244, 4, 100);
     ComboBox4 = DropDownList({}, -1, page, 244, 22, 140);
     Caption(QStringLiteral("Video priority :"), page, 244, 46, 100);
-    ComboBox1 = DropDownList({QStringLiteral("Idle"), QStringLiteral("Lowest"), QStringLiteral("Lower"),
-                              QStringLiteral("Normal"), QStringLiteral("Higher"), QStringLiteral("Highest"),
-                              QStringLiteral("TimeCritical")},
-                             -1, page, 244, 64, 140);
+    ComboBox1 =
+        DropDownList({QStringLiteral("Idle"), QStringLiteral("Lowest"), QStringLiteral("Lower"),
+                      QStringLiteral("Normal"), QStringLiteral("Higher"), QStringLiteral("Highest"),
+                      QStringLiteral("TimeCritical")},
+                     -1, page, 244, 64, 140);
     Caption(QStringLiteral("Color mode :"), page, 244, 88, 100);
-    ComboBox3 = DropDownList({QStringLiteral("8 bit"), QStringLiteral("16 bit"), QStringLiteral("24 bit"),
-                              QStringLiteral("32 bit")},
+    ComboBox3 = DropDownList({QStringLiteral("8 bit"), QStringLiteral("16 bit"),
+                              QStringLiteral("24 bit"), QStringLiteral("32 bit")},
                              -1, page, 244, 106, 140);
     Caption(QStringLiteral("Rec Type :"), page, 4, 290, 100);
     ComboBox5 = DropDownList({QStringLiteral("No Compress"), QStringLiteral("Compress On Fly"),
@@ -156,11 +167,12 @@ void TfrmMain::BuildMainOptionsPage() {
 
     // Below the page's visible part, as in the original layout.
     auto* information = Place(new QGroupBox(QStringLiteral("Information"), page), 4, 320, 380, 150);
-    const QStringList captions = {QStringLiteral("Video Codec :"),       QStringLiteral("Elapsed Time :"),
-                                  QStringLiteral("Real Capturing F/S :"), QStringLiteral("Current Captured F/S :"),
-                                  QStringLiteral("Captured Frames :"),    QStringLiteral("Droped Frames :")};
-    QLabel** values[] = {&VideoCodec, &ElapsedTime, &RealCapturingFps, &CurrentCapturedFps, &CapturedFrames,
-                         &DropedFrames};
+    const QStringList captions = {
+        QStringLiteral("Video Codec :"),        QStringLiteral("Elapsed Time :"),
+        QStringLiteral("Real Capturing F/S :"), QStringLiteral("Current Captured F/S :"),
+        QStringLiteral("Captured Frames :"),    QStringLiteral("Droped Frames :")};
+    QLabel** values[] = {&VideoCodec,         &ElapsedTime,    &RealCapturingFps,
+                         &CurrentCapturedFps, &CapturedFrames, &DropedFrames};
     for (int i = 0; i < captions.size(); ++i) {
         Caption(captions[i], information, 8, 16 + i * 18, 130);
         *values[i] = Caption(QStringLiteral("-"), information, 140, 16 + i * 18, 230);
@@ -183,7 +195,8 @@ void TfrmMain::BuildMainOptionsPage() {
     FilterEffectsBut = Place(new QPushButton(QStringLiteral("Effects"), page), 310, 532, 75, 25);
     Button1 = Place(new QPushButton(QStringLiteral("Preview AVI"), page), 310, 560, 75, 25);
 
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit9}) box->installEventFilter(FDigitFilter);
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit9})
+        box->installEventFilter(FDigitFilter);
 }
 
 void TfrmMain::BuildOptionsPage() {
@@ -196,12 +209,13 @@ void TfrmMain::BuildOptionsPage() {
 
     CheckBox9 = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 128, 20);
     CheckBox9->setChecked(true);
-    const auto timeBox = [&](const QString& caption, const QString& text, int left, int max, QLabel*& label,
-                             QLineEdit*& box, TUpDown*& arrows) {
+    const auto timeBox = [&](const QString& caption, const QString& text, int left, int max,
+                             QLabel*& label, QLineEdit*& box, TUpDown*& arrows) {
         label = Caption(caption, page, left, 46, 30);
         box = NumberBox(text, page, left + 30, 45, 30);
         arrows = Place(new TUpDown(box, 0, max, page), left + 60, 45, 15, 22);
-        for (QWidget* widget : std::initializer_list<QWidget*>{label, box, arrows}) widget->setEnabled(false);
+        for (QWidget* widget : std::initializer_list<QWidget*>{label, box, arrows})
+            widget->setEnabled(false);
         box->installEventFilter(FDigitFilter);
     };
     timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 140, 99, LabelHour, Edit5, UpDown1);
@@ -231,7 +245,8 @@ void TfrmMain::BuildOptionsPage() {
 }
 
 void TfrmMain::BuildStatusBar(QWidget* parent) {
-    Panel2 = Place(new QFrame(parent), 0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
+    Panel2 =
+        Place(new QFrame(parent), 0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
     Panel2->setFrameShape(QFrame::Panel);
     Panel2->setFrameShadow(QFrame::Sunken);
     Progress = Place(new QProgressBar(Panel2), 2, 2, ClientWidth - 4, StatusBarHeight - 4);

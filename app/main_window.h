@@ -57,15 +57,16 @@ public:
     TRadioGroup* RegSelect;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
     TUpDown *UpDownTop, *UpDownLeft, *UpDownWidth, *UpDownHeight;
-    QCheckBox *CheckBox1, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox8, *CheckBox2, *CheckBox10,
-        *CheckBox7;
+    QCheckBox *CheckBox1, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox8, *CheckBox2,
+        *CheckBox10, *CheckBox7;
     QLabel* LabelCurrentMonitor;
     QComboBox *ComboBox4, *ComboBox1, *ComboBox3, *ComboBox5;
     QLineEdit* Edit9;
     TUpDown* UpDown4;
     QLabel* Label9;
     QLabel* Image1;
-    QLabel *VideoCodec, *ElapsedTime, *RealCapturingFps, *CurrentCapturedFps, *CapturedFrames, *DropedFrames;
+    QLabel *VideoCodec, *ElapsedTime, *RealCapturingFps, *CurrentCapturedFps, *CapturedFrames,
+        *DropedFrames;
     QPushButton *PauseBut, *ExitBut, *FilterEffectsBut, *Button1;
 
     // Page "Options".
@@ -87,9 +88,11 @@ public:
     QPushButton* BCancel;
 
     // Main menu and tray menu.
-    QAction *Exit1, *SelectArea1, *SelectLeftScreen1, *StopRecord1, *Help1, *CommentorBugReport1, *About1;
+    QAction *Exit1, *SelectArea1, *SelectLeftScreen1, *StopRecord1, *Help1, *CommentorBugReport1,
+        *About1;
     QMenu* PopupMenu1;
-    QAction *SelectArea2, *SelectLeftScreen2, *Stop1, *ElapsedTimeMenu, *OpenLastAVI1, *Options1, *N2, *Exit2;
+    QAction *SelectArea2, *SelectLeftScreen2, *Stop1, *ElapsedTimeMenu, *OpenLastAVI1, *Options1,
+        *N2, *Exit2;
     QSystemTrayIcon* CoolTrayIcon1;
     QTimer *Timer1, *Timer2;
 

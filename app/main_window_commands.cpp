@@ -40,25 +40,31 @@ void TfrmMain::ConnectCommands() {
     onClick(FilterEffectsBut, &TfrmMain::FilterEffectsButClick);
     onClick(BCancel, &TfrmMain::BCancelClick);
     onClick(AboutBut, &TfrmMain::AboutButClick);
-    for (QAction* action : {Exit1, Exit2}) onTrigger(action, &TfrmMain::Exit1Click);
-    for (QAction* action : {SelectArea1, SelectArea2}) onTrigger(action, &TfrmMain::SelectArea1Click);
-    for (QAction* action : {SelectLeftScreen1, SelectLeftScreen2}) onTrigger(action, &TfrmMain::SelectLeftScreen1Click);
-    for (QAction* action : {StopRecord1, Stop1}) onTrigger(action, &TfrmMain::StopRecord1Click);
+    for (QAction* action : {Exit1, Exit2})
+        onTrigger(action, &TfrmMain::Exit1Click);
+    for (QAction* action : {SelectArea1, SelectArea2})
+        onTrigger(action, &TfrmMain::SelectArea1Click);
+    for (QAction* action : {SelectLeftScreen1, SelectLeftScreen2})
+        onTrigger(action, &TfrmMain::SelectLeftScreen1Click);
+    for (QAction* action : {StopRecord1, Stop1})
+        onTrigger(action, &TfrmMain::StopRecord1Click);
     onTrigger(Help1, &TfrmMain::Help1Click);
     onTrigger(CommentorBugReport1, &TfrmMain::CommentorBugReport1Click);
     onTrigger(About1, &TfrmMain::AboutButClick);
     onTrigger(OpenLastAVI1, &TfrmMain::Button1Click);
     onTrigger(Options1, &TfrmMain::Options1Click);
     // The menu opens on a left click as well as on a right click.
-    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) PopupMenu1->popup(QCursor::pos());
-    });
+    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) PopupMenu1->popup(QCursor::pos());
+            });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
 }
 
 void TfrmMain::SetSelectItemsEnabled(bool enabled) {
-    for (QAction* item : {SelectArea1, SelectLeftScreen1, SelectArea2, SelectLeftScreen2}) item->setEnabled(enabled);
+    for (QAction* item : {SelectArea1, SelectLeftScreen1, SelectArea2, SelectLeftScreen2})
+        item->setEnabled(enabled);
     StopRecord1->setEnabled(!enabled);
     Stop1->setEnabled(!enabled);
 }
@@ -76,16 +82,16 @@ void TfrmMain::StopButClick() {
 }
 
 void TfrmMain::SelectArea1Click() {
-    ShowMessage(this, QStringLiteral(
-                          "Select the area in the LEFT screen, then recording will start.  Right click the icon in "
-                          "the taskbar to stop."));
+    ShowMessage(this, QStringLiteral("Select the area in the LEFT screen, then recording will "
+                                     "start.  Right click the icon in "
+                                     "the taskbar to stop."));
     RegSelect->SetItemIndex(1);
     RecButClick();
 }
 
 void TfrmMain::SelectLeftScreen1Click() {
-    ShowMessage(this,
-                QStringLiteral("You are now recording the left screen.  Right click the icon in the taskbar to stop."));
+    ShowMessage(this, QStringLiteral("You are now recording the left screen.  Right click the icon "
+                                     "in the taskbar to stop."));
     RegSelect->SetItemIndex(4);
     RecButClick();
 }
@@ -109,17 +115,29 @@ void TfrmMain::Button1Click() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
 }
 
-void TfrmMain::FilterEffectsButClick() { FFilterEffects->exec(); }
+void TfrmMain::FilterEffectsButClick() {
+    FFilterEffects->exec();
+}
 
-void TfrmMain::Options1Click() { RestoreMainWindow(); }
+void TfrmMain::Options1Click() {
+    RestoreMainWindow();
+}
 
-void TfrmMain::Exit1Click() { close(); }
+void TfrmMain::Exit1Click() {
+    close();
+}
 
-void TfrmMain::AboutButClick() { FAboutForm->ShowCentred(); }
+void TfrmMain::AboutButClick() {
+    FAboutForm->ShowCentred();
+}
 
-void TfrmMain::Help1Click() { FHelpWindow->ShowPage(THelpWindow::GuidePage()); }
+void TfrmMain::Help1Click() {
+    FHelpWindow->ShowPage(THelpWindow::GuidePage());
+}
 
-void TfrmMain::CommentorBugReport1Click() { FHelpWindow->ShowPage(THelpWindow::CommentPage()); }
+void TfrmMain::CommentorBugReport1Click() {
+    FHelpWindow->ShowPage(THelpWindow::CommentPage());
+}
 
 void TfrmMain::RecordStoppedNotice() {
     StopButClick();
@@ -127,10 +145,13 @@ void TfrmMain::RecordStoppedNotice() {
 }
 
 QString TfrmMain::StartupHint(bool trayAvailable) {
-    QString hint = QStringLiteral("Use the Icon in your tray to Start/Stop the capture.\nAudio will use your default mic.");
+    QString hint = QStringLiteral(
+        "Use the Icon in your tray to Start/Stop the capture.\nAudio will use your default mic.");
     if (!trayAvailable)
-        hint += QStringLiteral("\n\nThere is no tray on this desktop: the window stays in the taskbar, closing it "
-                               "minimises it, and closing it from the taskbar while it is minimised ends the program.");
+        hint += QStringLiteral(
+            "\n\nThere is no tray on this desktop: the window stays in the taskbar, closing it "
+            "minimises it, and closing it from the taskbar while it is minimised ends the "
+            "program.");
     return hint;
 }
 
@@ -142,7 +163,8 @@ void TfrmMain::Timer1Timer() {
 
 void TfrmMain::Timer2Timer() {
     ElapsedTimeMenu->setText(FOrvane->Recording()
-                                 ? QStringLiteral("- - - ") + QString::fromStdString(FOrvane->ElapsedTimeText()) +
+                                 ? QStringLiteral("- - - ") +
+                                       QString::fromStdString(FOrvane->ElapsedTimeText()) +
                                        QStringLiteral("- - - ")
                                  : QStringLiteral("- - - - - - - - - -"));
 }

@@ -30,16 +30,21 @@ void TfrmMain::ConnectRecorder() {
     recorder.OnPause = handOver(&TfrmMain::OrvanePause);
     recorder.OnResume = handOver(&TfrmMain::OrvaneResume);
     recorder.OnUpdate = handOver(&TfrmMain::OrvaneUpdate);
-    recorder.OnError = [this](TOrvane*, const std::string& message) { InGuiThread([&] { OrvaneError(message); }); };
+    recorder.OnError = [this](TOrvane*, const std::string& message) {
+        InGuiThread([&] { OrvaneError(message); });
+    };
     recorder.OnPreview = [this](TOrvane*, TBitmap* bitmap, bool preview, bool recording) {
         InGuiThread([&] { OrvanePreview(bitmap, preview, recording); });
     };
-    recorder.OnSaving = [this](TOrvane*, int percent, const std::string& caption, bool& continueWork) {
+    recorder.OnSaving = [this](TOrvane*, int percent, const std::string& caption,
+                               bool& continueWork) {
         InGuiThread([&] { OrvaneSaving(percent, caption, continueWork); });
     };
     recorder.OnDeleting = recorder.OnSaving;
     // Draws into the frame on the thread that owns it.
-    recorder.OnOverlay = [this](TOrvane*, TBitmap& frame, int width, int height) { OrvaneOverlay(frame, width, height); };
+    recorder.OnOverlay = [this](TOrvane*, TBitmap& frame, int width, int height) {
+        OrvaneOverlay(frame, width, height);
+    };
     recorder.OnQuestion = [this](TOrvane*, const TUserQuestion& question) {
         bool yes = false;
         InGuiThread([&] { yes = AskUser(this, question); });
@@ -71,18 +76,20 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::OrvaneStart() {
-    for (QWidget* control : std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1, RecBut, AudVidOptBut,
-                                                             RegSelect, Edit1, Edit2, Edit3, Edit4})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1, RecBut, AudVidOptBut,
+                                         RegSelect, Edit1, Edit2, Edit3, Edit4})
         control->setEnabled(false);
     StopBut->setEnabled(true);
     PauseBut->setEnabled(true);
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4}) ArrowsOf(box)->setEnabled(box->isEnabled());
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4})
+        ArrowsOf(box)->setEnabled(box->isEnabled());
     PauseBut->setText(QStringLiteral("Pause"));
 }
 
 void TfrmMain::OrvaneStop() {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1, RecBut, AudVidOptBut, RegSelect})
+    for (QWidget* control : std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1,
+                                                            RecBut, AudVidOptBut, RegSelect})
         control->setEnabled(true);
     StopBut->setEnabled(false);
     PauseBut->setEnabled(false);
@@ -94,9 +101,13 @@ void TfrmMain::OrvaneStop() {
     RegSelectClick();
 }
 
-void TfrmMain::OrvanePause() { PauseBut->setText(QStringLiteral("Resume")); }
+void TfrmMain::OrvanePause() {
+    PauseBut->setText(QStringLiteral("Resume"));
+}
 
-void TfrmMain::OrvaneResume() { PauseBut->setText(QStringLiteral("Pause")); }
+void TfrmMain::OrvaneResume() {
+    PauseBut->setText(QStringLiteral("Pause"));
+}
 
 void TfrmMain::OrvaneUpdate() {
     VideoCodec->setText(QString::fromStdString(FOrvane->VideoCodecName()));
@@ -107,14 +118,18 @@ void TfrmMain::OrvaneUpdate() {
     DropedFrames->setText(QString::number(FOrvane->DroppedFrames()));
 }
 
-void TfrmMain::OrvaneError(const std::string& message) { ShowError(this, QString::fromStdString(message)); }
+void TfrmMain::OrvaneError(const std::string& message) {
+    ShowError(this, QString::fromStdString(message));
+}
 
 void TfrmMain::OrvanePreview(TBitmap* previewBitmap, bool preview, bool recording) {
     if (recording)
-        Label9->setText(FOrvane->Paused() ? QStringLiteral("Paused... (Press pause key to resume)")
-                                          : QStringLiteral("Recording...  See Tray Menu for Options"));
+        Label9->setText(FOrvane->Paused()
+                            ? QStringLiteral("Paused... (Press pause key to resume)")
+                            : QStringLiteral("Recording...  See Tray Menu for Options"));
     else
-        Label9->setText(preview ? QStringLiteral("Preview... (Cancel=Esc)") : QStringLiteral("Preview Off..."));
+        Label9->setText(preview ? QStringLiteral("Preview... (Cancel=Esc)")
+                                : QStringLiteral("Preview Off..."));
     if (previewBitmap && !previewBitmap->Empty())
         Image1->setPixmap(QPixmap::fromImage(previewBitmap->Image()));
     else

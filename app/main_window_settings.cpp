@@ -43,7 +43,8 @@ void TfrmMain::WMInitSettings() {
     ComboBox2->setCurrentIndex(0);
     FOrvane->SetColors(pf8bit);
     ComboBox4->clear();
-    for (int monitor = 1; monitor <= FOrvane->MonitorCount(); ++monitor) ComboBox4->addItem(QString::number(monitor));
+    for (int monitor = 1; monitor <= FOrvane->MonitorCount(); ++monitor)
+        ComboBox4->addItem(QString::number(monitor));
     ComboBox4->setCurrentIndex(FOrvane->CurrentMonitor() - 1);
     Edit1->setText(QStringLiteral("0"));
     Edit2->setText(QStringLiteral("0"));
@@ -61,20 +62,25 @@ void TfrmMain::ConnectSettings() {
         {CheckBox10, &TOrvane::SetEffectToOvelayDraw},
     };
     for (const auto& [box, setter] : plainChecks)
-        connect(box, &QCheckBox::toggled, this, [this, setter = setter](bool checked) { (*FOrvane.*setter)(checked); });
+        connect(box, &QCheckBox::toggled, this,
+                [this, setter = setter](bool checked) { (*FOrvane.*setter)(checked); });
     connect(CheckBox8, &QCheckBox::toggled, this, [this] { CheckBox8Click(); });
     connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7Click(); });
     connect(CheckBox9, &QCheckBox::toggled, this, [this] { CheckBox9Click(); });
-    connect(CheckBoxTimeStamp, &QCheckBox::toggled, this, [this](bool checked) { FTimeStampWanted = checked; });
+    connect(CheckBoxTimeStamp, &QCheckBox::toggled, this,
+            [this](bool checked) { FTimeStampWanted = checked; });
 
     // Lists react to the user only: an item selected in code raises nothing.
-    connect(ComboBox4, &QComboBox::activated, this, [this](int item) { FOrvane->SetCurrentMonitor(item + 1); });
+    connect(ComboBox4, &QComboBox::activated, this,
+            [this](int item) { FOrvane->SetCurrentMonitor(item + 1); });
     connect(ComboBox1, &QComboBox::activated, this,
             [this](int item) { FOrvane->SetVideoPriority(static_cast<TThreadPriority>(item)); });
     connect(ComboBox5, &QComboBox::activated, this,
             [this](int item) { FOrvane->SetRecordType(static_cast<TTypeRecord>(item)); });
-    connect(ComboBox3, &QComboBox::activated, this, [this](int item) { ColourListChange(ColourModeItems[item]); });
-    connect(ComboBox2, &QComboBox::activated, this, [this](int item) { ColourListChange(OptionsColourItems[item]); });
+    connect(ComboBox3, &QComboBox::activated, this,
+            [this](int item) { ColourListChange(ColourModeItems[item]); });
+    connect(ComboBox2, &QComboBox::activated, this,
+            [this](int item) { ColourListChange(OptionsColourItems[item]); });
 
     RegSelect->OnClick = [this] { RegSelectClick(); };
     for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4})
@@ -89,7 +95,8 @@ void TfrmMain::ConnectSettings() {
 bool TfrmMain::BoxNumber(QLineEdit* box, int& number) {
     bool valid = false;
     number = box->text().toInt(&valid);
-    if (!valid) ShowMessage(this, QStringLiteral("'%1' is not a valid integer value").arg(box->text()));
+    if (!valid)
+        ShowMessage(this, QStringLiteral("'%1' is not a valid integer value").arg(box->text()));
     return valid;
 }
 
@@ -104,8 +111,10 @@ void TfrmMain::RegSelectClick() {
     if (FOrvane->Recording()) return;
     if (ComboBox1->currentIndex() >= 0)
         FOrvane->SetVideoPriority(static_cast<TThreadPriority>(ComboBox1->currentIndex()));
-    if (ComboBox3->currentIndex() >= 0) FOrvane->SetColors(ColourModeItems[ComboBox3->currentIndex()]);
-    if (ComboBox5->currentIndex() >= 0) FOrvane->SetRecordType(static_cast<TTypeRecord>(ComboBox5->currentIndex()));
+    if (ComboBox3->currentIndex() >= 0)
+        FOrvane->SetColors(ColourModeItems[ComboBox3->currentIndex()]);
+    if (ComboBox5->currentIndex() >= 0)
+        FOrvane->SetRecordType(static_cast<TTypeRecord>(ComboBox5->currentIndex()));
     FOrvane->SetRecordCursor(CheckBox1->isChecked());
     FOrvane->SetOvelayDrawing(CheckBox2->isChecked());
     FOrvane->SetDrawAreaCapture(CheckBox3->isChecked());
@@ -162,7 +171,8 @@ void TfrmMain::RegSelectClick() {
     default:
         break;
     }
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4}) ArrowsOf(box)->setEnabled(box->isEnabled());
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4})
+        ArrowsOf(box)->setEnabled(box->isEnabled());
 }
 
 void TfrmMain::AreaBoxChange(QLineEdit* box) {
@@ -213,8 +223,8 @@ void TfrmMain::TimerRead() {
 void TfrmMain::CheckBox9Click() {
     TimerRead();
     const bool on = CheckBox9->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{LabelHour, LabelMin, LabelSec, Edit5, Edit6, Edit7,
-                                                             UpDown1, UpDown2, UpDown3})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             LabelHour, LabelMin, LabelSec, Edit5, Edit6, Edit7, UpDown1, UpDown2, UpDown3})
         control->setEnabled(on);
 }
 
@@ -245,10 +255,13 @@ void TfrmMain::ColourListChange(TPixelFormat colours) {
     FOptions->ApplySettings();
 }
 
-void TfrmMain::TrackBarPlaybackChange() { FOptions->ApplySettings(); }
+void TfrmMain::TrackBarPlaybackChange() {
+    FOptions->ApplySettings();
+}
 
 void TfrmMain::BitBtn1Click() {
-    QFileDialog dialog(this, QStringLiteral("Save To File"), QString::fromStdString(FolderPart(Edit8->text().toStdString())));
+    QFileDialog dialog(this, QStringLiteral("Save To File"),
+                       QString::fromStdString(FolderPart(Edit8->text().toStdString())));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("avi"));
     dialog.setNameFilters({QStringLiteral("Avi Files (*.avi)"), QStringLiteral("All Files (*)"),
@@ -256,7 +269,8 @@ void TfrmMain::BitBtn1Click() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.selectFile(QStringLiteral("FileTemp.avi"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    Edit8->setText(QString::fromStdString(ChosenStorageFolder(dialog.selectedFiles().first().toStdString())));
+    Edit8->setText(
+        QString::fromStdString(ChosenStorageFolder(dialog.selectedFiles().first().toStdString())));
 }
 
 } // namespace vidmora

@@ -6,8 +6,8 @@ namespace vidmora {
 
 namespace {
 
-QMessageBox::StandardButton Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
-                                 QMessageBox::StandardButtons buttons) {
+QMessageBox::StandardButton Show(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                                 const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -20,9 +20,13 @@ QString& Title() {
 
 } // namespace
 
-QString ApplicationTitle() { return Title(); }
+QString ApplicationTitle() {
+    return Title();
+}
 
-void SetApplicationTitle(const QString& title) { Title() = title; }
+void SetApplicationTitle(const QString& title) {
+    Title() = title;
+}
 
 void ShowMessage(QWidget* owner, const QString& text) {
     Show(owner, QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
@@ -34,8 +38,8 @@ bool AskUser(QWidget* owner, const TUserQuestion& question) {
         Show(owner, QMessageBox::Critical, QStringLiteral("Notice"), text, QMessageBox::Ok);
         return true;
     }
-    return Show(owner, QMessageBox::Warning, QStringLiteral("Notice"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return Show(owner, QMessageBox::Warning, QStringLiteral("Notice"), text,
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ShowError(QWidget* owner, const QString& text) {

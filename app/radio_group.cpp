@@ -36,7 +36,8 @@ void TRadioGroup::SetItemIndex(int index) {
 
 QStringList TRadioGroup::Items() const {
     QStringList items;
-    for (int i = 0; i < FButtons->buttons().size(); ++i) items << FButtons->button(i)->text();
+    for (int i = 0; i < FButtons->buttons().size(); ++i)
+        items << FButtons->button(i)->text();
     return items;
 }
 

@@ -1,9 +1,12 @@
-// Records the whole screen of $DISPLAY for a number of seconds without compression, as the
-// side-by-side comparison with ffmpeg's x11grab does, and prints what it took:
-//   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the kernel>
-// CPU time counts every thread of the process from the start of the recording to its stop;
-// the file is then saved and removed.
+// Records the whole screen of $DISPLAY for a number of seconds, without compression or
+// compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's
+// x11grab does, and prints what it took:
+//   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the kernel> bytes <file size>
+// CPU time counts every thread of the process from the start of the recording to its stop
+// (with a codec: to the end of the run, so the last frames compressed count too); the file is
+// then saved, measured and removed.
 #include "engine/orvane.h"
+#include "platform/avi/video_codec.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -37,8 +40,8 @@ double WallSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi [FOURCC]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window
@@ -51,6 +54,18 @@ int main(int argc, char** argv) {
     recorder.SetRecord_MSPF(16);
     recorder.SetPlayBack_FPS(60);
     recorder.ScreenArea().SetScreenRegion(FullScreen);
+    const std::string codec = argc == 4 ? argv[3] : "";
+    if (!codec.empty()) {
+        recorder.SetAreaToScreen();
+        recorder.GetVideoCompressors();
+        for (int i = 0; i < recorder.CompressorCount(); ++i)
+            if (FourCCText(recorder.CompressorTable(i).fccHandler) == codec) recorder.SetSelectedCompressor(i);
+        if (recorder.SelectedCompressor() == -1) {
+            std::fprintf(stderr, "no codec %s for this screen\n", codec.c_str());
+            return 1;
+        }
+        recorder.SetRecordType(CompressOnFly);
+    }
     double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0, systemAtStop = 0;
     recorder.OnStart = [&](TOrvane*) {
         cpuAtStart = CpuSeconds();
@@ -58,10 +73,17 @@ int main(int argc, char** argv) {
         wallAtStart = WallSeconds();
     };
     recorder.OnStop = [&](TOrvane*) {
-        if (cpuAtStop == 0) {
+        if (cpuAtStop == 0 && codec.empty()) {
             cpuAtStop = CpuSeconds();
             systemAtStop = SystemSeconds();
             wallAtStop = WallSeconds();
+        }
+    };
+    // The save begins once the codec has handed over its last frame.
+    recorder.OnSaving = [&](TOrvane*, int, const std::string&, bool&) {
+        if (cpuAtStop == 0) {
+            cpuAtStop = CpuSeconds();
+            systemAtStop = SystemSeconds();
         }
     };
     recorder.OnError = [](TOrvane*, const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); };
@@ -69,13 +91,17 @@ int main(int argc, char** argv) {
     if (!recorder.StartRecording(argv[2])) return 1;
     while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds) QThread::msleep(5);
     recorder.StopRecording();
+    if (!codec.empty()) wallAtStop = WallSeconds();
     while (recorder.ThreadRunning()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
-    std::printf("frames %d captured %d seconds %.2f cpu %.2f system %.2f\n",
+    std::error_code missing;
+    const auto bytes = std::filesystem::file_size(argv[2], missing);
+    std::printf("frames %d captured %d seconds %.2f cpu %.2f system %.2f bytes %llu\n",
                 recorder.CapturedFrames() + recorder.DroppedFrames(), recorder.CapturedFrames(),
-                wallAtStop - wallAtStart, cpuAtStop - cpuAtStart, systemAtStop - systemAtStart);
+                wallAtStop - wallAtStart, cpuAtStop - cpuAtStart, systemAtStop - systemAtStart,
+                missing ? 0ull : static_cast<unsigned long long>(bytes));
     std::filesystem::remove(argv[2]);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cstring>
 
@@ -34,6 +35,8 @@ void InvertPixels(TBitmap& frame) {
 
 // The date and time, black on white, with its top-left corner at (X, Y).
 void DrawTimeStamp(TBitmap& frame, int x, int y) {
+    // Text needs Qt's fonts, which need a GUI application (a recorder can exist without one).
+    if (!qGuiApp) return;
     const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
     // The font and its metrics are looked up once per grabbing thread, not once per frame.
     thread_local const QFont font = [] {

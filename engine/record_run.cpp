@@ -151,7 +151,7 @@ int TOrvane::RecordVideo(const std::string& fileName) {
     const TRect area = FScreenArea.Rect();
     TDibHandle dib = GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
     if (!dib) return FirstGrabFailed();
-    {
+    if (!FDefaultCodecForced) { // a retry with the default codec keeps that codec's name
         std::lock_guard guard(FTextLock);
         FVideoCodecName = "No Compressor";
     }

@@ -34,7 +34,7 @@ private:
     TAviStream& FPlain;
 };
 
-// Frames waiting for the codec, and one being compressed.
+// Pictures of frames waiting for the codec, and of one being compressed.
 constexpr int QueuedFrames = 3;
 
 class TCompressingStream final : public TAviStream {
@@ -54,17 +54,14 @@ public:
         std::memcpy(&header, bytes, sizeof header);
         if (!FCodec->Accepts(header)) return AVIERR_BADFORMAT;
         TAviResult error = AVIERR_OK;
-        std::unique_ptr<TFrameEncoder> encoder = FCodec->MakeEncoder(input, FSettings, error);
+        std::unique_ptr<TFrameEncoder> encoder = FCodec->MakeEncoder(input, FSettings, QueuedFrames, error);
         if (!encoder) return error;
         const std::vector<std::uint8_t>& output = encoder->OutputFormat();
         error = FPlain.SetFormat(0, output.data(), static_cast<std::int64_t>(output.size()));
         if (error != AVIERR_OK) return error;
         FEncoder = std::move(encoder);
         FFrameSize = ((static_cast<std::int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4 * header.biHeight;
-        for (int slot = 0; slot < QueuedFrames; ++slot) {
-            FSlots.emplace_back(static_cast<std::size_t>(FFrameSize));
-            FFreeSlots.push_back(slot);
-        }
+        for (int slot = 0; slot < QueuedFrames; ++slot) FFreeSlots.push_back(slot);
         FWorker = std::thread([this] { CompressFrames(); });
         return AVIERR_OK;
     }
@@ -73,10 +70,7 @@ public:
                      std::uint32_t) override {
         if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
         if (size == 0) return NoteEmptyFrame(start);
-        int slot = 0;
-        if (const TAviResult error = TakeSlot(slot)) return error;
-        std::memcpy(FSlots[slot].data(), data, static_cast<std::size_t>(size));
-        return Queue(slot, start);
+        return QueueFrame(start, static_cast<const std::uint8_t*>(data));
     }
 
     TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
@@ -85,19 +79,14 @@ public:
         for (const TFileSpan& span : spans) size += span.Size;
         if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
         if (size == 0) return NoteEmptyFrame(start);
-        int slot = 0;
-        if (const TAviResult error = TakeSlot(slot)) return error;
-        std::uint8_t* target = FSlots[slot].data();
+        FStaging.resize(static_cast<std::size_t>(FFrameSize)); // kept from frame to frame
+        std::uint8_t* target = FStaging.data();
         for (const TFileSpan& span : spans) {
             source.SetPosition(span.Offset);
-            if (source.Read(target, span.Size) != span.Size) {
-                std::lock_guard guard(FLock);
-                FFreeSlots.push_back(slot);
-                return AVIERR_FILEREAD;
-            }
+            if (source.Read(target, span.Size) != span.Size) return AVIERR_FILEREAD;
             target += span.Size;
         }
-        return Queue(slot, start);
+        return QueueFrame(start, FStaging.data());
     }
 
     const TAviStreamInfo& Info() const override { return FPlain.Info(); }
@@ -148,7 +137,7 @@ private:
         return FError;
     }
 
-    // A free frame buffer; while the queue is full, the frames compressed meanwhile are written.
+    // A free picture; while the queue is full, the frames compressed meanwhile are written.
     TAviResult TakeSlot(int& slot) {
         std::unique_lock lock(FLock);
         for (;;) {
@@ -163,12 +152,20 @@ private:
         }
     }
 
-    TAviResult Queue(int slot, std::int64_t position) {
-        FLastPosition = position;
+    // The frame made ready in a free picture and queued for the codec.
+    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* bits) {
+        int slot = 0;
+        if (const TAviResult error = TakeSlot(slot)) return error;
+        const TAviResult prepared = FEncoder->Prepare(slot, bits);
         {
             std::lock_guard guard(FLock);
-            FQueue.push_back({slot, position});
+            if (prepared == AVIERR_OK)
+                FQueue.push_back({slot, position});
+            else
+                FFreeSlots.push_back(slot);
         }
+        if (prepared != AVIERR_OK) return prepared;
+        FLastPosition = position;
         FChanged.notify_all();
         return AVIERR_OK;
     }
@@ -221,7 +218,7 @@ private:
             const bool failed = FError != AVIERR_OK;
             lock.unlock();
             // After a failure the frames still queued are let go.
-            const TAviResult result = failed ? AVIERR_OK : FEncoder->Encode(frame.Position, FSlots[frame.Slot].data(), sink);
+            const TAviResult result = failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, sink);
             lock.lock();
             if (result != AVIERR_OK && FError == AVIERR_OK) FError = result;
             FFreeSlots.push_back(frame.Slot);
@@ -238,7 +235,7 @@ private:
 
     std::mutex FLock; // guards everything below, and the worker's view of FError
     std::condition_variable FChanged;
-    std::vector<std::vector<std::uint8_t>> FSlots;
+    std::vector<std::uint8_t> FStaging; // a frame read from a file
     std::vector<int> FFreeSlots;
     std::deque<TQueuedFrame> FQueue;
     std::deque<TPacket> FPackets;

@@ -24,9 +24,9 @@ struct TAviCompressOptions {
 // DIB format of the frames to come and gives Plain the codec's output format (AVIERR_BADFORMAT
 // when the codec refuses the frames, AVIERR_COMPRESSOR when it cannot start).
 //
-// Frames are compressed on a worker thread, fed through a short queue: Write copies the frame
-// and returns while the frames before it are being compressed, and waits only while the queue
-// is full. Compressed frames go to Plain at the positions of their frames, key frames flagged,
+// Frames are compressed on a worker thread, fed through a short queue: Write makes the frame
+// ready for the codec (its pixel format) and returns while the frames before it are being
+// compressed, and waits only while the queue is full. Compressed frames go to Plain at the positions of their frames, key frames flagged,
 // on the thread that writes (Write, WriteFrom, Flush), so Plain's file sees one thread. A failure
 // of the codec comes back from a later Write or from Flush as AVIERR_COMPRESSOR.
 std::unique_ptr<TAviStream>

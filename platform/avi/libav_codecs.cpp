@@ -134,7 +134,8 @@ public:
     }
 
     std::unique_ptr<TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                               const TCompressSettings& settings, TAviResult& error) override {
+                                               const TCompressSettings& settings, int pictures,
+                                               TAviResult& error) override {
         BITMAPINFOHEADER input{};
         if (format.size() < sizeof input) {
             error = AVIERR_BADFORMAT;
@@ -145,7 +146,7 @@ public:
             error = AVIERR_BADFORMAT;
             return nullptr;
         }
-        return MakeLibavEncoder(FKind, format, settings, Preset(), error);
+        return MakeLibavEncoder(FKind, format, settings, Preset(), pictures, error);
     }
 
 private:

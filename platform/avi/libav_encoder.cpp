@@ -23,13 +23,13 @@ class TLibavEncoder final : public TFrameEncoder {
 public:
     ~TLibavEncoder() override {
         sws_freeContext(FScaler);
-        av_frame_free(&FFrame);
+        for (AVFrame*& frame : FFrames) av_frame_free(&frame);
         av_packet_free(&FPacket);
         avcodec_free_context(&FContext);
     }
 
     bool Open(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format, const TCompressSettings& settings,
-              const std::string& preset) {
+              const std::string& preset, int pictures) {
         BITMAPINFOHEADER input;
         std::memcpy(&input, format.data(), sizeof input);
         FWidth = input.biWidth;
@@ -66,13 +66,18 @@ public:
                                      nullptr, nullptr, nullptr);
             if (!FScaler) return false;
         }
-        FFrame = av_frame_alloc();
         FPacket = av_packet_alloc();
-        if (!FFrame || !FPacket) return false;
-        FFrame->format = FContext->pix_fmt;
-        FFrame->width = FContext->width;
-        FFrame->height = FContext->height;
-        if (av_frame_get_buffer(FFrame, 0) < 0) return false;
+        if (!FPacket) return false;
+        // Reference-counted pictures: the encoder keeps a reference instead of a copy.
+        for (int i = 0; i < pictures; ++i) {
+            AVFrame* frame = av_frame_alloc();
+            if (!frame) return false;
+            FFrames.push_back(frame);
+            frame->format = FContext->pix_fmt;
+            frame->width = FContext->width;
+            frame->height = FContext->height;
+            if (av_frame_get_buffer(frame, 0) < 0) return false;
+        }
 
         BITMAPINFOHEADER output{};
         const int extra = FContext->extradata ? FContext->extradata_size : 0;
@@ -91,23 +96,29 @@ public:
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
 
-    TAviResult Encode(std::int64_t position, const std::uint8_t* bits, const TPacketSink& sink) override {
-        if (av_frame_make_writable(FFrame) < 0) return AVIERR_MEMORY;
+    TAviResult Prepare(int picture, const std::uint8_t* bits) override {
+        AVFrame* frame = FFrames[picture];
+        // The encoder may still hold the picture's last frame: then it gets a new buffer.
+        if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
         // DIB rows lie bottom-up: the top row is the last one, and rows go backwards.
         const std::int64_t stride = RowBytes(FWidth, FBitCount);
         const std::uint8_t* source[4] = {bits + stride * (FHeight - 1),
                                          FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
         const int sourceStrides[4] = {static_cast<int>(-stride), 0};
         if (FScaler) {
-            sws_scale(FScaler, source, sourceStrides, 0, FHeight, FFrame->data, FFrame->linesize);
+            sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame->data, frame->linesize);
         } else {
-            av_image_copy_plane(FFrame->data[0], FFrame->linesize[0], source[0], sourceStrides[0],
-                                static_cast<int>(std::min<std::int64_t>(stride, FFrame->linesize[0])), FHeight);
-            if (FBitCount == 8) std::memcpy(FFrame->data[1], FPalette, sizeof FPalette);
+            av_image_copy_plane(frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
+                                static_cast<int>(std::min<std::int64_t>(stride, frame->linesize[0])), FHeight);
+            if (FBitCount == 8) std::memcpy(frame->data[1], FPalette, sizeof FPalette);
         }
-        PadEdges();
-        FFrame->pts = position;
-        if (avcodec_send_frame(FContext, FFrame) < 0) return AVIERR_COMPRESSOR;
+        PadEdges(*frame);
+        return AVIERR_OK;
+    }
+
+    TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) override {
+        FFrames[picture]->pts = position;
+        if (avcodec_send_frame(FContext, FFrames[picture]) < 0) return AVIERR_COMPRESSOR;
         return ReceivePackets(sink);
     }
 
@@ -118,17 +129,17 @@ public:
 
 private:
     // Fills the padding of a packed frame with copies of the last column and row.
-    void PadEdges() {
+    void PadEdges(AVFrame& frame) const {
         if (FContext->width == FWidth && FContext->height == FHeight) return;
         const int pixelBytes = av_get_bits_per_pixel(av_pix_fmt_desc_get(FContext->pix_fmt)) / 8;
         for (int y = 0; y < FHeight; ++y) {
-            std::uint8_t* row = FFrame->data[0] + static_cast<std::ptrdiff_t>(y) * FFrame->linesize[0];
+            std::uint8_t* row = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
             for (int x = FWidth; x < FContext->width; ++x)
                 std::memcpy(row + x * pixelBytes, row + (FWidth - 1) * pixelBytes, pixelBytes);
         }
-        const std::uint8_t* last = FFrame->data[0] + static_cast<std::ptrdiff_t>(FHeight - 1) * FFrame->linesize[0];
+        const std::uint8_t* last = frame.data[0] + static_cast<std::ptrdiff_t>(FHeight - 1) * frame.linesize[0];
         for (int y = FHeight; y < FContext->height; ++y)
-            std::memcpy(FFrame->data[0] + static_cast<std::ptrdiff_t>(y) * FFrame->linesize[0], last,
+            std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], last,
                         static_cast<std::size_t>(FContext->width) * pixelBytes);
     }
 
@@ -149,7 +160,7 @@ private:
     std::uint32_t FPalette[256] = {};
     AVCodecContext* FContext = nullptr;
     SwsContext* FScaler = nullptr;
-    AVFrame* FFrame = nullptr;
+    std::vector<AVFrame*> FFrames;
     AVPacket* FPacket = nullptr;
     std::vector<std::uint8_t> FOutputFormat;
 };
@@ -171,9 +182,9 @@ AVPixelFormat DibPixelFormat(int bitCount) {
 
 std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
                                                 const TCompressSettings& settings, const std::string& preset,
-                                                TAviResult& error) {
+                                                int pictures, TAviResult& error) {
     auto encoder = std::make_unique<TLibavEncoder>();
-    if (!encoder->Open(kind, format, settings, preset)) {
+    if (!encoder->Open(kind, format, settings, preset, pictures)) {
         error = AVIERR_COMPRESSOR;
         return nullptr;
     }

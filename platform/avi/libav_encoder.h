@@ -36,10 +36,10 @@ struct TLibavCodecKind {
 // libavcodec's pixel format of frame DIB rows of BitCount bits.
 AVPixelFormat DibPixelFormat(int bitCount);
 
-// An encoder of Kind for frames of Format (a frame DIB header and colour table); null with
-// Error set when the encoder cannot be opened.
+// An encoder of Kind with Pictures pictures for frames of Format (a frame DIB header and colour
+// table); null with Error set when the encoder cannot be opened.
 std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
                                                 const TCompressSettings& settings, const std::string& preset,
-                                                TAviResult& error);
+                                                int pictures, TAviResult& error);
 
 } // namespace vidmora

@@ -26,17 +26,22 @@ struct TCompressSettings {
 using TPacketSink =
     std::function<TAviResult(std::int64_t position, const std::uint8_t* data, std::int64_t size, bool key)>;
 
-// Compresses the frames of one stream, one thread at a time, in stream order.
+// Compresses the frames of one stream in stream order. A frame is first made ready in one of
+// the encoder's pictures (Prepare, on the writing thread), then compressed (Encode, on the
+// compressing thread), so that the next frame can be made ready while one is compressed.
+// Prepare and Encode may run at once on different pictures; Encode and Finish run one at a time.
 class TFrameEncoder {
 public:
     virtual ~TFrameEncoder() = default;
     // The stream format of the compressed frames: a BITMAPINFOHEADER (biCompression the
     // codec's FourCC) and what the decoder needs after it.
     virtual const std::vector<std::uint8_t>& OutputFormat() const = 0;
-    // Compresses the frame DIB rows Bits (bottom-up, the input format's size) taken at Position.
-    // The packets may come out later (from a later Encode or from Finish); each goes to Sink
-    // with the position of its frame, in stream order.
-    virtual TAviResult Encode(std::int64_t position, const std::uint8_t* bits, const TPacketSink& sink) = 0;
+    // Takes the frame DIB rows Bits (bottom-up, of the input format) into picture Picture.
+    virtual TAviResult Prepare(int picture, const std::uint8_t* bits) = 0;
+    // Compresses picture Picture, the frame at Position. The packets may come out later (from a
+    // later Encode or from Finish); each goes to Sink with the position of its frame, in
+    // stream order.
+    virtual TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) = 0;
     // Hands every packet still held to Sink.
     virtual TAviResult Finish(const TPacketSink& sink) = 0;
 };
@@ -59,10 +64,11 @@ public:
     virtual void About(QWidget* parent) = 0;
     // Settings made here stay with the codec for the life of the process.
     virtual void Configure(QWidget* parent) = 0;
-    // An encoder for frames of Format (a frame DIB header and its colour table); nullptr with
-    // Error set when it cannot be made.
+    // An encoder with Pictures pictures for frames of Format (a frame DIB header and its colour
+    // table); nullptr with Error set when it cannot be made.
     virtual std::unique_ptr<TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings& settings, TAviResult& error) = 0;
+                                                       const TCompressSettings& settings, int pictures,
+                                                       TAviResult& error) = 0;
 };
 
 // The installed compressors in their enumeration order: the built-in ones first, then those

@@ -15,7 +15,8 @@ std::string InstanceLockFolder();
 // it. It is held until this object or the process ends, however the process ends.
 class TInstanceLock {
 public:
-    explicit TInstanceLock(const std::string& name, const std::string& folder = InstanceLockFolder());
+    explicit TInstanceLock(const std::string& name,
+                           const std::string& folder = InstanceLockFolder());
     ~TInstanceLock();
     TInstanceLock(const TInstanceLock&) = delete;
     TInstanceLock& operator=(const TInstanceLock&) = delete;

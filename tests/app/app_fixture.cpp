@@ -16,7 +16,8 @@ TMessageBoxAnswerer::TMessageBoxAnswerer() {
 
 QStringList TMessageBoxAnswerer::Texts() const {
     QStringList texts;
-    for (const TShown& shown : FShown) texts << shown.Text;
+    for (const TShown& shown : FShown)
+        texts << shown.Text;
     return texts;
 }
 
@@ -59,6 +60,6 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 
 void TakeScreenshot(const QString& name) {
     QApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral(SCREENSHOT_FOLDER "/") + name});
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                 QStringLiteral(SCREENSHOT_FOLDER "/") + name});
 }

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
@@ -33,11 +34,13 @@ namespace {
 // The controls of the recording commands, as one comparable text.
 std::string CommandStates(TfrmMain& form) {
     const auto on = [](bool enabled) { return enabled ? "on" : "off"; };
-    return std::string("start ") + on(form.RecBut->isEnabled()) + ", stop " + on(form.StopBut->isEnabled()) +
-           ", pause " + form.PauseBut->text().toStdString() + " " + on(form.PauseBut->isEnabled()) + ", select " +
-           on(form.SelectArea1->isEnabled() && form.SelectLeftScreen1->isEnabled() && form.SelectArea2->isEnabled() &&
-              form.SelectLeftScreen2->isEnabled()) +
-           ", stop record " + on(form.StopRecord1->isEnabled()) + ", tray stop " + on(form.Stop1->isEnabled());
+    return std::string("start ") + on(form.RecBut->isEnabled()) + ", stop " +
+           on(form.StopBut->isEnabled()) + ", pause " + form.PauseBut->text().toStdString() + " " +
+           on(form.PauseBut->isEnabled()) + ", select " +
+           on(form.SelectArea1->isEnabled() && form.SelectLeftScreen1->isEnabled() &&
+              form.SelectArea2->isEnabled() && form.SelectLeftScreen2->isEnabled()) +
+           ", stop record " + on(form.StopRecord1->isEnabled()) + ", tray stop " +
+           on(form.Stop1->isEnabled());
 }
 
 // Uncompressed recordings: no codec question comes up.
@@ -47,17 +50,21 @@ void RecordUncompressed(TfrmMain& form) {
     ASSERT_EQ(form.Orvane().RecordType(), NoCompress);
 }
 
-bool WaitForStart(TfrmMain& form) { return WaitUntil([&] { return form.StopBut->isEnabled(); }); }
+bool WaitForStart(TfrmMain& form) {
+    return WaitUntil([&] { return form.StopBut->isEnabled(); });
+}
 
 bool WaitForRunEnd(TfrmMain& form) {
-    return WaitUntil([&] { return !form.Orvane().ThreadRunning() && form.RecBut->isEnabled(); }, 30000);
+    return WaitUntil([&] { return !form.Orvane().ThreadRunning() && form.RecBut->isEnabled(); },
+                     30000);
 }
 
 void ExpectCaptureName(const std::string& file, const QString& folder, const QDateTime& before) {
     const QRegularExpression pattern(QRegularExpression::escape(folder) +
                                      R"(Capture(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d)\.avi)");
     const QRegularExpressionMatch match = pattern.match(QString::fromStdString(file));
-    ASSERT_TRUE(match.hasMatch() && match.capturedLength() == static_cast<int>(file.size())) << file;
+    ASSERT_TRUE(match.hasMatch() && match.capturedLength() == static_cast<int>(file.size()))
+        << file;
     const QDateTime start = QDateTime::fromString(match.captured(1), "yyyy-MM-dd-hh-mm-ss");
     EXPECT_GE(start.secsTo(QDateTime::currentDateTime()), 0);
     EXPECT_GE(before.secsTo(start), -1);
@@ -82,29 +89,34 @@ TEST(MainWindowCommands, StartPauseResumeStopFromTheWindow) {
     EXPECT_EQ(form.Stop1->isEnabled(), true);
     ExpectCaptureName(form.FLastFile, folder, before);
     ASSERT_TRUE(WaitForStart(form));
-    EXPECT_EQ(CommandStates(form), "start off, stop on, pause Pause on, select off, stop record on, tray stop on");
+    EXPECT_EQ(CommandStates(form),
+              "start off, stop on, pause Pause on, select off, stop record on, tray stop on");
     EXPECT_FALSE(form.RegSelect->isEnabled());
     EXPECT_FALSE(form.Edit8->isEnabled());
 
     QTest::mouseClick(form.PauseBut, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return form.PauseBut->text() == "Resume"; }));
     EXPECT_TRUE(form.Orvane().Paused());
-    EXPECT_EQ(CommandStates(form), "start off, stop on, pause Resume on, select off, stop record on, tray stop on");
+    EXPECT_EQ(CommandStates(form),
+              "start off, stop on, pause Resume on, select off, stop record on, tray stop on");
     QTest::mouseClick(form.PauseBut, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return form.PauseBut->text() == "Pause"; }));
     EXPECT_FALSE(form.Orvane().Paused());
 
     // The tray's elapsed time follows the recording.
-    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().ElapsedTimeText().rfind("0 : 0 : 1", 0) == 0; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form.Orvane().ElapsedTimeText().rfind("0 : 0 : 1", 0) == 0; }));
     form.Timer2Timer();
-    EXPECT_TRUE(form.ElapsedTimeMenu->text().startsWith("- - - 0 : 0 : ")) << form.ElapsedTimeMenu->text().toStdString();
+    EXPECT_TRUE(form.ElapsedTimeMenu->text().startsWith("- - - 0 : 0 : "))
+        << form.ElapsedTimeMenu->text().toStdString();
     EXPECT_TRUE(form.ElapsedTimeMenu->text().endsWith("- - - "));
 
     QTest::mouseClick(form.StopBut, Qt::LeftButton);
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
     EXPECT_EQ(boxes.Shown().at(0).Caption, "Vidmora Screen");
     ASSERT_TRUE(WaitForRunEnd(form));
-    EXPECT_EQ(CommandStates(form), "start on, stop off, pause Pause off, select on, stop record off, tray stop off");
+    EXPECT_EQ(CommandStates(form),
+              "start on, stop off, pause Pause off, select on, stop record off, tray stop off");
     EXPECT_TRUE(form.RegSelect->isEnabled());
     EXPECT_TRUE(form.Orvane().SaveSucceeded());
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
@@ -133,8 +145,8 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
 
     const QDateTime before = QDateTime::currentDateTime();
     form.SelectLeftScreen2->trigger();
-    ASSERT_EQ(boxes.Texts(),
-              QStringList{"You are now recording the left screen.  Right click the icon in the taskbar to stop."});
+    ASSERT_EQ(boxes.Texts(), QStringList{"You are now recording the left screen.  Right click the "
+                                         "icon in the taskbar to stop."});
     EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
     ExpectCaptureName(form.FLastFile, folder, before);
     EXPECT_TRUE(form.Stop1->isEnabled());
@@ -159,6 +171,48 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     form.Options1->trigger();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.MainWindowHidden());
+}
+
+TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressed(form);
+    form.Edit6->setText("0");
+    form.Edit7->setText("2");
+    ASSERT_EQ(form.Orvane().CaptureTimer().Sec, 2);
+
+    form.RecButClick();
+    ASSERT_TRUE(WaitForStart(form));
+    // The recording thread stops itself and waits while the window shows the notice.
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }, 10000));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_TRUE(form.Orvane().SaveSucceeded());
+    EXPECT_FALSE(form.Stop1->isEnabled());
+    EXPECT_TRUE(form.SelectLeftScreen2->isEnabled());
+    const int frames = std::stoi(ProbeStream(form.FLastFile, "v").at("nb_frames"));
+    EXPECT_GE(frames, 2);
+    EXPECT_LE(frames, 4);
+}
+
+TEST(MainWindowCommands, PreviewSwitchShowsItsStateAndImages) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    form.RegSelect->SetItemIndex(3);
+    form.Edit3->setText("200");
+    form.Edit4->setText("120");
+    form.CheckBox8->setChecked(true);
+    EXPECT_TRUE(form.Orvane().Previewing());
+    ASSERT_TRUE(WaitUntil([&] { return !form.Image1->pixmap().isNull(); }, 5000));
+    EXPECT_EQ(form.Label9->text(), "Preview... (Cancel=Esc)");
+    EXPECT_EQ(form.Image1->pixmap().size(), QSize(200, 120));
+    form.CheckBox8->setChecked(false);
+    EXPECT_FALSE(form.Orvane().Previewing());
+    EXPECT_EQ(form.Label9->text(), "Preview Off...");
+    EXPECT_TRUE(form.Image1->pixmap().isNull());
 }
 
 TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
@@ -238,9 +292,11 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     QTest::qWait(300);
     TakeScreenshot("tray_menu.png");
     QStringList items;
-    for (QAction* action : form.PopupMenu1->actions()) items << action->text();
-    EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Stop", "- - - - - - - - - -",
-                                  "Open Last AVI", "Options", "- - - - - - - - - - ", "Exit"}));
+    for (QAction* action : form.PopupMenu1->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Stop",
+                                  "- - - - - - - - - -", "Open Last AVI", "Options",
+                                  "- - - - - - - - - - ", "Exit"}));
     form.PopupMenu1->hide();
     TakeScreenshot("main_window.png");
 
@@ -303,7 +359,8 @@ TEST(DemoOverlay, TitleVersionAndTransparentLogo) {
     const auto count = [&](QRect area, const std::function<bool(QRgb)>& wanted) {
         int found = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) found += wanted(frame.pixel(x, y));
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += wanted(frame.pixel(x, y));
         return found;
     };
     // Text edges are smoothed: the colour's own channel dominates.

@@ -1,4 +1,5 @@
 // The main window's start values and settings controls, on the test display.
+#include "app/file_naming.h"
 #include "app/option_settings.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
@@ -16,13 +17,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace vidmora;
 
 namespace {
 
-TRect AreaOf(TOrvane& recorder) { return recorder.ScreenArea().Rect(); }
+TRect AreaOf(TOrvane& recorder) {
+    return recorder.ScreenArea().Rect();
+}
 
 // Types into a box the way a user does: select all, then the keys.
 void TypeInto(QLineEdit* box, const QString& keys) {
@@ -72,12 +76,14 @@ TEST(MainWindowSettings, StartValues) {
     EXPECT_EQ(form.ComboBox3->currentIndex(), -1);
     EXPECT_EQ(form.ComboBox2->currentText(), "8 bit - Low Color, Low Disk Space");
     EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
-    EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
+    EXPECT_FALSE(
+        form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
     EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetMyOptions)));
     EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheetMyOptions);
     EXPECT_EQ(form.Edit1->text(), "0");
     EXPECT_EQ(form.Edit2->text(), "0");
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_FALSE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
     EXPECT_EQ(form.Edit6->text(), "10");
     EXPECT_FALSE(form.Edit6->isEnabled());
     EXPECT_TRUE(form.CheckBox9->isChecked());
@@ -113,9 +119,18 @@ TEST(MainWindowSettings, AreaBoxesAreClampedFilledAndTakeDigitsOnly) {
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
     EXPECT_EQ(form.Edit3->text(), "700");
 
+    // Pasted text is not filtered: a box that holds no number says so and writes nothing.
+    {
+        TMessageBoxAnswerer boxes;
+        form.Edit2->setText("4x");
+        EXPECT_EQ(boxes.Texts(), QStringList{"'4x' is not a valid integer value"});
+        EXPECT_EQ(form.Orvane().ScreenArea().ScreenLeft(), 0);
+        form.Edit2->setText("0");
+    }
+
     // Letters and "-" are refused in every number box; backspace works.
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7,
-                           form.Edit9}) {
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6,
+                           form.Edit7, form.Edit9}) {
         box->setEnabled(true);
         box->setText("12");
         box->setFocus();
@@ -135,7 +150,8 @@ TEST(MainWindowSettings, RegionItemsThreeAndFour) {
     TOrvane& recorder = form.Orvane();
 
     form.RegSelect->SetItemIndex(3);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_TRUE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_TRUE(box->isEnabled());
     EXPECT_TRUE(form.CheckBox3->isEnabled());
     TypeInto(form.Edit1, "40");
     TypeInto(form.Edit2, "30");
@@ -145,7 +161,8 @@ TEST(MainWindowSettings, RegionItemsThreeAndFour) {
     EXPECT_EQ(AreaOf(recorder), (TRect{30, 40, 320, 200}));
 
     form.RegSelect->SetItemIndex(4);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4}) EXPECT_FALSE(box->isEnabled());
+    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+        EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(form.CheckBox3->isEnabled());
     EXPECT_FALSE(form.CheckBox4->isEnabled());
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FullScreen);
@@ -205,4 +222,20 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     EXPECT_EQ(form.TrackBarPlayback->value(), 1);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
+}
+
+TEST(StorageFolder, FolderPartOfTheStorageBoxAndOfAChosenFile) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        // path, folder part (file names), what the chooser keeps
+        {"/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/"},
+        {"/home/a/Videos", "/home/a/", "/home/a/"},
+        {"/media/Movies/clip.avi", "/media/Movies/", "/media/Movies/"},
+        {"/", "/", "/"},
+        {"clip.avi", "", "clip.avi"},
+        {"", "", ""},
+    };
+    for (const auto& [path, folder, chosen] : cases) {
+        EXPECT_EQ(FolderPart(path), folder) << path;
+        EXPECT_EQ(ChosenStorageFolder(path), chosen) << path;
+    }
 }

@@ -36,15 +36,17 @@ std::vector<std::pair<Window, std::string>> WindowsOf(qint64 pid) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
             data) {
-            const bool ours = items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            const bool ours = items == 1 && *reinterpret_cast<unsigned long*>(data) ==
+                                                static_cast<unsigned long>(pid);
             XFree(data);
             XWindowAttributes attributes;
             char* name = nullptr;
             if (ours && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
+                attributes.map_state == IsViewable && XFetchName(display, children[i], &name) &&
+                name) {
                 found.emplace_back(children[i], name);
                 XFree(name);
             }
@@ -145,7 +147,8 @@ TEST(InstanceLock, NameIsTheUpperCasedFileName) {
         {"relative/vidMora-2_b", "VIDMORA-2_B"},
         {"/home/anna/bin/vidmoraé", "VIDMORAé"},
     };
-    for (const auto& [path, name] : cases) EXPECT_EQ(InstanceLockName(path), name) << path;
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(InstanceLockName(path), name) << path;
 }
 
 TEST(InstanceLock, HeldUntilItsOwnerLetsGo) {

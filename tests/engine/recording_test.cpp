@@ -136,25 +136,6 @@ TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
     }
 }
 
-TEST(Recording, TheDefaultCodecThatCannotBeMadeEndsTheRun) {
-    REQUIRE_DISPLAY();
-    const TTestWindow window(WindowArea, Stripes);
-    QTemporaryDir folder;
-    TOrvane recorder;
-    TEventLog log;
-    log.Attach(recorder);
-    log.Answer = true; // Yes: use the default codec
-    PrepareRecorder(recorder, WindowArea);
-    recorder.SetRecordType(CompressOnFly);
-    ASSERT_TRUE(recorder.StartRecording(folder.filePath("c.avi").toStdString()));
-    ASSERT_TRUE(WaitForRunEnd(recorder));
-    EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
-              (std::vector<std::string>{"Question: You no selected compressor, use default compressor?",
-                                        "Error: Error on compress AVI stream.", "Stop",
-                                        "Error: Error creating AVI file with \"MS Video Codec\".", "Stop"}));
-    EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec");
-}
-
 TEST(Recording, ASecondRunThatFailsEarlyReportsNoSuccess) {
     REQUIRE_DISPLAY();
     const TTestWindow window(WindowArea, Stripes);

@@ -19,7 +19,9 @@ public:
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FFormat; }
 
-    TAviResult Encode(std::int64_t position, const std::uint8_t*, const TPacketSink& sink) override {
+    TAviResult Prepare(int, const std::uint8_t*) override { return AVIERR_OK; }
+
+    TAviResult Encode(int, std::int64_t position, const TPacketSink& sink) override {
         FCodec.WaitAtGate();
         if (FFrames++ == FCodec.FailAtFrame) return AVIERR_COMPRESSOR;
         FHeld.push_back(position);
@@ -52,7 +54,7 @@ private:
 } // namespace
 
 std::unique_ptr<TFrameEncoder> TTestCodec::MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings&, TAviResult& error) {
+                                                       const TCompressSettings&, int, TAviResult& error) {
     error = AVIERR_OK;
     return std::make_unique<TTestEncoder>(*this, format, FFourCC);
 }

@@ -37,7 +37,7 @@ public:
     void About(QWidget*) override {}
     void Configure(QWidget*) override {}
     std::unique_ptr<vidmora::TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                        const vidmora::TCompressSettings& settings,
+                                                        const vidmora::TCompressSettings& settings, int pictures,
                                                         vidmora::TAviResult& error) override;
 
     void WaitAtGate() {

@@ -1,0 +1,277 @@
+#include "recorder_fixture.h"
+#include "test_codec.h"
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vidmora;
+
+namespace {
+
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0xFFFFFF, 0x000000};
+const TRect WindowArea{100, 100, 120, 40}; // stripes of 20 pixels
+
+std::uint32_t Code(const char* text) { return mmioFOURCC(text[0], text[1], text[2], text[3]); }
+
+// The table index of the compressor FourCC, -1 when it is not listed.
+int IndexOf(const TOrvane& recorder, const char* fourCC) {
+    for (int i = 0; i < recorder.CompressorCount(); ++i)
+        if (recorder.CompressorTable(i).fccHandler == Code(fourCC)) return i;
+    return -1;
+}
+
+std::vector<std::string> ListedCodecs(const TOrvane& recorder) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < recorder.CompressorCount(); ++i)
+        listed.push_back(FourCCText(recorder.CompressorTable(i).fccHandler));
+    return listed;
+}
+
+// Records about Milliseconds into Target and waits for the save.
+void Record(TOrvane& recorder, const std::string& target, int milliseconds) {
+    ASSERT_TRUE(recorder.StartRecording(target));
+    RunFor(milliseconds);
+    recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+}
+
+} // namespace
+
+TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    struct Case {
+        const char* codec;
+        const char* ffmpegName;
+        int tolerance; // 0: lossless, every pixel exact
+    };
+    for (const Case& c : std::vector<Case>{{"H264", "h264", 12},
+                                           {"ULRG", "utvideo", 0},
+                                           {"FFV1", "ffv1", 0},
+                                           {"ZMBV", "zmbv", 0},
+                                           {"MJPG", "mjpeg", 12},
+                                           {"HFYU", "huffyuv", 0},
+                                           {"MPNG", "png", 0},
+                                           {"FMP4", "mpeg4", 12},
+                                           {"MSVC", "msvideo1", 8}})
+        for (const TTypeRecord type : {CompressOnFly, CompressAfterRecord}) {
+            const std::string what = std::string(c.codec) + (type == CompressOnFly ? " on the fly" : " after");
+            QTemporaryDir folder;
+            const std::string target = folder.filePath("Capture.avi").toStdString();
+            TOrvane recorder;
+            TEventLog log;
+            log.Attach(recorder);
+            PrepareRecorder(recorder, WindowArea);
+            recorder.SetRecordType(type);
+            recorder.GetVideoCompressors();
+            recorder.SetSelectedCompressor(IndexOf(recorder, c.codec));
+            ASSERT_NE(recorder.SelectedCompressor(), -1) << what;
+            Record(recorder, target, 800);
+
+            EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question", "Saving: Saving Success"}),
+                      (std::vector<std::string>{"Start", "Stop", "Saving: Saving Success..."}))
+                << what;
+            EXPECT_EQ(recorder.VideoCodecName(),
+                      IcText(recorder.CompressorTable(recorder.SelectedCompressor()).szName, 16));
+            auto probe = ProbeVideo(target);
+            EXPECT_EQ(probe["codec_name"], c.ffmpegName) << what;
+            EXPECT_EQ(probe["width"], "120") << what;
+            EXPECT_EQ(probe["height"], "40") << what;
+            EXPECT_EQ(probe["nb_frames"], std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames())) << what;
+            EXPECT_GT(recorder.CapturedFrames(), 10) << what;
+            // ffmpeg's Motion JPEG decoder warns about the empty frames of skipped positions.
+            if (std::string(c.codec) != "MJPG") {
+                EXPECT_EQ(DecoderWarnings(target), "") << what;
+            }
+
+            const std::vector<std::uint8_t> frame = DecodeFrame(target, 0);
+            ASSERT_EQ(frame.size(), 120u * 40u * 3u) << what;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 120; ++x) {
+                    // Lossy codecs are looked at inside the stripes, away from their edges.
+                    if (c.tolerance > 0 && (x % 20 < 4 || x % 20 > 15 || y < 4 || y > 35)) continue;
+                    const std::uint32_t expected = window.ColourAt(x);
+                    const std::uint8_t* p = &frame[(y * 120 + x) * 3];
+                    for (int channel = 0; channel < 3; ++channel)
+                        ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF, c.tolerance)
+                            << what << " at " << x << "," << y;
+                }
+        }
+}
+
+TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
+    REQUIRE_DISPLAY();
+    TOrvane recorder;
+    PrepareRecorder(recorder, {0, 0, 640, 480});
+    EXPECT_EQ(recorder.GetVideoCompressors(), recorder.CompressorList());
+    EXPECT_EQ(ListedCodecs(recorder),
+              (std::vector<std::string>{"H264", "ULRG", "FFV1", "ZMBV", "MJPG", "HFYU", "MPNG", "FMP4", "MSVC"}));
+    EXPECT_EQ(recorder.CompressorList().front(), "H.264 / AVC (x264)");
+    // Odd sizes leave out the codecs that halve the chroma.
+    recorder.ScreenArea().SetRect({0, 0, 301, 201});
+    recorder.GetVideoCompressors();
+    EXPECT_EQ(ListedCodecs(recorder), (std::vector<std::string>{"ULRG", "FFV1", "ZMBV", "HFYU", "MPNG", "MSVC"}));
+    EXPECT_EQ(recorder.CompressorList().size(), 6u);
+    EXPECT_EQ(recorder.CompressorList()[1], "FFV1 lossless video");
+
+    // A codec of 24-bit frames only is listed at 24 bits, not at 8.
+    const TInstalledCodec only24(std::make_shared<TTestCodec>(Code("T24B")));
+    only24.Codec->Accept = [](const BITMAPINFOHEADER& input) { return input.biBitCount == 24; };
+    recorder.SetColors(pf24bit);
+    recorder.GetVideoCompressors();
+    EXPECT_NE(IndexOf(recorder, "T24B"), -1);
+    recorder.SetColors(pf8bit);
+    recorder.GetVideoCompressors();
+    EXPECT_EQ(IndexOf(recorder, "T24B"), -1);
+}
+
+// Run in a program without widgets: a dialog shown by mistake would end it.
+TEST(Codecs, DialogsOfEntriesPastTheTableDoNothing) {
+    REQUIRE_DISPLAY();
+    TOrvane recorder;
+    PrepareRecorder(recorder, {0, 0, 640, 480});
+    recorder.GetVideoCompressors();
+    const auto count = static_cast<std::uint8_t>(recorder.CompressorCount());
+    struct Case {
+        std::uint8_t index;
+        bool hasAbout, hasConfigure;
+    };
+    for (const Case& c : std::vector<Case>{{255, false, false},
+                                           {count, false, false},
+                                           {static_cast<std::uint8_t>(IndexOf(recorder, "MJPG")), true, false},
+                                           {static_cast<std::uint8_t>(IndexOf(recorder, "H264")), true, true}}) {
+        bool hasAbout = !c.hasAbout, hasConfigure = !c.hasConfigure;
+        recorder.CompressorDialogs(c.index, hasAbout, hasConfigure);
+        EXPECT_EQ(hasAbout, c.hasAbout) << int(c.index);
+        EXPECT_EQ(hasConfigure, c.hasConfigure) << int(c.index);
+    }
+    recorder.CompressorAbout(255, nullptr);
+    recorder.CompressorConfigure(count, nullptr);
+    recorder.CompressorAbout(count, nullptr);
+}
+
+TEST(Codecs, AnOddAreaGrowsToEvenSizesForTheCodec) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window({100, 100, 310, 210}, Stripes);
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("Odd.avi").toStdString();
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    PrepareRecorder(recorder, {100, 100, 640, 480});
+    recorder.SetRecordType(CompressOnFly);
+    recorder.GetVideoCompressors();
+    recorder.SetSelectedCompressor(IndexOf(recorder, "H264"));
+    recorder.ScreenArea().SetRect({100, 100, 301, 201});
+    Record(recorder, target, 500);
+    EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}), (std::vector<std::string>{"Start", "Stop"}));
+    EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{100, 100, 302, 202}));
+    auto probe = ProbeVideo(target);
+    EXPECT_EQ(probe["codec_name"], "h264");
+    EXPECT_EQ(probe["width"], "302");
+    EXPECT_EQ(probe["height"], "202");
+    EXPECT_EQ(recorder.VideoCodecName(), "H.264");
+}
+
+// A codec that took the sample frame but takes no size near the area's: question A.
+TEST(Codecs, ACodecThatTakesNoSizeAsksForTheDefaultCodec) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    const TInstalledCodec picky(std::make_shared<TTestCodec>(Code("TNOS")));
+    picky.Codec->Accept = [](const BITMAPINFOHEADER& input) { return input.biWidth == 640; };
+    for (const bool yes : {true, false}) {
+        QTemporaryDir folder;
+        const std::string target = folder.filePath("A.avi").toStdString();
+        TOrvane recorder;
+        TEventLog log;
+        log.Attach(recorder);
+        log.Answer = yes;
+        PrepareRecorder(recorder, {100, 100, 640, 480});
+        recorder.SetRecordType(CompressOnFly);
+        recorder.GetVideoCompressors();
+        recorder.SetSelectedCompressor(IndexOf(recorder, "TNOS"));
+        ASSERT_NE(recorder.SelectedCompressor(), -1);
+        recorder.ScreenArea().SetRect({100, 100, 301, 201});
+        const std::string questionA =
+            "Question: Error: This compressor cann`t work if the dimensions is adjusted slightly\r\n"
+            "Use default compressor?";
+        if (yes) {
+            Record(recorder, target, 500);
+            EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
+                      (std::vector<std::string>{questionA, "Start", "Stop"}));
+            EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec");
+            EXPECT_EQ(ProbeVideo(target)["codec_name"], "msvideo1");
+            // The steps of 2, 4 and 8 left the area rounded up.
+            EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{100, 100, 304, 208}));
+        } else {
+            ASSERT_TRUE(recorder.StartRecording(target));
+            ASSERT_TRUE(WaitForRunEnd(recorder));
+            EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
+                      (std::vector<std::string>{questionA, "Error: User aborted!", "Stop"}));
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+}
+
+TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    const std::string questionB =
+        "Question: Error: Not recording AVI file using current compressor.\r\nUse default compressor?";
+    const std::string questionC = "Question: You no selected compressor, use default compressor?";
+    const TInstalledCodec failing(std::make_shared<TTestCodec>(Code("TBAD")));
+    failing.Codec->FailAtFrame = 3;
+    const TInstalledCodec missing(std::make_shared<TTestCodec>(Code("TMIS")));
+    struct Case {
+        const char* what;
+        const char* codec; // none: no codec selected
+        bool yes;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"no codec, Yes", nullptr, true, {questionC, "Start", "Stop"}},
+        // The codec fails while recording: the run ends and a new one starts with MSVC.
+        {"a failing codec, Yes",
+         "TBAD",
+         true,
+         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB, "Start", "Stop"}},
+        {"a failing codec, No",
+         "TBAD",
+         false,
+         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB, "Error: User aborted!", "Stop"}},
+        // The codec cannot be opened any more when the recording starts.
+        {"a codec gone, Yes", "TMIS", true, {questionB, "Start", "Stop"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        const std::string target = folder.filePath("B.avi").toStdString();
+        TOrvane recorder;
+        TEventLog log;
+        log.Attach(recorder);
+        log.Answer = c.yes;
+        PrepareRecorder(recorder, WindowArea);
+        recorder.SetRecordType(CompressOnFly);
+        missing.Codec->Present = true;
+        recorder.GetVideoCompressors();
+        if (c.codec) recorder.SetSelectedCompressor(IndexOf(recorder, c.codec));
+        missing.Codec->Present = false;
+        ASSERT_TRUE(recorder.StartRecording(target)) << c.what;
+        RunFor(800);
+        recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(recorder)) << c.what;
+        EXPECT_EQ(log.Only({"Start", "Stop", "Error: Error on", "Error: User", "Question"}), c.events) << c.what;
+        if (c.yes) {
+            EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec") << c.what;
+            EXPECT_EQ(recorder.CodecHandler(), Code("MSVC")) << c.what;
+            auto probe = ProbeVideo(target);
+            EXPECT_EQ(probe["codec_name"], "msvideo1") << c.what;
+            EXPECT_EQ(probe["width"], "120") << c.what;
+            EXPECT_EQ(probe["nb_frames"], std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()))
+                << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target)) << c.what;
+        }
+    }
+}
