@@ -197,7 +197,8 @@ void TWaveAudioIn::ProcessData(void*, std::uint32_t, bool&) {}
 
 void TWaveAudioIn::WaveInOpened() {
     AfterOpen();
-    const bool startFailed = !FPaused && !CheckResult(FDevice->Start());
+    // A close that came before this message has closed the device already.
+    const bool startFailed = !FPaused && !Closing() && !CheckResult(FDevice->Start());
     FPaused = FPaused || startFailed;
 }
 

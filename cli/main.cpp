@@ -47,13 +47,18 @@ Options:
                      (default: the videos folder + "/Vidmora/")
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
-  --audio-file WAV   a PCM WAV file to put into the recording as its sound
+  --audio-file WAV   a PCM WAV file to put into the recording as its sound (in place of
+                     the microphone)
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
   --help             this text
 
 Recorder settings, --Name=value, start from the recorder's own defaults except
-ScreenArea.ScreenRegion=FullScreen (the current monitor) and MinimizeAppOnStart=false:
+ScreenArea.ScreenRegion=FullScreen (the current monitor), MinimizeAppOnStart=false and
+AudioFormatIndex=2. --UseAudioRecord=true records the default microphone of the sound server
+with the video; --AudioFormatIndex=N picks its format, N from 0 to 19: 8000, 11025, 22050,
+44100 and 48000 Hz, each as 8-bit mono, 8-bit stereo, 16-bit mono and 16-bit stereo (2 is
+8000 Hz 16-bit mono, 19 is 48000 Hz 16-bit stereo):
 )";
     for (const auto& [name, kind] : SettableProperties()) std::cout << "  --" << name << "=" << kind << "\n";
     std::cout << R"(
@@ -156,6 +161,8 @@ int main(int argc, char** argv) {
     TOrvane recorder;
     recorder.ScreenArea().SetScreenRegion(FullScreen);
     recorder.SetMinimizeAppOnStart(false);
+    // The audio recorder's own default format.
+    recorder.SetAudioFormatIndex(TStockAudioRecorder().PCMFormat() - 1);
     for (const auto& [name, value] : options.Settings) {
         const std::string problem = SetPropertyFromText(recorder, name, value);
         if (!problem.empty()) {

@@ -9,8 +9,10 @@
 namespace {
 
 bool IsAllowed(const std::string& line, TAllowedMessage allowed) {
-    return allowed == TAllowedMessage::DurationEstimate &&
-           line.find("Estimating duration from bitrate") != std::string::npos;
+    return (allowed == TAllowedMessage::DurationEstimate &&
+            line.find("Estimating duration from bitrate") != std::string::npos) ||
+           (allowed == TAllowedMessage::ChannelLayoutGuess &&
+            line.find("Guessed Channel Layout") != std::string::npos);
 }
 
 // What Command printed on its output; messages other than the allowed one fail the test.

@@ -7,8 +7,9 @@
 // expects the tool to print no message at all (warnings included) other than one allowed.
 
 // A message ffmpeg may print about a file: for every AVI file with sound alone, its own
-// ones too, it estimates the duration from the bit rate and says so.
-enum class TAllowedMessage { None, DurationEstimate };
+// ones too, it estimates the duration from the bit rate and says so. For a plain PCM sound
+// (no channel mask, as the recorder writes it) it says which channel layout it assumes.
+enum class TAllowedMessage { None, DurationEstimate, ChannelLayoutGuess };
 
 // ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
 // codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels and the stream's name
