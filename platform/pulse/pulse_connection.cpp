@@ -44,14 +44,23 @@ TPulseConnection::~TPulseConnection() {
     if (FMainloop) pa_threaded_mainloop_free(FMainloop);
 }
 
-void TPulseConnection::Lock() { pa_threaded_mainloop_lock(FMainloop); }
-void TPulseConnection::Unlock() { pa_threaded_mainloop_unlock(FMainloop); }
-void TPulseConnection::Wait() { pa_threaded_mainloop_wait(FMainloop); }
-void TPulseConnection::Signal() { pa_threaded_mainloop_signal(FMainloop, 0); }
+void TPulseConnection::Lock() {
+    pa_threaded_mainloop_lock(FMainloop);
+}
+void TPulseConnection::Unlock() {
+    pa_threaded_mainloop_unlock(FMainloop);
+}
+void TPulseConnection::Wait() {
+    pa_threaded_mainloop_wait(FMainloop);
+}
+void TPulseConnection::Signal() {
+    pa_threaded_mainloop_signal(FMainloop, 0);
+}
 
 void TPulseConnection::WaitFor(pa_operation* operation) {
     if (!operation) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) Wait();
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        Wait();
     pa_operation_unref(operation);
 }
 

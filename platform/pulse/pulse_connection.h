@@ -56,7 +56,9 @@ private:
 // Holds a connection's lock for a scope.
 class TPulseLock {
 public:
-    explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) { FConnection.Lock(); }
+    explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) {
+        FConnection.Lock();
+    }
     ~TPulseLock() { FConnection.Unlock(); }
     TPulseLock(const TPulseLock&) = delete;
     TPulseLock& operator=(const TPulseLock&) = delete;

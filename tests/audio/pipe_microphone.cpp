@@ -16,7 +16,8 @@ constexpr int PieceMs = 10;
 
 TPipeMicrophone::TPipeMicrophone(const char* fifoVariable, std::uint32_t bytesPerSecond)
     : FBytesPerSecond(bytesPerSecond) {
-    if (const char* path = std::getenv(fifoVariable)) FPipe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (const char* path = std::getenv(fifoVariable))
+        FPipe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     // Writes wait for room in the pipe.
     if (FPipe >= 0) fcntl(FPipe, F_SETFL, fcntl(FPipe, F_GETFL) & ~O_NONBLOCK);
 }
@@ -62,7 +63,8 @@ void TPipeMicrophone::Drain() {
 }
 
 bool PulseServerAvailable() {
-    return std::getenv("PULSE_SERVER") && std::getenv("VIDMORA_MIC_FIFO") && std::getenv("VIDMORA_MIC48_FIFO");
+    return std::getenv("PULSE_SERVER") && std::getenv("VIDMORA_MIC_FIFO") &&
+           std::getenv("VIDMORA_MIC48_FIFO");
 }
 
 bool WaitForRecordStreams(int count, int timeoutMs) {
@@ -79,8 +81,10 @@ bool WaitForRecordStreams(int count, int timeoutMs) {
     return false;
 }
 
-std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds, std::uint32_t seed) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bytesPerSecond * seconds) & ~std::size_t{3});
+std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,
+                                       std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bytesPerSecond * seconds) &
+                                    ~std::size_t{3});
     // A linear congruential sequence: neighbouring pieces never look alike.
     std::uint32_t state = seed;
     for (std::uint8_t& byte : bytes) {

@@ -43,12 +43,13 @@ bool WaitForRecordStreams(int count, int timeoutMs = 5000);
 
 // Seconds of samples that never repeat within the run (a 16-bit pseudo-random sequence), for
 // a source of BytesPerSecond.
-std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds, std::uint32_t seed = 1);
+std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,
+                                       std::uint32_t seed = 1);
 
 // Skips a test that needs the private sound server.
-#define REQUIRE_PULSE()                                                                           \
-    do {                                                                                          \
-        if (!PulseServerAvailable())                                                              \
+#define REQUIRE_PULSE()                                                                            \
+    do {                                                                                           \
+        if (!PulseServerAvailable())                                                               \
             GTEST_SKIP() << "no private PulseAudio daemon (PULSE_SERVER and VIDMORA_MIC_FIFO are " \
-                            "set by start_pulseaudio in scripts/servers.sh)";                     \
+                            "set by start_pulseaudio in scripts/servers.sh)";                      \
     } while (false)

@@ -21,8 +21,9 @@
 namespace vidmora {
 namespace {
 
-constexpr std::uint32_t MicBytesPerSecond = 16000; // the default source, as the recorder's default format
-constexpr std::uint32_t BufferBytes = 16000;      // 1000 ms buffers of it
+constexpr std::uint32_t MicBytesPerSecond =
+    16000;                                   // the default source, as the recorder's default format
+constexpr std::uint32_t BufferBytes = 16000; // 1000 ms buffers of it
 
 struct TWav {
     bool Valid = false;
@@ -39,7 +40,8 @@ TWav ReadWav(const std::string& fileName) {
     wav.DataSize = adapter.DataSize();
     wav.Data.resize(wav.DataSize);
     if (wav.DataSize > 0 && adapter.BeginReadData()) {
-        wav.Data.resize(static_cast<std::size_t>(std::max<std::int64_t>(adapter.ReadData(wav.Data.data(), wav.DataSize), 0)));
+        wav.Data.resize(static_cast<std::size_t>(
+            std::max<std::int64_t>(adapter.ReadData(wav.Data.data(), wav.DataSize), 0)));
         adapter.EndReadData();
     }
     return wav;
@@ -125,7 +127,8 @@ TEST_F(StockAudioRecorderTest, RecordsTheFedSamplesAndKeepsThePartialLastBuffer)
     EXPECT_EQ(Events.Activated, 1);
     EXPECT_EQ(Events.Deactivated, 1);
     // Buffers are handled on the callback thread, not on the test's.
-    for (const std::thread::id thread : Events.Threads) EXPECT_NE(thread, std::this_thread::get_id());
+    for (const std::thread::id thread : Events.Threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(StockAudioRecorderTest, StopRightAfterStartLeavesAnEmptyWave) {
@@ -250,7 +253,8 @@ TEST_F(StockAudioRecorderTest, WindowModeHandlesBuffersOnTheOpeningThreadsEvents
     ASSERT_TRUE(serveEventsUntil([&] { return Events.Count(Events.Deactivated) == 1; }));
     EXPECT_TRUE(ReadWav(File("window.wav")).Data == fed);
     std::lock_guard guard(Events.Lock);
-    for (const std::thread::id thread : Events.Threads) EXPECT_EQ(thread, std::this_thread::get_id());
+    for (const std::thread::id thread : Events.Threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
 TEST_F(StockAudioRecorderTest, AsyncAndFormatCannotChangeWhileActive) {
@@ -322,11 +326,13 @@ TEST_P(UnavailableDeviceTest, WithoutOnErrorTheOpenRaisesTheSystemText) {
     EXPECT_EQ(ReadWav(file).FileSize, GetParam().FileSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, UnavailableDeviceTest,
-                         ::testing::Values(TUnavailable{"NoSuchDevice", 99, Mono16bit8000Hz, false, MMSYSERR_BADDEVICEID, 46},
-                                           TUnavailable{"NoFormat", WAVE_MAPPER, nonePCM, false, MMSYSERR_INVALPARAM, 0},
-                                           TUnavailable{"TwelveBits", WAVE_MAPPER, nonePCM, true, WAVERR_BADFORMAT, 46}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UnavailableDeviceTest,
+    ::testing::Values(TUnavailable{"NoSuchDevice", 99, Mono16bit8000Hz, false, MMSYSERR_BADDEVICEID,
+                                   46},
+                      TUnavailable{"NoFormat", WAVE_MAPPER, nonePCM, false, MMSYSERR_INVALPARAM, 0},
+                      TUnavailable{"TwelveBits", WAVE_MAPPER, nonePCM, true, WAVERR_BADFORMAT, 46}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(WaveInDevices, TheServersSourcesAreTheDevices) {
     REQUIRE_PULSE();

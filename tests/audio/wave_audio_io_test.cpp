@@ -22,7 +22,8 @@ public:
 
 TEST(WaveAudioIO, BufferLengthIsAtLeastTenMilliseconds) {
     TProbeDevice device;
-    for (const auto& [written, stored] : {std::pair{5, 10}, {0, 10}, {10, 10}, {11, 11}, {1000, 1000}}) {
+    for (const auto& [written, stored] :
+         {std::pair{5, 10}, {0, 10}, {10, 10}, {11, 11}, {1000, 1000}}) {
         device.SetBufferLength(static_cast<std::uint16_t>(written));
         EXPECT_EQ(device.BufferLength(), stored) << written;
     }
@@ -112,7 +113,8 @@ TEST(WaveInDevice, FormatsTheServerCannotGiveAreRefusedAtTheQuery) {
         {"wrong byte rate", {WAVE_FORMAT_PCM, 1, 8000, 8000, 2, 16, 0}},
         {"MPEG", {85, 2, 44100, 16000, 1, 0, 0}},
     };
-    for (const TCase& c : cases) EXPECT_EQ(TWaveInDevice::Query(WAVE_MAPPER, &c.Format), WAVERR_BADFORMAT) << c.Name;
+    for (const TCase& c : cases)
+        EXPECT_EQ(TWaveInDevice::Query(WAVE_MAPPER, &c.Format), WAVERR_BADFORMAT) << c.Name;
     EXPECT_EQ(TWaveInDevice::Query(WAVE_MAPPER, nullptr), MMSYSERR_INVALPARAM);
     EXPECT_EQ(WaveInErrorText(12345), "");
 }

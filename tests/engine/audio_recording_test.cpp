@@ -36,7 +36,8 @@ protected:
         mic.Feed(samples);
     }
     void FinishFeeding(std::size_t size) {
-        while (mic.Fed() < size) RunFor(20);
+        while (mic.Fed() < size)
+            RunFor(20);
         mic.Drain();
     }
     void StopAndSave() {
@@ -54,7 +55,8 @@ protected:
         return frames * std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate);
     }
     TBytes DecodedSound() {
-        const std::string decoded = Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+        const std::string decoded =
+            Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
         return TBytes(decoded.begin(), decoded.end());
     }
 
@@ -104,7 +106,8 @@ TEST_F(AudioRecording, APauseStopsSoundAndPictureTogether) {
     const TBytes decoded = DecodedSound();
     ASSERT_GT(decoded.size(), 2 * MicBytesPerSecond);
     EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + MicBytesPerSecond, decoded.begin()));
-    EXPECT_TRUE(std::equal(fed.end() - MicBytesPerSecond, fed.end(), decoded.end() - MicBytesPerSecond));
+    EXPECT_TRUE(
+        std::equal(fed.end() - MicBytesPerSecond, fed.end(), decoded.end() - MicBytesPerSecond));
 }
 
 TEST_F(AudioRecording, WithoutAnAudioFormatTheRecordingGoesOnSilentAndSaysSoOnce) {
@@ -115,7 +118,9 @@ TEST_F(AudioRecording, WithoutAnAudioFormatTheRecordingGoesOnSilentAndSaysSoOnce
     recorder.StopRecording();
     ASSERT_TRUE(WaitForRunEnd(recorder));
     ASSERT_TRUE(recorder.SaveSucceeded());
-    EXPECT_EQ(log.Only({"Error"}), std::vector<std::string>{"Error: An invalid parameter was given to the audio device."});
+    EXPECT_EQ(
+        log.Only({"Error"}),
+        std::vector<std::string>{"Error: An invalid parameter was given to the audio device."});
     EXPECT_EQ(ProbeStream(target, "v")["nb_streams"], "1");
 }
 
