@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,10 @@ Options:
                      is printed on standard error
   --audio-file WAV   a PCM WAV file to put into the recording as its sound (in place of
                      the microphone)
+  --list-audio-inputs
+                     print the recording sources of the sound server with their volumes,
+                     the one recordings come from marked with *, and exit
+  --audio-input NAME record sound from the source NAME (it becomes the server's default)
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
   --help             this text
@@ -75,6 +80,8 @@ struct TOptions {
     bool AnswerYes = true;
     std::string AudioFile;
     bool Preview = false;
+    bool ListAudioInputs = false;
+    std::string AudioInput;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -128,6 +135,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.AnswerYes = value == "yes";
         } else if (name == "preview" && !hasValue) {
             options.Preview = true;
+        } else if (name == "list-audio-inputs" && !hasValue) {
+            options.ListAudioInputs = true;
+        } else if (name == "audio-input") {
+            if (!takeValue()) return false;
+            options.AudioInput = value;
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -140,6 +152,16 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
         }
     }
     return true;
+}
+
+// One line a source: the selected one marked with *, its name, its volume.
+void PrintAudioInputs(const TOrvane& recorder) {
+    const TGetAudioInfo& inputs = recorder.AudioInputInfo();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const AudioInfo& input = inputs[i];
+        std::printf("%c %-40s %s\n", static_cast<int>(i) == recorder.AudioInputIndex() ? '*' : ' ', input.Name.c_str(),
+                    input.HasVolume ? ("volume " + std::to_string(input.Volume) + "%").c_str() : "no volume control");
+    }
 }
 
 } // namespace
@@ -161,8 +183,6 @@ int main(int argc, char** argv) {
     TOrvane recorder;
     recorder.ScreenArea().SetScreenRegion(FullScreen);
     recorder.SetMinimizeAppOnStart(false);
-    // The audio recorder's own default format.
-    recorder.SetAudioFormatIndex(TStockAudioRecorder().PCMFormat() - 1);
     for (const auto& [name, value] : options.Settings) {
         const std::string problem = SetPropertyFromText(recorder, name, value);
         if (!problem.empty()) {
@@ -171,6 +191,19 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
+    if (!options.AudioInput.empty()) {
+        const std::vector<std::string>& inputs = recorder.GetAudioInputs();
+        if (std::find(inputs.begin(), inputs.end(), options.AudioInput) == inputs.end()) {
+            std::cerr << "vidmora-rec: no audio input named \"" << options.AudioInput
+                      << "\" (--list-audio-inputs lists them)\n";
+            return 2;
+        }
+        recorder.SetAudioInput(options.AudioInput);
+    }
+    if (options.ListAudioInputs) {
+        PrintAudioInputs(recorder);
+        return 0;
+    }
 
     std::mutex output;
     std::atomic<bool> failed{false};

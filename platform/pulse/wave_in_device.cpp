@@ -268,7 +268,7 @@ MMRESULT WaveInDeviceCaps(std::uint32_t deviceId, WAVEINCAPS& caps) {
     const std::vector<TPulseSource> sources = connection.Sources();
     const TPulseSource* source = nullptr;
     if (deviceId == WAVE_MAPPER) {
-        const std::string name = connection.DefaultSourceName();
+        const std::string name = connection.ServerInfo().DefaultSource;
         for (const TPulseSource& candidate : sources)
             if (candidate.Name == name) source = &candidate;
     } else if (deviceId < sources.size()) {
