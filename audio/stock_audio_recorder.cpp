@@ -56,7 +56,9 @@ bool TStockAudioRecorder::RecordToStream(TStream& stream, bool owned) {
     return result;
 }
 
-bool TStockAudioRecorder::Stop() { return CloseDevice(); }
+bool TStockAudioRecorder::Stop() {
+    return CloseDevice();
+}
 
 void TStockAudioRecorder::SetActive(bool value) {
     if (value == Active()) return;

@@ -26,15 +26,20 @@ constexpr struct {
 
 TWaveAudioIn::TWaveAudioIn() = default;
 
-TWaveAudioIn::~TWaveAudioIn() { CloseBeforeDestroy(); }
+TWaveAudioIn::~TWaveAudioIn() {
+    CloseBeforeDestroy();
+}
 
 void TWaveAudioIn::SetPCMFormat(TPCMFormat value) {
     if (value == FPCMFormat) return;
-    if (DeviceIsOpen()) throw EWaveAudioInvalidOperation("Audio format cannot be changed while device is open");
+    if (DeviceIsOpen())
+        throw EWaveAudioInvalidOperation("Audio format cannot be changed while device is open");
     FPCMFormat = value;
 }
 
-std::uint32_t TWaveAudioIn::NumDevices() const { return WaveInDeviceCount(); }
+std::uint32_t TWaveAudioIn::NumDevices() const {
+    return WaveInDeviceCount();
+}
 
 std::string TWaveAudioIn::DeviceName() const {
     WAVEINCAPS caps;
@@ -59,7 +64,9 @@ std::uint32_t TWaveAudioIn::Position() {
     return MMTimeToMs(time);
 }
 
-std::string TWaveAudioIn::ErrorText(MMRESULT code) const { return WaveInErrorText(code); }
+std::string TWaveAudioIn::ErrorText(MMRESULT code) const {
+    return WaveInErrorText(code);
+}
 
 MMRESULT TWaveAudioIn::CheckDeviceID(std::uint32_t id) const {
     WAVEINCAPS caps;
@@ -105,7 +112,8 @@ bool TWaveAudioIn::OpenDevice() {
     SetDeviceFormat(*format);
     CreateCallback();
     try {
-        if (CheckResult(TWaveInDevice::Open(FDevice, DeviceID(), format, DeviceCallback()))) return true;
+        if (CheckResult(TWaveInDevice::Open(FDevice, DeviceID(), format, DeviceCallback())))
+            return true;
     } catch (const std::exception&) {
         // Reported already through the error path; the open just fails.
     }
@@ -197,7 +205,8 @@ void TWaveAudioIn::ProcessData(void*, std::uint32_t, bool&) {}
 
 void TWaveAudioIn::WaveInOpened() {
     AfterOpen();
-    const bool startFailed = !FPaused && !CheckResult(FDevice->Start());
+    // A close that came before this message has closed the device already.
+    const bool startFailed = !FPaused && !Closing() && !CheckResult(FDevice->Start());
     FPaused = FPaused || startFailed;
 }
 
@@ -208,7 +217,8 @@ void TWaveAudioIn::WaveInClosed() {
 
 void TWaveAudioIn::WaveInDataReady(WAVEHDR* header) {
     try {
-        if (header && CheckResult(FDevice->UnprepareHeader(header)) && header->dwBytesRecorded > 0) {
+        if (header && CheckResult(FDevice->UnprepareHeader(header)) &&
+            header->dwBytesRecorded > 0) {
             bool freeIt = true;
             NotifyLevel(header->lpData, header->dwBytesRecorded);
             NotifyBufferFilled(header->lpData, header->dwBytesRecorded);

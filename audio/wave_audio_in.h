@@ -10,7 +10,9 @@ class TWaveInDevice;
 
 // The standard formats as bits of a set: bit N stands for the TPCMFormat of ordinal N.
 using TPCMFormats = std::uint32_t;
-inline constexpr TPCMFormats PCMFormatBit(TPCMFormat format) { return TPCMFormats{1} << format; }
+inline constexpr TPCMFormats PCMFormatBit(TPCMFormat format) {
+    return TPCMFormats{1} << format;
+}
 
 // The wave input device: opens the capture device in PCMFormat (or the format OnFormat gives
 // for nonePCM), keeps BufferCount buffers of BufferLength ms queued, and for every buffer that

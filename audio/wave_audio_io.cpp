@@ -18,7 +18,8 @@ namespace {
 
 // Multiplies to 64 bits, then divides rounding to nearest.
 std::uint32_t MulDiv(std::uint32_t number, std::uint32_t numerator, std::uint32_t denominator) {
-    return static_cast<std::uint32_t>((std::uint64_t{number} * numerator + denominator / 2) / denominator);
+    return static_cast<std::uint32_t>((std::uint64_t{number} * numerator + denominator / 2) /
+                                      denominator);
 }
 
 // A wait for a handle that nothing else signals while the caller's messages are served.
@@ -65,7 +66,9 @@ void TWaveAudioIO::SetAsync(bool value) {
     FAsync = value;
 }
 
-void TWaveAudioIO::SetBufferLength(std::uint16_t value) { FBufferLength = std::max<std::uint16_t>(value, 10); }
+void TWaveAudioIO::SetBufferLength(std::uint16_t value) {
+    FBufferLength = std::max<std::uint16_t>(value, 10);
+}
 
 void TWaveAudioIO::SetActive(bool value) {
     if (value == Active()) return;
@@ -83,9 +86,13 @@ void TWaveAudioIO::SetPaused(bool value) {
         ResumeDevice();
 }
 
-int TWaveAudioIO::HeaderCount() const { return static_cast<int>(FHeaders.size()); }
+int TWaveAudioIO::HeaderCount() const {
+    return static_cast<int>(FHeaders.size());
+}
 
-std::uint32_t TWaveAudioIO::BufferSize() const { return DurationToBufferSize(FDeviceFormat, FBufferLength); }
+std::uint32_t TWaveAudioIO::BufferSize() const {
+    return DurationToBufferSize(FDeviceFormat, FBufferLength);
+}
 
 bool TWaveAudioIO::PCMFormatSupported(TPCMFormat format) {
     WAVEFORMATEX record{};
@@ -98,9 +105,13 @@ std::uint32_t TWaveAudioIO::MMTimeToMs(const MMTIME& time) const {
     case TIME_MS:
         return time.u.ms;
     case TIME_SAMPLES:
-        return FDeviceFormat.nSamplesPerSec == 0 ? 0 : MulDiv(1000, time.u.sample, FDeviceFormat.nSamplesPerSec);
+        return FDeviceFormat.nSamplesPerSec == 0
+                   ? 0
+                   : MulDiv(1000, time.u.sample, FDeviceFormat.nSamplesPerSec);
     case TIME_BYTES:
-        return FDeviceFormat.nAvgBytesPerSec == 0 ? 0 : MulDiv(1000, time.u.cb, FDeviceFormat.nAvgBytesPerSec);
+        return FDeviceFormat.nAvgBytesPerSec == 0
+                   ? 0
+                   : MulDiv(1000, time.u.cb, FDeviceFormat.nAvgBytesPerSec);
     case TIME_SMPTE:
         return (time.u.smpte.hour * 3600u + time.u.smpte.min * 60u + time.u.smpte.sec) * 1000u;
     default:
@@ -233,8 +244,9 @@ void TWaveAudioIO::CreateCallback() {
         FCallbackHandle = FThread->Id;
     } else {
         FCallbackType = CALLBACK_WINDOW;
-        FWindow = TCallbackWindow::Allocate(
-            [this](const TThreadMessage& message) { DispatchWaveMessage(message.Message, message.LParam); });
+        FWindow = TCallbackWindow::Allocate([this](const TThreadMessage& message) {
+            DispatchWaveMessage(message.Message, message.LParam);
+        });
         FCallbackHandle = reinterpret_cast<std::uintptr_t>(FWindow.get());
     }
 }
@@ -242,7 +254,8 @@ void TWaveAudioIO::CreateCallback() {
 void TWaveAudioIO::DestroyCallback() {
     if (FCallbackHandle == 0) return;
     if (FCallbackType == CALLBACK_THREAD && FThread) {
-        while (!PostThreadMessage(FThread->Id, TThreadMessage{WM_QUIT}) && !FThread->Finished.IsSet())
+        while (!PostThreadMessage(FThread->Id, TThreadMessage{WM_QUIT}) &&
+               !FThread->Finished.IsSet())
             std::this_thread::yield();
     } else if (FWindow) {
         FWindow->Deallocate();
@@ -302,7 +315,8 @@ void TWaveAudioIO::WaitWhileClosing() {
     if (FCallbackHandle == 0) return;
     if (FCallbackType == CALLBACK_THREAD) {
         const auto thread = FThread;
-        while (FClosing && thread) WaitPumpingMessages(thread->Finished, INFINITE);
+        while (FClosing && thread)
+            WaitPumpingMessages(thread->Finished, INFINITE);
     } else {
         while (FWindow)
             if (FWindow->DispatchPosted(WindowWaitMs)) break;

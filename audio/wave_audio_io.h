@@ -80,7 +80,8 @@ public:
     TWaveAudioEvent OnResume;
     TWaveAudioEvent OnError;
     TWaveAudioLevelEvent OnLevel;
-    std::function<void(TWaveAudioIO* sender, const void* buffer, std::uint32_t size)> OnBufferFilled;
+    std::function<void(TWaveAudioIO* sender, const void* buffer, std::uint32_t size)>
+        OnBufferFilled;
     // Shows an exception that a message handler let through; the callback goes on. Unassigned:
     // the text goes to standard error.
     std::function<void(TWaveAudioIO* sender, const std::string& text)> OnHandlerException;

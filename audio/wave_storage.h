@@ -23,7 +23,8 @@ protected:
 class TCustomWaveStorage {
 public:
     virtual ~TCustomWaveStorage() {
-        for (TWaveStorageWatcher* watcher : std::vector(FWatchers)) watcher->StorageDestroyed(this);
+        for (TWaveStorageWatcher* watcher : std::vector(FWatchers))
+            watcher->StorageDestroyed(this);
     }
 
     virtual TStream* WaveStream(int index) = 0;

@@ -46,7 +46,8 @@ bool TCallbackWindow::DispatchPosted(std::uint32_t timeout) {
     const auto keep = shared_from_this();
     std::unique_lock guard(FLock);
     if (timeout != 0)
-        FPosted.wait_for(guard, std::chrono::milliseconds(timeout), [this] { return !FQueue.empty(); });
+        FPosted.wait_for(guard, std::chrono::milliseconds(timeout),
+                         [this] { return !FQueue.empty(); });
     while (FAllocated && !FQueue.empty()) {
         const TThreadMessage message = FQueue.front();
         FQueue.pop_front();

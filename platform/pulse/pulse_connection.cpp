@@ -44,22 +44,32 @@ TPulseConnection::~TPulseConnection() {
     if (FMainloop) pa_threaded_mainloop_free(FMainloop);
 }
 
-void TPulseConnection::Lock() { pa_threaded_mainloop_lock(FMainloop); }
-void TPulseConnection::Unlock() { pa_threaded_mainloop_unlock(FMainloop); }
-void TPulseConnection::Wait() { pa_threaded_mainloop_wait(FMainloop); }
-void TPulseConnection::Signal() { pa_threaded_mainloop_signal(FMainloop, 0); }
+void TPulseConnection::Lock() {
+    pa_threaded_mainloop_lock(FMainloop);
+}
+void TPulseConnection::Unlock() {
+    pa_threaded_mainloop_unlock(FMainloop);
+}
+void TPulseConnection::Wait() {
+    pa_threaded_mainloop_wait(FMainloop);
+}
+void TPulseConnection::Signal() {
+    pa_threaded_mainloop_signal(FMainloop, 0);
+}
 
 void TPulseConnection::WaitFor(pa_operation* operation) {
     if (!operation) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) Wait();
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        Wait();
     pa_operation_unref(operation);
 }
 
-std::vector<TPulseSource> TPulseConnection::Sources() {
+std::vector<TPulseSource> TPulseConnection::Sources(bool withMonitors) {
     struct TQuery {
         TPulseConnection* Connection;
+        bool WithMonitors;
         std::vector<TPulseSource> Sources;
-    } query{this, {}};
+    } query{this, withMonitors, {}};
     if (!FConnected) return {};
     TPulseLock lock(*this);
     WaitFor(pa_context_get_source_info_list(
@@ -70,19 +80,21 @@ std::vector<TPulseSource> TPulseConnection::Sources() {
                 query.Connection->Signal();
                 return;
             }
-            if (info->monitor_of_sink != PA_INVALID_INDEX) return;
+            const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+            if (monitor && !query.WithMonitors) return;
             query.Sources.push_back({info->index, info->name ? info->name : "",
                                      info->description ? info->description : "",
-                                     info->sample_spec.channels, info->sample_spec.rate});
+                                     info->sample_spec.channels, info->sample_spec.rate, monitor,
+                                     pa_cvolume_avg(&info->volume), info->mute != 0});
         },
         &query));
     return query.Sources;
 }
 
-std::string TPulseConnection::DefaultSourceName() {
+TPulseServerInfo TPulseConnection::ServerInfo() {
     struct TQuery {
         TPulseConnection* Connection;
-        std::string Name;
+        TPulseServerInfo Info;
     } query{this, {}};
     if (!FConnected) return {};
     TPulseLock lock(*this);
@@ -90,11 +102,12 @@ std::string TPulseConnection::DefaultSourceName() {
         FContext,
         [](pa_context*, const pa_server_info* info, void* data) {
             auto& query = *static_cast<TQuery*>(data);
-            if (info && info->default_source_name) query.Name = info->default_source_name;
+            if (info && info->server_name) query.Info.Name = info->server_name;
+            if (info && info->default_source_name) query.Info.DefaultSource = info->default_source_name;
             query.Connection->Signal();
         },
         &query));
-    return query.Name;
+    return query.Info;
 }
 
 } // namespace vidmora

@@ -11,13 +11,21 @@ struct pa_operation;
 
 namespace vidmora {
 
-// A source of the sound server that records (monitors of outputs are left out).
+// A source of the sound server: a microphone, or the monitor of an output.
 struct TPulseSource {
     std::uint32_t Index = 0;
     std::string Name;
     std::string Description;
     std::uint8_t Channels = 0;
     std::uint32_t Rate = 0;
+    bool Monitor = false;
+    std::uint32_t Volume = 0; // the mean of the channels; 0x10000 is full volume
+    bool Muted = false;
+};
+
+struct TPulseServerInfo {
+    std::string Name;
+    std::string DefaultSource;
 };
 
 // A connection to the sound server (PULSE_SERVER, or the user's own) with an event thread of
@@ -43,9 +51,10 @@ public:
     // With the lock held: waits until Operation has completed, then releases it.
     void WaitFor(pa_operation* operation);
 
-    // The recording sources in the server's order, and the name of the default one.
-    std::vector<TPulseSource> Sources();
-    std::string DefaultSourceName();
+    // The sources in the server's order, with or without the monitors of outputs.
+    std::vector<TPulseSource> Sources(bool withMonitors = false);
+    // The server's name and the name of its default source (empty when it does not answer).
+    TPulseServerInfo ServerInfo();
 
 private:
     pa_threaded_mainloop* FMainloop = nullptr;
@@ -56,7 +65,9 @@ private:
 // Holds a connection's lock for a scope.
 class TPulseLock {
 public:
-    explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) { FConnection.Lock(); }
+    explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) {
+        FConnection.Lock();
+    }
     ~TPulseLock() { FConnection.Unlock(); }
     TPulseLock(const TPulseLock&) = delete;
     TPulseLock& operator=(const TPulseLock&) = delete;

@@ -23,8 +23,9 @@ MMRESULT SampleSpecOf(const WAVEFORMATEX* format, pa_sample_spec& spec) {
     spec.channels = static_cast<std::uint8_t>(std::min<unsigned>(format->nChannels, 255));
     spec.rate = format->nSamplesPerSec;
     const unsigned blockAlign = format->nChannels * format->wBitsPerSample / 8;
-    if (format->nChannels == 0 || format->nChannels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec) ||
-        format->nBlockAlign != blockAlign || format->nAvgBytesPerSec != blockAlign * format->nSamplesPerSec)
+    if (format->nChannels == 0 || format->nChannels > PA_CHANNELS_MAX ||
+        !pa_sample_spec_valid(&spec) || format->nBlockAlign != blockAlign ||
+        format->nAvgBytesPerSec != blockAlign * format->nSamplesPerSec)
         return WAVERR_BADFORMAT;
     return MMSYSERR_NOERROR;
 }
@@ -67,7 +68,8 @@ constexpr std::uint32_t FragmentMs = 20;
 
 MMRESULT TWaveInDevice::Query(std::uint32_t deviceId, const WAVEFORMATEX* format) {
     pa_sample_spec spec;
-    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR) return result;
+    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR)
+        return result;
     TPulseConnection connection;
     std::string source;
     return SourceOf(connection, deviceId, source);
@@ -79,7 +81,8 @@ TWaveInDevice::TWaveInDevice(const WAVEFORMATEX& format, const TWaveCallback& ca
 MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32_t deviceId,
                              const WAVEFORMATEX* format, const TWaveCallback& callback) {
     pa_sample_spec spec;
-    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR) return result;
+    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR)
+        return result;
     std::unique_ptr<TWaveInDevice> opened(new TWaveInDevice(*format, callback));
     TPulseConnection& connection = opened->FConnection;
     std::string source;
@@ -87,23 +90,27 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
         return result;
 
     TPulseLock lock(connection);
-    pa_stream* stream = pa_stream_new(connection.Context(), "Vidmora Screen recording", &spec, nullptr);
+    pa_stream* stream =
+        pa_stream_new(connection.Context(), "Vidmora Screen recording", &spec, nullptr);
     if (!stream) return ResultOfServerError(pa_context_errno(connection.Context()));
     opened->FStream = stream;
     pa_stream_set_state_callback(
-        stream, [](pa_stream*, void* device) { static_cast<TWaveInDevice*>(device)->FConnection.Signal(); },
+        stream,
+        [](pa_stream*, void* device) { static_cast<TWaveInDevice*>(device)->FConnection.Signal(); },
         opened.get());
     pa_stream_set_read_callback(stream, StreamReadable, opened.get());
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);
-    attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
+    attributes.fragsize =
+        static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
     if (pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attributes,
                                  PA_STREAM_ADJUST_LATENCY) < 0)
         return ResultOfServerError(pa_context_errno(connection.Context()));
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(state)) return ResultOfServerError(pa_context_errno(connection.Context()));
+        if (!PA_STREAM_IS_GOOD(state))
+            return ResultOfServerError(pa_context_errno(connection.Context()));
         connection.Wait();
     }
     opened->Post(MM_WIM_OPEN);
@@ -111,7 +118,9 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
     return MMSYSERR_NOERROR;
 }
 
-TWaveInDevice::~TWaveInDevice() { Disconnect(); }
+TWaveInDevice::~TWaveInDevice() {
+    Disconnect();
+}
 
 void TWaveInDevice::Disconnect() {
     TPulseLock lock(FConnection);
@@ -259,7 +268,7 @@ MMRESULT WaveInDeviceCaps(std::uint32_t deviceId, WAVEINCAPS& caps) {
     const std::vector<TPulseSource> sources = connection.Sources();
     const TPulseSource* source = nullptr;
     if (deviceId == WAVE_MAPPER) {
-        const std::string name = connection.DefaultSourceName();
+        const std::string name = connection.ServerInfo().DefaultSource;
         for (const TPulseSource& candidate : sources)
             if (candidate.Name == name) source = &candidate;
     } else if (deviceId < sources.size()) {
