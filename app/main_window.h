@@ -31,7 +31,7 @@ class TAboutForm;
 class TfrmFilterEffects;
 class TDigitFilter;
 class THelpWindow;
-class TOptionSettings;
+class TfrmOption;
 class TRadioGroup;
 class TUpDown;
 
@@ -45,7 +45,7 @@ public:
     ~TfrmMain() override;
 
     TOrvane& Orvane() { return *FOrvane; }
-    TOptionSettings& Options() { return *FOptions; }
+    TfrmOption& Options() { return *FOptions; }
     TAboutForm& AboutForm() { return *FAboutForm; }
     TfrmFilterEffects& FilterEffects() { return *FFilterEffects; }
     THelpWindow& HelpWindow() { return *FHelpWindow; }
@@ -124,6 +124,7 @@ public:
     void PauseButClick();
     void ExitButClick();
     void Button1Click();
+    void Frmfrmform();
     void FilterEffectsButClick();
     void BCancelClick() { FCancelRequested = true; }
     void Options1Click();
@@ -174,7 +175,7 @@ private:
     template <class Task> void InGuiThread(Task&& task);
 
     std::unique_ptr<TOrvane> FOrvane;
-    std::unique_ptr<TOptionSettings> FOptions;
+    TfrmOption* FOptions;
     TDigitFilter* FDigitFilter;
     TAboutForm* FAboutForm;
     TfrmFilterEffects* FFilterEffects;

@@ -4,6 +4,7 @@
 #include "app/effects_dialog.h"
 #include "app/file_naming.h"
 #include "app/help_window.h"
+#include "app/option_dialog.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
@@ -37,6 +38,7 @@ void TfrmMain::ConnectCommands() {
     onClick(PauseBut, &TfrmMain::PauseButClick);
     onClick(ExitBut, &TfrmMain::ExitButClick);
     onClick(Button1, &TfrmMain::Button1Click);
+    onClick(AudVidOptBut, &TfrmMain::Frmfrmform);
     onClick(FilterEffectsBut, &TfrmMain::FilterEffectsButClick);
     onClick(BCancel, &TfrmMain::BCancelClick);
     onClick(AboutBut, &TfrmMain::AboutButClick);
@@ -113,6 +115,12 @@ void TfrmMain::ExitButClick() {
 void TfrmMain::Button1Click() {
     if (!FLastFile.empty() && QFileInfo(QString::fromStdString(FLastFile)).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
+}
+
+void TfrmMain::Frmfrmform() {
+    FOptions->show();
+    FOptions->raise();
+    FOptions->activateWindow();
 }
 
 void TfrmMain::FilterEffectsButClick() {
