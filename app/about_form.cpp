@@ -24,12 +24,14 @@ QLabel* IconLabel(QWidget* parent) {
 TAboutForm::TAboutForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("AboutForm"));
-    setFixedSize(300, ShownHeight);
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedSize(380, ShownHeight);
     setStyleSheet(QStringLiteral("#AboutForm { border: 2px outset palette(mid); }"));
     auto* layout = new QGridLayout(this);
     const auto text = [this](const QString& content, int pointSize = 0) {
         auto* label = new QLabel(content, this);
         label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (pointSize > 0) {
             QFont font = label->font();
@@ -42,8 +44,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     layout->addWidget(IconLabel(this), 0, 0);
     layout->addWidget(text(QStringLiteral("Vidmora Screen"), 14), 0, 1);
     layout->addWidget(IconLabel(this), 0, 2);
-    layout->addWidget(text(QStringLiteral("Version ") + QApplication::applicationVersion()), 1, 0,
-                      1, 3);
+    layout->addWidget(text(QStringLiteral("Version " VIDMORA_VERSION)), 1, 0, 1, 3);
     layout->addWidget(text(MakerLine(QDate::currentDate().year())), 2, 0, 1, 3);
     layout->addWidget(text(QStringLiteral("Licensed under the GPL, version 3 or later.")), 3, 0, 1,
                       3);

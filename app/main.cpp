@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     ReplayPendingDeletions();
 
     TfrmMain mainWindow;
-    QApplication::setWindowIcon(mainWindow.windowIcon());
     mainWindow.show();
     try {
         return QApplication::exec();

@@ -64,7 +64,8 @@ QComboBox* DropDownList(const QStringList& items, int item, QWidget* parent, int
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_unique<TOrvane>()) {
     InitResources();
     setWindowTitle(QStringLiteral("Vidmora Screen"));
-    setWindowIcon(QIcon(QStringLiteral(":/vidmora/resources/vidmora.png")));
+    // Every window of the program, the about box among them, shows the program's icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vidmora/resources/vidmora.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -27,34 +27,35 @@
 namespace vidmora {
 
 void TfrmMain::ConnectCommands() {
-    const auto onClick = [this](QPushButton* button, void (TfrmMain::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    using THandler = void (TfrmMain::*)();
+    const std::pair<QPushButton*, THandler> buttons[] = {
+        {RecBut, &TfrmMain::RecButClick},     {StopBut, &TfrmMain::StopButClick},
+        {PauseBut, &TfrmMain::PauseButClick}, {ExitBut, &TfrmMain::ExitButClick},
+        {Button1, &TfrmMain::Button1Click},   {BCancel, &TfrmMain::BCancelClick},
+        {AboutBut, &TfrmMain::AboutButClick}, {AudVidOptBut, &TfrmMain::Frmfrmform},
+        {FilterEffectsBut, &TfrmMain::FilterEffectsButClick},
     };
-    const auto onTrigger = [this](QAction* action, void (TfrmMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { (this->*handler)(); });
+    // Items of the main menu and of the tray menu that share a handler.
+    const std::pair<QAction*, THandler> items[] = {
+        {Exit1, &TfrmMain::Exit1Click},
+        {Exit2, &TfrmMain::Exit1Click},
+        {SelectArea1, &TfrmMain::SelectArea1Click},
+        {SelectArea2, &TfrmMain::SelectArea1Click},
+        {SelectLeftScreen1, &TfrmMain::SelectLeftScreen1Click},
+        {SelectLeftScreen2, &TfrmMain::SelectLeftScreen1Click},
+        {StopRecord1, &TfrmMain::StopRecord1Click},
+        {Stop1, &TfrmMain::StopRecord1Click},
+        {Help1, &TfrmMain::Help1Click},
+        {CommentorBugReport1, &TfrmMain::CommentorBugReport1Click},
+        {About1, &TfrmMain::AboutButClick},
+        {OpenLastAVI1, &TfrmMain::Button1Click},
+        {Options1, &TfrmMain::Options1Click},
     };
-    onClick(RecBut, &TfrmMain::RecButClick);
-    onClick(StopBut, &TfrmMain::StopButClick);
-    onClick(PauseBut, &TfrmMain::PauseButClick);
-    onClick(ExitBut, &TfrmMain::ExitButClick);
-    onClick(Button1, &TfrmMain::Button1Click);
-    onClick(AudVidOptBut, &TfrmMain::Frmfrmform);
-    onClick(FilterEffectsBut, &TfrmMain::FilterEffectsButClick);
-    onClick(BCancel, &TfrmMain::BCancelClick);
-    onClick(AboutBut, &TfrmMain::AboutButClick);
-    for (QAction* action : {Exit1, Exit2})
-        onTrigger(action, &TfrmMain::Exit1Click);
-    for (QAction* action : {SelectArea1, SelectArea2})
-        onTrigger(action, &TfrmMain::SelectArea1Click);
-    for (QAction* action : {SelectLeftScreen1, SelectLeftScreen2})
-        onTrigger(action, &TfrmMain::SelectLeftScreen1Click);
-    for (QAction* action : {StopRecord1, Stop1})
-        onTrigger(action, &TfrmMain::StopRecord1Click);
-    onTrigger(Help1, &TfrmMain::Help1Click);
-    onTrigger(CommentorBugReport1, &TfrmMain::CommentorBugReport1Click);
-    onTrigger(About1, &TfrmMain::AboutButClick);
-    onTrigger(OpenLastAVI1, &TfrmMain::Button1Click);
-    onTrigger(Options1, &TfrmMain::Options1Click);
+    for (const auto& [item, handler] : items)
+        connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
     // The menu opens on a left click as well as on a right click.
     connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

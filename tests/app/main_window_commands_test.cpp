@@ -173,6 +173,28 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     EXPECT_FALSE(form.MainWindowHidden());
 }
 
+TEST(MainWindowCommands, RecorderQuestionsAndErrorsComeAsMessageBoxes) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    boxes.Answer = QMessageBox::No;
+    // A compressor the list does not hold: the recording thread asks whether to fall back.
+    form.Orvane().SetSelectedCompressor(99);
+    form.RecButClick();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() >= 2; }, 10000));
+    ASSERT_TRUE(WaitForRunEnd(form));
+    ASSERT_EQ(boxes.Shown().size(), 2u) << boxes.Texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes.Shown()[0].Caption, "Notice");
+    EXPECT_EQ(boxes.Shown()[0].Text,
+              "Error: Not recording AVI file using current compressor.\r\nUse default compressor?");
+    EXPECT_EQ(boxes.Shown()[1].Caption, "Error");
+    EXPECT_EQ(boxes.Shown()[1].Text, "User aborted!");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(form.FLastFile)).exists());
+    EXPECT_EQ(CommandStates(form),
+              "start on, stop off, pause Pause off, select off, stop record on, tray stop on");
+}
+
 TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
@@ -231,7 +253,7 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!form.BCancel->isEnabled() || progressAtCancel >= 0) return;
-        if (form.Progress->value() < 5) return;
+        if (form.Progress->value() < 40) return;
         firstStatus = form.LStatus->text();
         progressAtCancel = form.Progress->value();
         TakeScreenshot("main_window_saving.png");
@@ -340,6 +362,8 @@ TEST(MainWindowCommands, AboutBoxAndHelpPages) {
     form.AboutButClick();
     EXPECT_TRUE(form.AboutForm().isVisible());
     EXPECT_EQ(form.AboutForm().height(), 179);
+    QTest::qWait(200);
+    TakeScreenshot("about_box.png");
     QTest::mouseClick(&form.AboutForm(), Qt::LeftButton);
     EXPECT_FALSE(form.AboutForm().isVisible());
 
@@ -354,6 +378,7 @@ TEST(DemoOverlay, TitleVersionAndTransparentLogo) {
     QImage frame(400, 300, QImage::Format_RGB32);
     frame.fill(Qt::black);
     DrawDemoOverlay(frame, "5.2.3.0", LOGO_FILE);
+    frame.save(SCREENSHOT_FOLDER "/demo_overlay.png");
     const QImage logo(LOGO_FILE);
     ASSERT_FALSE(logo.isNull());
     const auto count = [&](QRect area, const std::function<bool(QRgb)>& wanted) {

@@ -17,8 +17,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <algorithm>
-#include <tuple>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vidmora;
 
