@@ -9,8 +9,9 @@ namespace vidmora {
 
 namespace {
 
-constexpr std::uint32_t ControlTypes[] = {MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE,
-                                          MIXERCONTROL_CONTROLTYPE_MUX, MIXERCONTROL_CONTROLTYPE_MIXER};
+constexpr std::uint32_t ControlTypes[] = {
+    MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE, MIXERCONTROL_CONTROLTYPE_MUX,
+    MIXERCONTROL_CONTROLTYPE_MIXER};
 constexpr TMixerControlType ControlKinds[] = {ctlVolume, ctlMute, ctlMux, ctlMixer};
 
 // Multiplies to 64 bits, then divides rounding to nearest; -1 for a zero divisor.
@@ -22,14 +23,17 @@ int MulDiv(std::uint32_t number, std::uint32_t numerator, std::uint32_t denomina
 // Index of Name in Names, letters compared without case; -1 when absent.
 int FindText(const std::vector<std::string>& names, const std::string& name) {
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (QString::fromStdString(names[i]).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        if (QString::fromStdString(names[i]).compare(QString::fromStdString(name),
+                                                     Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
 } // namespace
 
-TAudioMixerLine::TAudioMixerLine(TAudioMixer& mixer, int index) : FMixer(mixer) { LoadLine(index); }
+TAudioMixerLine::TAudioMixerLine(TAudioMixer& mixer, int index) : FMixer(mixer) {
+    LoadLine(index);
+}
 
 void TAudioMixerLine::LoadLine(int index) {
     FLineIndex = index;
@@ -47,7 +51,8 @@ void TAudioMixerLine::LoadLine(int index) {
 bool TAudioMixerLine::LoadControl(TMixerControlType kind) {
     FControls[kind] = MIXERCONTROL{};
     TMixerDevice* device = FMixer.MixerHandle();
-    return device && device->GetLineControl(FLineInfo.dwLineID, ControlTypes[kind], FControls[kind]) == MMSYSERR_NOERROR;
+    return device && device->GetLineControl(FLineInfo.dwLineID, ControlTypes[kind],
+                                            FControls[kind]) == MMSYSERR_NOERROR;
 }
 
 bool TAudioMixerLine::FindControl(std::uint32_t controlId, TMixerControlType& kind) const {
@@ -73,7 +78,8 @@ void TAudioMixerLine::SetVolumePercent(int percent) {
     FLastError = MIXERR_INVALCONTROL;
     if (!HasControl(ctlVolume)) return;
     const auto clamped = static_cast<std::uint32_t>(std::clamp(percent, 0, 100));
-    const auto value = static_cast<std::uint32_t>(MulDiv(FControls[ctlVolume].Bounds.dwMaximum, clamped, 100));
+    const auto value =
+        static_cast<std::uint32_t>(MulDiv(FControls[ctlVolume].Bounds.dwMaximum, clamped, 100));
     FLastError = FMixer.MixerHandle()->SetControlValues(FControls[ctlVolume].dwControlID, {value});
 }
 
@@ -94,7 +100,8 @@ int TAudioMixerLine::SourceOfItem(int item, TMixerControlType kind) {
     std::vector<std::string> texts;
     if (!ListTexts(kind, item, texts)) return -1;
     for (int line = 0; line < FMixer.LineCount(); ++line)
-        if (FMixer.Lines(line).Name() == texts[static_cast<std::size_t>(item)]) return FMixer.Lines(line).LineIndex();
+        if (FMixer.Lines(line).Name() == texts[static_cast<std::size_t>(item)])
+            return FMixer.Lines(line).LineIndex();
     FLastError = MMSYSERR_INVALPARAM;
     return -1;
 }
@@ -146,7 +153,8 @@ void TAudioMixerLine::SetSelectedSource(int lineIndex) {
 }
 
 TAudioMixer::TAudioMixer()
-    : FNotifyWindow(TCallbackWindow::Allocate([this](const TThreadMessage& message) { MixerWndProc(message); })) {
+    : FNotifyWindow(TCallbackWindow::Allocate(
+          [this](const TThreadMessage& message) { MixerWndProc(message); })) {
     FDestinationLine = std::make_unique<TAudioMixerLine>(*this, -1);
     ReloadMixer(false);
 }
@@ -172,11 +180,13 @@ void TAudioMixer::ReloadMixer(bool linesOnly) {
 }
 
 void TAudioMixer::BuildLines() {
-    for (int i = 0; i < LineCount(); ++i) FLines.push_back(std::make_unique<TAudioMixerLine>(*this, i));
+    for (int i = 0; i < LineCount(); ++i)
+        FLines.push_back(std::make_unique<TAudioMixerLine>(*this, i));
 }
 
 void TAudioMixer::FreeLines() {
-    while (!FLines.empty()) FLines.pop_back();
+    while (!FLines.empty())
+        FLines.pop_back();
 }
 
 void TAudioMixer::SetMixerID(std::uint32_t value) {
@@ -195,14 +205,16 @@ void TAudioMixer::SetMixerName(const std::string& value) {
     if (value == MixerName()) return;
     std::vector<std::string> names;
     ListMixers(names);
-    if (const int index = FindText(names, value); index >= 0) SetMixerID(static_cast<std::uint32_t>(index));
+    if (const int index = FindText(names, value); index >= 0)
+        SetMixerID(static_cast<std::uint32_t>(index));
 }
 
 void TAudioMixer::SetDestinationName(const std::string& value) {
     if (value == DestinationName()) return;
     std::vector<std::string> names;
     ListDestinations(names);
-    if (const int index = FindText(names, value); index >= 0) SetDestinationID(static_cast<std::uint32_t>(index));
+    if (const int index = FindText(names, value); index >= 0)
+        SetDestinationID(static_cast<std::uint32_t>(index));
 }
 
 int TAudioMixer::ListMixers(std::vector<std::string>& names) const {
@@ -226,7 +238,8 @@ int TAudioMixer::ListDestinations(std::vector<std::string>& names) const {
 }
 
 void TAudioMixer::MixerWndProc(const TThreadMessage& message) {
-    if (!FMixerHandle || message.WParam != reinterpret_cast<std::uintptr_t>(FMixerHandle.get())) return;
+    if (!FMixerHandle || message.WParam != reinterpret_cast<std::uintptr_t>(FMixerHandle.get()))
+        return;
     const auto id = static_cast<std::uint32_t>(message.LParam);
     if (message.Message == MM_MIXM_LINE_CHANGE) {
         TAudioMixerLine* changed = nullptr;

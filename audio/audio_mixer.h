@@ -86,8 +86,12 @@ public:
     void SetDestinationName(const std::string& value);
 
     std::uint32_t MixerCount() const { return MixerDeviceCount(); }
-    std::uint16_t DestinationCount() const { return static_cast<std::uint16_t>(FMixerCaps.cDestinations); }
-    std::uint16_t LineCount() const { return static_cast<std::uint16_t>(FDestinationLine->LineInfo().cConnections); }
+    std::uint16_t DestinationCount() const {
+        return static_cast<std::uint16_t>(FMixerCaps.cDestinations);
+    }
+    std::uint16_t LineCount() const {
+        return static_cast<std::uint16_t>(FDestinationLine->LineInfo().cConnections);
+    }
     TAudioMixerLine& Lines(int index) { return *FLines[static_cast<std::size_t>(index)]; }
     TAudioMixerLine& DestinationLine() { return *FDestinationLine; }
     MMRESULT OpenResult() const { return FOpenResult; }

@@ -175,8 +175,10 @@ void PrintAudioInputs(const TOrvane& recorder) {
     const TGetAudioInfo& inputs = recorder.AudioInputInfo();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const AudioInfo& input = inputs[i];
-        std::printf("%c %-40s %s\n", static_cast<int>(i) == recorder.AudioInputIndex() ? '*' : ' ', input.Name.c_str(),
-                    input.HasVolume ? ("volume " + std::to_string(input.Volume) + "%").c_str() : "no volume control");
+        const std::string volume =
+            input.HasVolume ? "volume " + std::to_string(input.Volume) + "%" : "no volume control";
+        std::printf("%c %-40s %s\n", static_cast<int>(i) == recorder.AudioInputIndex() ? '*' : ' ',
+                    input.Name.c_str(), volume.c_str());
     }
 }
 

@@ -31,12 +31,14 @@ const std::vector<std::string>& TOrvane::GetAudioInputs() {
     FAudioInputInfo.assign(static_cast<std::size_t>(lines) + 1, AudioInfo{});
     for (int i = 0; i < lines; ++i) {
         TAudioMixerLine& line = mixer->Lines(i);
-        FAudioInputInfo[static_cast<std::size_t>(i)] = {line.Name(), line.VolumePercent(), line.HasControl(ctlVolume)};
+        FAudioInputInfo[static_cast<std::size_t>(i)] = {line.Name(), line.VolumePercent(),
+                                                        line.HasControl(ctlVolume)};
         FAudioInputList.push_back(line.Name());
     }
     TAudioMixerLine& destination = mixer->DestinationLine();
     FAudioInputList.push_back(mixer->DestinationName());
-    FAudioInputInfo.back() = {mixer->DestinationName(), destination.VolumePercent(), destination.HasControl(ctlVolume)};
+    FAudioInputInfo.back() = {mixer->DestinationName(), destination.VolumePercent(),
+                              destination.HasControl(ctlVolume)};
     FAudioInputIndex = destination.HasControl(ctlMux) ? destination.SelectedSource() : lines;
     return FAudioInputList;
 }
@@ -50,7 +52,8 @@ void TOrvane::SetAudioInput(const std::string& name) {
             FAudioInputIndex = i;
             found = true;
         }
-    if (!found && mixer->DestinationName() == name) FAudioInputIndex = static_cast<int>(FAudioInputInfo.size()) - 1;
+    if (!found && mixer->DestinationName() == name)
+        FAudioInputIndex = static_cast<int>(FAudioInputInfo.size()) - 1;
 }
 
 void TOrvane::SetAudioInputVolume(const std::string& name, int percent) {

@@ -103,7 +103,8 @@ TPulseServerInfo TPulseConnection::ServerInfo() {
         [](pa_context*, const pa_server_info* info, void* data) {
             auto& query = *static_cast<TQuery*>(data);
             if (info && info->server_name) query.Info.Name = info->server_name;
-            if (info && info->default_source_name) query.Info.DefaultSource = info->default_source_name;
+            if (info && info->default_source_name)
+                query.Info.DefaultSource = info->default_source_name;
             query.Connection->Signal();
         },
         &query));

@@ -81,6 +81,25 @@ bool WaitForRecordStreams(int count, int timeoutMs) {
     return false;
 }
 
+std::string Pactl(const std::string& arguments) {
+    std::string output;
+    if (FILE* pipe = popen(("pactl " + arguments + " 2>&1").c_str(), "r")) {
+        for (int c; (c = std::fgetc(pipe)) != EOF;)
+            output += static_cast<char>(c);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::uint32_t SourceVolume(const std::string& source) {
+    // "Volume: mono: 49152 /  75% / -7.50 dB"
+    const std::string volume = Pactl("get-source-volume " + source);
+    const std::size_t colon = volume.find(':', volume.find(':') + 1);
+    return colon == std::string::npos
+               ? 0
+               : static_cast<std::uint32_t>(std::strtoul(volume.c_str() + colon + 1, nullptr, 10));
+}
+
 std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,
                                        std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bytesPerSecond * seconds) &

@@ -41,6 +41,11 @@ bool PulseServerAvailable();
 // Waits until the server has Count record streams on its sources; false after TimeoutMs.
 bool WaitForRecordStreams(int count, int timeoutMs = 5000);
 
+// What pactl prints for Arguments, run against the private sound server.
+std::string Pactl(const std::string& arguments);
+// The raw volume of the first channel of a source (65536 is full volume).
+std::uint32_t SourceVolume(const std::string& source);
+
 // Seconds of samples that never repeat within the run (a 16-bit pseudo-random sequence), for
 // a source of BytesPerSecond.
 std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,

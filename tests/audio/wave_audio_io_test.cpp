@@ -1,4 +1,5 @@
 // Wave device behaviour that needs no sound server.
+#include "audio/audio_mixer.h"
 #include "audio/stock_audio_recorder.h"
 #include "audio/wave_audio_errors.h"
 #include "platform/pulse/wave_in_device.h"
@@ -144,6 +145,45 @@ TEST(StockAudioRecorder, AFileThatCannotBeCreatedRaisesTheStreamError) {
     TStockAudioRecorder recorder;
     EXPECT_THROW(recorder.RecordToFile("/nonexistent-folder/x.wav"), EStreamError);
     EXPECT_FALSE(recorder.Active());
+}
+
+// Points the sound library at a server that is not there, for the life of the object.
+class TNoSoundServer {
+public:
+    TNoSoundServer() {
+        if (const char* server = std::getenv("PULSE_SERVER")) FSaved = server;
+        setenv("PULSE_SERVER", "unix:/nonexistent/vidmora-no-server", 1);
+    }
+    ~TNoSoundServer() {
+        if (FSaved.empty())
+            unsetenv("PULSE_SERVER");
+        else
+            setenv("PULSE_SERVER", FSaved.c_str(), 1);
+    }
+
+private:
+    std::string FSaved;
+};
+
+TEST(NoSoundServer, DevicesAndMixersFailQuietly) {
+    const TNoSoundServer none;
+    TAudioMixer mixer;
+    EXPECT_EQ(mixer.MixerCount(), 0u);
+    EXPECT_EQ(mixer.OpenResult(), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(mixer.MixerHandle(), nullptr);
+    EXPECT_EQ(mixer.LineCount(), 0);
+    EXPECT_EQ(mixer.DestinationName(), "");
+    EXPECT_EQ(mixer.DestinationLine().VolumePercent(), -1);
+    EXPECT_EQ(mixer.DestinationLine().SelectedSource(), -1);
+    mixer.DestinationLine().SetSelectedSource(0);
+    EXPECT_EQ(mixer.DestinationLine().LastError(), MIXERR_INVALCONTROL);
+
+    TWaveAudioIn device;
+    EXPECT_EQ(device.NumDevices(), 0u);
+    EXPECT_EQ(device.DeviceName(), "");
+    EXPECT_EQ(device.DeviceFormats(), 0u);
+    const WAVEFORMATEX format = StandardFormat(Mono16bit8000Hz);
+    EXPECT_EQ(TWaveInDevice::Query(WAVE_MAPPER, &format), MMSYSERR_NODRIVER);
 }
 
 } // namespace

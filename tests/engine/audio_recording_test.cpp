@@ -24,6 +24,8 @@ class AudioRecording : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
+        if (PulseServerAvailable())
+            Pactl("set-source-volume mic 100%"); // the samples pass unchanged
         log.Attach(recorder);
         PrepareRecorder(recorder, Area);
         recorder.SetUseAudioRecord(true);
@@ -125,3 +127,122 @@ TEST_F(AudioRecording, WithoutAnAudioFormatTheRecordingGoesOnSilentAndSaysSoOnce
 }
 
 } // namespace
+
+namespace {
+
+// The recorder's view of the mixer: the pipe sources "mic" and "mic48" and the monitor of the
+// null sink "speaker", at volumes each test sets.
+class AudioInputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        REQUIRE_PULSE();
+        Pactl("set-source-volume speaker.monitor 100%");
+        Pactl("set-source-volume mic 75%");
+        Pactl("set-source-volume mic48 40%");
+        Pactl("set-default-source mic");
+    }
+    void TearDown() override {
+        if (!PulseServerAvailable()) return;
+        Pactl("set-default-source mic");
+        for (const char* source : {"speaker.monitor", "mic", "mic48"})
+            Pactl(std::string("set-source-volume ") + source + " 100%");
+    }
+};
+
+TEST_F(AudioInputs, ListTheSourcesWithTheirVolumesAndTheSelectedOne) {
+    TOrvane recorder;
+    const std::vector<std::string> names = {"speaker.monitor", "mic", "mic48", "Recording Control"};
+    EXPECT_EQ(recorder.GetAudioInputs(), names);
+    EXPECT_EQ(recorder.AudioInputList(), names);
+    ASSERT_EQ(recorder.AudioInputInfo().size(), 4u);
+    const int volumes[] = {100, 75, 40, -1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(recorder.AudioInputInfo()[i].Name, names[i]);
+        EXPECT_EQ(recorder.AudioInputInfo()[i].Volume, volumes[i]) << names[i];
+        EXPECT_EQ(recorder.AudioInputInfo()[i].HasVolume, i < 3) << names[i];
+    }
+    EXPECT_EQ(recorder.AudioInputIndex(), 1);
+}
+
+TEST_F(AudioInputs, ASelectedSourceIsWhatTheNextRecordingHears) {
+    const TTestWindow window(Area, {0x336699});
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("mic48.avi").toStdString();
+    TOrvane recorder;
+    TEventLog log;
+    log.Attach(recorder);
+    PrepareRecorder(recorder, Area);
+    recorder.SetAudioInput("mic48");
+    EXPECT_EQ(recorder.AudioInputIndex(), 2);
+    EXPECT_EQ(Pactl("get-default-source"), "mic48\n");
+
+    recorder.SetUseAudioRecord(true);
+    recorder.SetAudioFormatIndex(Stereo16bit48000Hz - 1);
+    Pactl("set-source-volume mic48 100%"); // the samples pass unchanged
+    TPipeMicrophone mic48("VIDMORA_MIC48_FIFO", 48000 * 4);
+    ASSERT_TRUE(recorder.StartRecording(target));
+    ASSERT_TRUE(WaitForRecordStreams(1));
+    const TBytes fed = KnownSamples(48000 * 4, 1.5);
+    mic48.Feed(fed);
+    while (mic48.Fed() < fed.size())
+        RunFor(20);
+    mic48.Drain();
+    recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    ASSERT_TRUE(recorder.SaveSucceeded()) << ::testing::PrintToString(log.Entries());
+    const std::string sound = Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+    EXPECT_EQ(sound.size(), fed.size());
+    EXPECT_TRUE(TBytes(sound.begin(), sound.end()) == fed) << "the sound is not what mic48 was fed";
+}
+
+TEST_F(AudioInputs, VolumesAreSetInPercentAndStoredAsGiven) {
+    TOrvane recorder;
+    recorder.SetAudioInputVolume("mic", 50);
+    EXPECT_EQ(recorder.AudioInputInfo()[1].Volume, 50);
+    EXPECT_EQ(SourceVolume("mic"), 32768u);
+    recorder.GetAudioInputs();
+    EXPECT_EQ(recorder.AudioInputInfo()[1].Volume, 50);
+
+    recorder.SetAudioInputVolume("mic48", 150);
+    EXPECT_EQ(recorder.AudioInputInfo()[2].Volume, 150);
+    EXPECT_EQ(SourceVolume("mic48"), 65535u); // the mixer's maximum
+    // A name that no source has changes nothing.
+    recorder.SetAudioInputVolume("MIC", 10);
+    EXPECT_EQ(SourceVolume("mic"), 32768u);
+}
+
+} // namespace
+
+TEST(AudioFormats, TwentyFormatsAndTheDefaultIndexOnlyOnce) {
+    REQUIRE_DISPLAY();
+    TOrvane recorder;
+    // The constructor has asked once already.
+    EXPECT_EQ(recorder.AudioFormatIndex(), Mono16bit8000Hz - 1);
+    recorder.SetAudioFormatIndex(7);
+    const std::vector<std::string> formats = recorder.GetAudioFormats();
+    ASSERT_EQ(formats.size(), 20u);
+    EXPECT_EQ(recorder.GetAudioFormats().size(), 20u);
+    EXPECT_EQ(recorder.AudioFormatIndex(), 7);
+    EXPECT_EQ(formats.front(), "PCM: 8.000 kHz, 8 Bit, Mono");
+    EXPECT_EQ(formats[2], "PCM: 8.000 kHz, 16 Bit, Mono");
+    EXPECT_EQ(formats.back(), "PCM: 48.000 kHz, 16 Bit, Stereo");
+}
+
+TEST(AudioInputsWithoutServer, OneEmptyEntry) {
+    REQUIRE_DISPLAY();
+    std::string saved;
+    if (const char* server = std::getenv("PULSE_SERVER")) saved = server;
+    setenv("PULSE_SERVER", "unix:/nonexistent/vidmora-no-server", 1);
+    TOrvane recorder;
+    if (saved.empty())
+        unsetenv("PULSE_SERVER");
+    else
+        setenv("PULSE_SERVER", saved.c_str(), 1);
+    ASSERT_EQ(recorder.AudioInputInfo().size(), 1u);
+    EXPECT_EQ(recorder.AudioInputInfo()[0].Name, "");
+    EXPECT_EQ(recorder.AudioInputInfo()[0].Volume, -1);
+    EXPECT_FALSE(recorder.AudioInputInfo()[0].HasVolume);
+    EXPECT_EQ(recorder.AudioInputList(), std::vector<std::string>{""});
+    EXPECT_EQ(recorder.AudioInputIndex(), 0);
+}
