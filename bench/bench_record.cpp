@@ -1,7 +1,8 @@
 // Records the whole screen of $DISPLAY for a number of seconds, without compression or
 // compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's
 // x11grab does, and prints what it took:
-//   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the kernel> bytes <file size>
+//   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the
+//   kernel> bytes <file size>
 // CPU time counts every thread of the process from the start of the recording to its stop
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
 // then saved, measured and removed.
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
         recorder.SetAreaToScreen();
         recorder.GetVideoCompressors();
         for (int i = 0; i < recorder.CompressorCount(); ++i)
-            if (FourCCText(recorder.CompressorTable(i).fccHandler) == codec) recorder.SetSelectedCompressor(i);
+            if (FourCCText(recorder.CompressorTable(i).fccHandler) == codec)
+                recorder.SetSelectedCompressor(i);
         if (recorder.SelectedCompressor() == -1) {
             std::fprintf(stderr, "no codec %s for this screen\n", codec.c_str());
             return 1;

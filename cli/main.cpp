@@ -216,8 +216,8 @@ int main(int argc, char** argv) {
         if (options.ListCodecs) {
             for (int i = 0; i < recorder.CompressorCount(); ++i) {
                 const ICINFO& entry = recorder.CompressorTable(i);
-                std::cout << FourCCText(entry.fccHandler) << "  " << IcText(entry.szName, 16) << "  "
-                          << IcText(entry.szDescription, 128) << "\n";
+                std::cout << FourCCText(entry.fccHandler) << "  " << IcText(entry.szName, 16)
+                          << "  " << IcText(entry.szDescription, 128) << "\n";
             }
             return 0;
         }

@@ -26,8 +26,10 @@ int TOrvane::ChooseCodec(TDibHandle& dib) {
         UseDefaultCodec();
         return 1;
     }
-    const ICINFO entry = selected >= 0 && selected < FCompressorCount ? FCompressorTable[selected] : ICINFO{};
-    HIC codec = entry.fccHandler != 0 ? ICOpen(entry.fccType, entry.fccHandler, ICMODE_QUERY) : nullptr;
+    const ICINFO entry =
+        selected >= 0 && selected < FCompressorCount ? FCompressorTable[selected] : ICINFO{};
+    HIC codec =
+        entry.fccHandler != 0 ? ICOpen(entry.fccType, entry.fccHandler, ICMODE_QUERY) : nullptr;
     if (!codec) {
         if (!Ask(QuestionB)) return UserAbort();
         UseDefaultCodec();

@@ -17,7 +17,8 @@ template <class Work> void WithCodec(const ICINFO& entry, Work work) {
 std::vector<std::string> TOrvane::GetVideoCompressors() {
     // The sample frame: without it (no screen) every codec refuses the missing format.
     const TRect area = FScreenArea.Rect();
-    TDibHandle sample = GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
+    TDibHandle sample =
+        GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
     int count = 0;
     for (std::uint32_t i = 0; i <= 50; ++i) {
         ICINFO& entry = FCompressorTable[count];
@@ -38,7 +39,8 @@ std::vector<std::string> TOrvane::GetVideoCompressors() {
 }
 
 void TOrvane::CompressorAbout(std::uint8_t Index, QWidget* ParentWindow) {
-    if (Index < FCompressorCount) WithCodec(FCompressorTable[Index], [&](HIC codec) { ICAbout(codec, ParentWindow); });
+    if (Index < FCompressorCount)
+        WithCodec(FCompressorTable[Index], [&](HIC codec) { ICAbout(codec, ParentWindow); });
 }
 
 void TOrvane::CompressorConfigure(std::uint8_t Index, QWidget* ParentWindow) {

@@ -157,8 +157,8 @@ int TOrvane::RecordVideo(const std::string& fileName) {
     }
 
     const TTypeRecord recordType = FRecordType;
-    if ((recordType == CompressOnFly || recordType == CompressAfterRecord) && !FDefaultCodecForced &&
-        ChooseCodec(dib) == 0)
+    if ((recordType == CompressOnFly || recordType == CompressAfterRecord) &&
+        !FDefaultCodecForced && ChooseCodec(dib) == 0)
         return 0;
 
     bool error = false;

@@ -151,7 +151,8 @@ TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
         if (error == AVIERR_OK) error = TTrackWriter(tracks, progress).Run();
         // Compressors hand over what they hold before the file is finished.
         for (TSaveTrack& track : tracks)
-            if (const TAviResult flushed = track.Target->Flush(); error == AVIERR_OK) error = flushed;
+            if (const TAviResult flushed = track.Target->Flush(); error == AVIERR_OK)
+                error = flushed;
         tracks.clear();
         const TAviResult closed = file->Close();
         return error != AVIERR_OK ? error : closed;

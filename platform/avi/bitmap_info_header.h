@@ -22,4 +22,9 @@ struct BITMAPINFOHEADER {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
+// Bytes of one row of Width pixels at BitCount bits, padded to 32 bits.
+constexpr std::int64_t DibRowBytes(int width, int bitCount) {
+    return ((static_cast<std::int64_t>(width) * bitCount + 31) / 32) * 4;
+}
+
 } // namespace vidmora

@@ -39,7 +39,8 @@ constexpr int QueuedFrames = 3;
 
 class TCompressingStream final : public TAviStream {
 public:
-    TCompressingStream(TAviStream& plain, std::shared_ptr<TVideoCodec> codec, const TCompressSettings& settings)
+    TCompressingStream(TAviStream& plain, std::shared_ptr<TVideoCodec> codec,
+                       const TCompressSettings& settings)
         : FPlain(plain), FCodec(std::move(codec)), FSettings(settings) {}
 
     ~TCompressingStream() override { Flush(); }
@@ -47,21 +48,24 @@ public:
     TAviResult SetFormat(std::int64_t position, const void* format, std::int64_t size) override {
         if (FEncoder) return AVIERR_UNSUPPORTED;
         if (position != 0) return AVIERR_UNSUPPORTED;
-        if (!format || size < static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER))) return AVIERR_BADPARAM;
+        if (!format || size < static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)))
+            return AVIERR_BADPARAM;
         const auto* bytes = static_cast<const std::uint8_t*>(format);
         const std::vector<std::uint8_t> input(bytes, bytes + size);
         BITMAPINFOHEADER header;
         std::memcpy(&header, bytes, sizeof header);
         if (!FCodec->Accepts(header)) return AVIERR_BADFORMAT;
         TAviResult error = AVIERR_OK;
-        std::unique_ptr<TFrameEncoder> encoder = FCodec->MakeEncoder(input, FSettings, QueuedFrames, error);
+        std::unique_ptr<TFrameEncoder> encoder =
+            FCodec->MakeEncoder(input, FSettings, QueuedFrames, error);
         if (!encoder) return error;
         const std::vector<std::uint8_t>& output = encoder->OutputFormat();
         error = FPlain.SetFormat(0, output.data(), static_cast<std::int64_t>(output.size()));
         if (error != AVIERR_OK) return error;
         FEncoder = std::move(encoder);
-        FFrameSize = ((static_cast<std::int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4 * header.biHeight;
-        for (int slot = 0; slot < QueuedFrames; ++slot) FFreeSlots.push_back(slot);
+        FFrameSize = DibRowBytes(header.biWidth, header.biBitCount) * header.biHeight;
+        for (int slot = 0; slot < QueuedFrames; ++slot)
+            FFreeSlots.push_back(slot);
         FWorker = std::thread([this] { CompressFrames(); });
         return AVIERR_OK;
     }
@@ -76,7 +80,8 @@ public:
     TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
                          const std::vector<TFileSpan>& spans, std::uint32_t) override {
         std::int64_t size = 0;
-        for (const TFileSpan& span : spans) size += span.Size;
+        for (const TFileSpan& span : spans)
+            size += span.Size;
         if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
         if (size == 0) return NoteEmptyFrame(start);
         FStaging.resize(static_cast<std::size_t>(FFrameSize)); // kept from frame to frame
@@ -102,13 +107,16 @@ public:
         std::unique_lock lock(FLock);
         if (FError == AVIERR_OK) {
             lock.unlock();
-            const TAviResult finished = FEncoder->Finish([this](auto... packet) { return KeepPacket(packet...); });
+            const TAviResult finished =
+                FEncoder->Finish([this](TPacket packet) { return KeepPacket(std::move(packet)); });
             lock.lock();
             if (FError == AVIERR_OK) FError = finished;
         }
-        if (const TAviResult written = WriteFinishedPackets(lock); FError == AVIERR_OK) FError = written;
+        if (const TAviResult written = WriteFinishedPackets(lock); FError == AVIERR_OK)
+            FError = written;
         // Empty frames at the end keep the stream's length.
-        if (FError == AVIERR_OK && FLastPosition >= static_cast<std::int64_t>(FPlain.Info().dwLength))
+        if (FError == AVIERR_OK &&
+            FLastPosition >= static_cast<std::int64_t>(FPlain.Info().dwLength))
             FError = FPlain.Write(FLastPosition, 1, nullptr, 0, 0);
         return FError;
     }
@@ -118,15 +126,10 @@ private:
         int Slot;
         std::int64_t Position;
     };
-    struct TPacket {
-        std::int64_t Position;
-        std::vector<std::uint8_t> Data;
-        bool Key;
-    };
-
     TAviResult CheckWrite(std::int64_t start, std::int64_t samples, std::int64_t size) const {
         if (!FEncoder || !FWorker.joinable()) return AVIERR_BADHANDLE;
-        if (samples != 1 || start <= FLastPosition || (size != 0 && size != FFrameSize)) return AVIERR_BADPARAM;
+        if (samples != 1 || start <= FLastPosition || (size != 0 && size != FFrameSize))
+            return AVIERR_BADPARAM;
         return AVIERR_OK;
     }
 
@@ -148,7 +151,9 @@ private:
                 FFreeSlots.pop_back();
                 return AVIERR_OK;
             }
-            FChanged.wait(lock, [this] { return !FFreeSlots.empty() || !FPackets.empty() || FError != AVIERR_OK; });
+            FChanged.wait(lock, [this] {
+                return !FFreeSlots.empty() || !FPackets.empty() || FError != AVIERR_OK;
+            });
         }
     }
 
@@ -176,11 +181,10 @@ private:
             TPacket packet = std::move(FPackets.front());
             FPackets.pop_front();
             lock.unlock();
-            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data.data(),
-                                                   static_cast<std::int64_t>(packet.Data.size()),
+            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data, packet.Size,
                                                    packet.Key ? AVIIF_KEYFRAME : 0);
+            packet.Owner.reset();
             lock.lock();
-            FSpareBuffers.push_back(std::move(packet.Data));
             if (result != AVIERR_OK) {
                 if (FError == AVIERR_OK) FError = result;
                 return result;
@@ -189,18 +193,11 @@ private:
         return AVIERR_OK;
     }
 
-    // Packets wait for the writing thread in buffers that are used again, so that steady
-    // recording allocates nothing per frame.
-    TAviResult KeepPacket(std::int64_t position, const std::uint8_t* data, std::int64_t size, bool key) {
+    // Packets wait for the writing thread.
+    TAviResult KeepPacket(TPacket packet) {
         {
             std::lock_guard guard(FLock);
-            std::vector<std::uint8_t> buffer;
-            if (!FSpareBuffers.empty()) {
-                buffer = std::move(FSpareBuffers.back());
-                FSpareBuffers.pop_back();
-            }
-            buffer.assign(data, data + size);
-            FPackets.push_back({position, std::move(buffer), key});
+            FPackets.push_back(std::move(packet));
         }
         FChanged.notify_all();
         return AVIERR_OK;
@@ -208,7 +205,7 @@ private:
 
     // The worker thread: compresses the queued frames in order until Flush stops it.
     void CompressFrames() {
-        const TPacketSink sink = [this](auto... packet) { return KeepPacket(packet...); };
+        const TPacketSink sink = [this](TPacket packet) { return KeepPacket(std::move(packet)); };
         std::unique_lock lock(FLock);
         for (;;) {
             FChanged.wait(lock, [this] { return !FQueue.empty() || FStopping; });
@@ -218,7 +215,8 @@ private:
             const bool failed = FError != AVIERR_OK;
             lock.unlock();
             // After a failure the frames still queued are let go.
-            const TAviResult result = failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, sink);
+            const TAviResult result =
+                failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, sink);
             lock.lock();
             if (result != AVIERR_OK && FError == AVIERR_OK) FError = result;
             FFreeSlots.push_back(frame.Slot);
@@ -239,7 +237,6 @@ private:
     std::vector<int> FFreeSlots;
     std::deque<TQueuedFrame> FQueue;
     std::deque<TPacket> FPackets;
-    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
     TAviResult FError = AVIERR_OK;
     bool FStopping = false;
     std::thread FWorker;

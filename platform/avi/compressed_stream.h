@@ -26,9 +26,10 @@ struct TAviCompressOptions {
 //
 // Frames are compressed on a worker thread, fed through a short queue: Write makes the frame
 // ready for the codec (its pixel format) and returns while the frames before it are being
-// compressed, and waits only while the queue is full. Compressed frames go to Plain at the positions of their frames, key frames flagged,
-// on the thread that writes (Write, WriteFrom, Flush), so Plain's file sees one thread. A failure
-// of the codec comes back from a later Write or from Flush as AVIERR_COMPRESSOR.
+// compressed, and waits only while the queue is full. Compressed frames go to Plain at the
+// positions of their frames, key frames flagged, on the thread that writes (Write, WriteFrom,
+// Flush), so Plain's file sees one thread. A failure of the codec comes back from a later Write or
+// from Flush as AVIERR_COMPRESSOR.
 std::unique_ptr<TAviStream>
 MakeCompressedStream(TAviStream& plain, const TAviCompressOptions& options, TAviResult& error);
 

@@ -24,7 +24,8 @@ template <std::size_t N> void PutText(char16_t (&field)[N], const std::string& t
 } // namespace
 
 bool ICInfo(std::uint32_t fccType, std::uint32_t index, ICINFO& info) {
-    const std::shared_ptr<TVideoCodec> codec = fccType == ICTYPE_VIDEO ? VideoCodecAt(index) : nullptr;
+    const std::shared_ptr<TVideoCodec> codec =
+        fccType == ICTYPE_VIDEO ? VideoCodecAt(index) : nullptr;
     if (!codec) return false;
     std::memset(&info, 0, sizeof info);
     info.dwSize = sizeof info;
@@ -34,12 +35,15 @@ bool ICInfo(std::uint32_t fccType, std::uint32_t index, ICINFO& info) {
 }
 
 HIC ICOpen(std::uint32_t fccType, std::uint32_t fccHandler, std::uint32_t) {
-    std::shared_ptr<TVideoCodec> codec = fccType == ICTYPE_VIDEO ? FindVideoCodec(fccHandler) : nullptr;
+    std::shared_ptr<TVideoCodec> codec =
+        fccType == ICTYPE_VIDEO ? FindVideoCodec(fccHandler) : nullptr;
     if (!codec || !codec->Available()) return nullptr;
     return new TIcOpen{std::move(codec)};
 }
 
-void ICClose(HIC codec) { delete codec; }
+void ICClose(HIC codec) {
+    delete codec;
+}
 
 std::uint32_t ICGetInfo(HIC codec, ICINFO* info, std::uint32_t size) {
     if (!codec || !info) return 0;
@@ -55,14 +59,17 @@ std::uint32_t ICGetInfo(HIC codec, ICINFO* info, std::uint32_t size) {
     return written;
 }
 
-std::intptr_t ICSendMessage(HIC codec, std::uint32_t message, std::intptr_t first, std::intptr_t second) {
+std::intptr_t ICSendMessage(HIC codec, std::uint32_t message, std::intptr_t first,
+                            std::intptr_t second) {
     if (!codec) return ICERR_UNSUPPORTED;
     TVideoCodec& target = *codec->Codec;
     switch (message) {
     case ICM_ABOUT:
     case ICM_CONFIGURE: {
         const bool about = message == ICM_ABOUT;
-        if (first == -1 && second == 1) return (about ? target.HasAbout() : target.HasConfigure()) ? ICERR_OK : ICERR_UNSUPPORTED;
+        if (first == -1 && second == 1)
+            return (about ? target.HasAbout() : target.HasConfigure()) ? ICERR_OK
+                                                                       : ICERR_UNSUPPORTED;
         if (!(about ? target.HasAbout() : target.HasConfigure())) return ICERR_UNSUPPORTED;
         auto* parent = reinterpret_cast<QWidget*>(first);
         if (about)
@@ -82,7 +89,9 @@ std::intptr_t ICSendMessage(HIC codec, std::uint32_t message, std::intptr_t firs
     }
 }
 
-bool ICQueryAbout(HIC codec) { return ICSendMessage(codec, ICM_ABOUT, -1, ICMF_ABOUT_QUERY) == ICERR_OK; }
+bool ICQueryAbout(HIC codec) {
+    return ICSendMessage(codec, ICM_ABOUT, -1, ICMF_ABOUT_QUERY) == ICERR_OK;
+}
 
 std::intptr_t ICAbout(HIC codec, QWidget* parent) {
     return ICSendMessage(codec, ICM_ABOUT, reinterpret_cast<std::intptr_t>(parent), 0);
@@ -96,14 +105,16 @@ std::intptr_t ICConfigure(HIC codec, QWidget* parent) {
     return ICSendMessage(codec, ICM_CONFIGURE, reinterpret_cast<std::intptr_t>(parent), 0);
 }
 
-std::intptr_t ICCompressQuery(HIC codec, const BITMAPINFOHEADER* input, const BITMAPINFOHEADER* output) {
+std::intptr_t ICCompressQuery(HIC codec, const BITMAPINFOHEADER* input,
+                              const BITMAPINFOHEADER* output) {
     return ICSendMessage(codec, ICM_COMPRESS_QUERY, reinterpret_cast<std::intptr_t>(input),
                          reinterpret_cast<std::intptr_t>(output));
 }
 
 std::string IcText(const char16_t* field, std::size_t capacity) {
     std::size_t length = 0;
-    while (length < capacity && field[length] != 0) ++length;
+    while (length < capacity && field[length] != 0)
+        ++length;
     return QString::fromUtf16(field, static_cast<qsizetype>(length)).toStdString();
 }
 

@@ -14,7 +14,9 @@ namespace vidmora {
 class TVideoCodec;
 
 // The 32-bit code of four characters, the first in the lowest byte.
-constexpr std::uint32_t mmioFOURCC(char c0, char c1, char c2, char c3) { return MakeFourCC(c0, c1, c2, c3); }
+constexpr std::uint32_t mmioFOURCC(char c0, char c1, char c2, char c3) {
+    return MakeFourCC(c0, c1, c2, c3);
+}
 
 inline constexpr std::uint32_t ICTYPE_VIDEO = mmioFOURCC('v', 'i', 'd', 'c');
 inline constexpr std::uint32_t ICMODE_QUERY = 4;
@@ -57,13 +59,15 @@ std::uint32_t ICGetInfo(HIC codec, ICINFO* info, std::uint32_t size);
 // flag asks whether there is a dialog, else First is the parent QWidget* of the dialog to show.
 // ICM_COMPRESS_QUERY: First is the input's BITMAPINFOHEADER*, Second an output format (0 for
 // any). Unknown messages answer ICERR_UNSUPPORTED.
-std::intptr_t ICSendMessage(HIC codec, std::uint32_t message, std::intptr_t first, std::intptr_t second);
+std::intptr_t ICSendMessage(HIC codec, std::uint32_t message, std::intptr_t first,
+                            std::intptr_t second);
 
 bool ICQueryAbout(HIC codec);
 std::intptr_t ICAbout(HIC codec, QWidget* parent);
 bool ICQueryConfigure(HIC codec);
 std::intptr_t ICConfigure(HIC codec, QWidget* parent);
-std::intptr_t ICCompressQuery(HIC codec, const BITMAPINFOHEADER* input, const BITMAPINFOHEADER* output);
+std::intptr_t ICCompressQuery(HIC codec, const BITMAPINFOHEADER* input,
+                              const BITMAPINFOHEADER* output);
 
 // The text of a UTF-16 field of ICINFO.
 std::string IcText(const char16_t* field, std::size_t capacity);

@@ -30,7 +30,8 @@ int QualityOnScale(int quality, int best, int worst) {
 }
 
 // Motion JPEG and MPEG-4 part 2: a fixed quantiser, 2 (visually lossless) to 31.
-void FixedQuantiser(AVCodecContext& context, AVDictionary*&, const TCompressSettings& settings, const std::string&) {
+void FixedQuantiser(AVCodecContext& context, AVDictionary*&, const TCompressSettings& settings,
+                    const std::string&) {
     context.flags |= AV_CODEC_FLAG_QSCALE;
     context.global_quality = FF_QP2LAMBDA * QualityOnScale(settings.Quality, 2, 31);
 }
@@ -43,40 +44,61 @@ void MotionJpeg(AVCodecContext& context, AVDictionary*& options, const TCompress
 
 // x264's constant rate factor, 18 (visually lossless) to 51, with no B-frames so that frames
 // come out in stream order, one packet per frame.
-void X264(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings, const std::string& preset) {
+void X264(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
+          const std::string& preset) {
     context.max_b_frames = 0;
     av_dict_set(&options, "preset", preset.c_str(), 0);
     av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 18, 51), 0);
 }
 
-void EncoderDefaults(AVCodecContext&, AVDictionary*&, const TCompressSettings&, const std::string&) {}
+void EncoderDefaults(AVCodecContext&, AVDictionary*&, const TCompressSettings&,
+                     const std::string&) {}
 
-AVPixelFormat Yuv420(int) { return AV_PIX_FMT_YUV420P; }
-AVPixelFormat JpegYuv420(int) { return AV_PIX_FMT_YUVJ420P; }
-AVPixelFormat Rgb555(int) { return AV_PIX_FMT_RGB555LE; }
-AVPixelFormat Bgr0(int) { return AV_PIX_FMT_BGR0; }
-AVPixelFormat Rgb24(int) { return AV_PIX_FMT_RGB24; }
-AVPixelFormat PlanarRgb(int) { return AV_PIX_FMT_GBRP; }
+AVPixelFormat Yuv420(int) {
+    return AV_PIX_FMT_YUV420P;
+}
+AVPixelFormat JpegYuv420(int) {
+    return AV_PIX_FMT_YUVJ420P;
+}
+AVPixelFormat Rgb555(int) {
+    return AV_PIX_FMT_RGB555LE;
+}
+AVPixelFormat Bgr0(int) {
+    return AV_PIX_FMT_BGR0;
+}
+AVPixelFormat Rgb24(int) {
+    return AV_PIX_FMT_RGB24;
+}
+AVPixelFormat PlanarRgb(int) {
+    return AV_PIX_FMT_GBRP;
+}
 // ZMBV keeps 8-bit frames with their palette and 16-bit ones at 5-5-5.
 AVPixelFormat ZmbvFormat(int bitCount) {
     return bitCount == 8 ? AV_PIX_FMT_PAL8 : bitCount == 16 ? AV_PIX_FMT_RGB555LE : AV_PIX_FMT_BGR0;
 }
-AVPixelFormat PngFormat(int bitCount) { return bitCount == 8 ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_RGB24; }
+AVPixelFormat PngFormat(int bitCount) {
+    return bitCount == 8 ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_RGB24;
+}
 
-// The enumeration order: the first is the best default for recording the screen.
+// The enumeration order, measured at 1920x1080 on two cores: H.264 records in real time with
+// small files that every player plays, so it is the default; then the real-time lossless
+// Ut Video, then the others by their speed.
 const TLibavCodecKind Kinds[] = {
     {"H264", "H.264", "H.264 / AVC (x264)", "libx264", 2, 1, 24, Yuv420, X264},
-    {"ULRG", "Ut Video RGB", "Ut Video lossless RGB", "utvideo", 1, 1, 24, PlanarRgb, EncoderDefaults},
-    {"FFV1", "FFV1", "FFV1 lossless video", "ffv1", 1, 1, 24, Bgr0, EncoderDefaults},
-    {"ZMBV", "ZMBV", "Zip Motion Blocks Video (lossless)", "zmbv", 1, 1, 24, ZmbvFormat, EncoderDefaults},
+    {"ULRG", "Ut Video RGB", "Ut Video lossless RGB", "utvideo", 1, 1, 24, PlanarRgb,
+     EncoderDefaults},
     {"MJPG", "Motion JPEG", "Motion JPEG", "mjpeg", 2, 1, 24, JpegYuv420, MotionJpeg},
+    {"ZMBV", "ZMBV", "Zip Motion Blocks Video (lossless)", "zmbv", 1, 1, 24, ZmbvFormat,
+     EncoderDefaults},
+    {"FFV1", "FFV1", "FFV1 lossless video", "ffv1", 1, 1, 24, Bgr0, EncoderDefaults},
     {"HFYU", "Huffyuv", "Huffyuv lossless video", "huffyuv", 1, 1, 24, Rgb24, EncoderDefaults},
-    {"MPNG", "PNG", "PNG images (lossless)", "png", 1, 1, 24, PngFormat, EncoderDefaults},
     {"FMP4", "MPEG-4", "MPEG-4 Part 2 video", "mpeg4", 2, 1, 24, Yuv420, FixedQuantiser},
+    {"MPNG", "PNG", "PNG images (lossless)", "png", 1, 1, 24, PngFormat, EncoderDefaults},
     {"MSVC", "MS Video 1", "Microsoft Video 1", "msvideo1", 1, 4, 16, Rgb555, EncoderDefaults},
 };
 
-const char* const X264Presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium"};
+const char* const X264Presets[] = {"ultrafast", "superfast", "veryfast",
+                                   "faster",    "fast",      "medium"};
 
 class TLibavCodec final : public TVideoCodec {
 public:
@@ -88,14 +110,17 @@ public:
     std::string Name() const override { return FKind.Name; }
     std::string Description() const override { return FKind.Description; }
     std::string Driver() const override { return std::string("libavcodec ") + FKind.Encoder; }
-    bool Available() const override { return avcodec_find_encoder_by_name(FKind.Encoder) != nullptr; }
+    bool Available() const override {
+        return avcodec_find_encoder_by_name(FKind.Encoder) != nullptr;
+    }
 
     bool Accepts(const BITMAPINFOHEADER& input) const override {
         const int bits = input.biBitCount;
         // Bottom-up uncompressed frames of the four depths a frame DIB has.
-        return input.biSize >= sizeof(BITMAPINFOHEADER) && input.biCompression == 0 && input.biPlanes == 1 &&
-               (bits == 8 || bits == 16 || bits == 24 || bits == 32) && input.biWidth > 0 && input.biHeight > 0 &&
-               input.biWidth <= 16384 && input.biHeight <= 16384 && input.biWidth % FKind.SizeMultiple == 0 &&
+        return input.biSize >= sizeof(BITMAPINFOHEADER) && input.biCompression == 0 &&
+               input.biPlanes == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
+               input.biWidth > 0 && input.biHeight > 0 && input.biWidth <= 16384 &&
+               input.biHeight <= 16384 && input.biWidth % FKind.SizeMultiple == 0 &&
                input.biHeight % FKind.SizeMultiple == 0;
     }
 
@@ -105,13 +130,13 @@ public:
     void About(QWidget* parent) override {
         const AVCodec* encoder = avcodec_find_encoder_by_name(FKind.Encoder);
         const unsigned version = avcodec_version();
-        QMessageBox::about(parent, QStringLiteral("About %1").arg(FKind.Name),
-                           QStringLiteral("%1\nFourCC: %2\nEncoder: %3 (libavcodec %4.%5.%6)")
-                               .arg(FKind.Description, FKind.FourCC,
-                                    encoder ? encoder->long_name : FKind.Encoder)
-                               .arg(version >> 16)
-                               .arg((version >> 8) & 0xFF)
-                               .arg(version & 0xFF));
+        QMessageBox::about(
+            parent, QStringLiteral("About %1").arg(FKind.Name),
+            QStringLiteral("%1\nFourCC: %2\nEncoder: %3 (libavcodec %4.%5.%6)")
+                .arg(FKind.Description, FKind.FourCC, encoder ? encoder->long_name : FKind.Encoder)
+                .arg(version >> 16)
+                .arg((version >> 8) & 0xFF)
+                .arg(version & 0xFF));
     }
 
     void Configure(QWidget* parent) override {
@@ -120,9 +145,11 @@ public:
         dialog.setWindowTitle(QStringLiteral("Configure %1").arg(FKind.Name));
         auto* presets = new QComboBox(&dialog);
         presets->setObjectName(QStringLiteral("Preset"));
-        for (const char* preset : X264Presets) presets->addItem(QString::fromLatin1(preset));
+        for (const char* preset : X264Presets)
+            presets->addItem(QString::fromLatin1(preset));
         presets->setCurrentText(QString::fromStdString(Preset()));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         auto* layout = new QFormLayout(&dialog);
@@ -167,7 +194,8 @@ std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs() {
     // Encoders report their statistics and notes on the log; only errors are for the user.
     av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<TVideoCodec>> codecs;
-    for (const TLibavCodecKind& kind : Kinds) codecs.push_back(std::make_shared<TLibavCodec>(kind));
+    for (const TLibavCodecKind& kind : Kinds)
+        codecs.push_back(std::make_shared<TLibavCodec>(kind));
     return codecs;
 }
 

@@ -9,27 +9,29 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace vidmora {
 
 namespace {
 
-std::int64_t RowBytes(int width, int bitCount) { return ((static_cast<std::int64_t>(width) * bitCount + 31) / 32) * 4; }
-
-int RoundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+int RoundUp(int value, int multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 class TLibavEncoder final : public TFrameEncoder {
 public:
     ~TLibavEncoder() override {
         sws_freeContext(FScaler);
-        for (AVFrame*& frame : FFrames) av_frame_free(&frame);
+        for (AVFrame*& frame : FFrames)
+            av_frame_free(&frame);
         av_packet_free(&FPacket);
         avcodec_free_context(&FContext);
     }
 
-    bool Open(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format, const TCompressSettings& settings,
-              const std::string& preset, int pictures) {
+    bool Open(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
+              const TCompressSettings& settings, const std::string& preset, int pictures) {
         BITMAPINFOHEADER input;
         std::memcpy(&input, format.data(), sizeof input);
         FWidth = input.biWidth;
@@ -41,7 +43,8 @@ public:
             // A DIB colour entry is blue, green, red, 0; libavcodec's is the same word with alpha.
             for (int i = 0; i < 256; ++i) {
                 std::uint32_t entry = 0;
-                if (paletteAt + 4 * (i + 1) <= format.size()) std::memcpy(&entry, &format[paletteAt + 4 * i], 4);
+                if (paletteAt + 4 * (i + 1) <= format.size())
+                    std::memcpy(&entry, &format[paletteAt + 4 * i], 4);
                 FPalette[i] = entry | 0xFF000000u;
             }
         }
@@ -62,14 +65,18 @@ public:
         if (opened < 0) return false;
 
         if (FContext->pix_fmt != FSourceFormat) {
-            FScaler = sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight, FContext->pix_fmt, SWS_BICUBIC,
-                                     nullptr, nullptr, nullptr);
+            FScaler = sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight,
+                                     FContext->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
             if (!FScaler) return false;
         }
         FPacket = av_packet_alloc();
         if (!FPacket) return false;
-        // Reference-counted pictures: the encoder keeps a reference instead of a copy.
-        for (int i = 0; i < pictures; ++i) {
+        // Reference-counted frames: the encoder keeps a reference instead of a copy. An encoder
+        // with frame threads holds on to a frame for a while after it was sent, so there are
+        // enough frames that the next one taken in turn is free again.
+        FPictureFrames.assign(static_cast<std::size_t>(pictures), 0);
+        const int frames = pictures + std::max(FContext->thread_count, 1) + 1;
+        for (int i = 0; i < frames; ++i) {
             AVFrame* frame = av_frame_alloc();
             if (!frame) return false;
             FFrames.push_back(frame);
@@ -86,30 +93,37 @@ public:
         output.biHeight = FContext->height;
         output.biPlanes = 1;
         output.biBitCount = static_cast<std::uint16_t>(kind.CodedBitCount);
-        output.biCompression = MakeFourCC(kind.FourCC[0], kind.FourCC[1], kind.FourCC[2], kind.FourCC[3]);
-        output.biSizeImage = static_cast<std::uint32_t>(RowBytes(FContext->width, 24) * FContext->height);
+        output.biCompression =
+            MakeFourCC(kind.FourCC[0], kind.FourCC[1], kind.FourCC[2], kind.FourCC[3]);
+        output.biSizeImage =
+            static_cast<std::uint32_t>(DibRowBytes(FContext->width, 24) * FContext->height);
         FOutputFormat.resize(sizeof output + extra);
         std::memcpy(FOutputFormat.data(), &output, sizeof output);
-        if (extra > 0) std::memcpy(FOutputFormat.data() + sizeof output, FContext->extradata, extra);
+        if (extra > 0)
+            std::memcpy(FOutputFormat.data() + sizeof output, FContext->extradata, extra);
         return true;
     }
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
 
     TAviResult Prepare(int picture, const std::uint8_t* bits) override {
-        AVFrame* frame = FFrames[picture];
-        // The encoder may still hold the picture's last frame: then it gets a new buffer.
+        FPictureFrames[picture] = FNextFrame;
+        AVFrame* frame = FFrames[FNextFrame];
+        FNextFrame = (FNextFrame + 1) % static_cast<int>(FFrames.size());
+        // Should the encoder still hold the frame, it gets a new buffer.
         if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
         // DIB rows lie bottom-up: the top row is the last one, and rows go backwards.
-        const std::int64_t stride = RowBytes(FWidth, FBitCount);
-        const std::uint8_t* source[4] = {bits + stride * (FHeight - 1),
-                                         FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
+        const std::int64_t stride = DibRowBytes(FWidth, FBitCount);
+        const std::uint8_t* source[4] = {
+            bits + stride * (FHeight - 1),
+            FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
         const int sourceStrides[4] = {static_cast<int>(-stride), 0};
         if (FScaler) {
             sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame->data, frame->linesize);
         } else {
-            av_image_copy_plane(frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
-                                static_cast<int>(std::min<std::int64_t>(stride, frame->linesize[0])), FHeight);
+            av_image_copy_plane(
+                frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
+                static_cast<int>(std::min<std::int64_t>(stride, frame->linesize[0])), FHeight);
             if (FBitCount == 8) std::memcpy(frame->data[1], FPalette, sizeof FPalette);
         }
         PadEdges(*frame);
@@ -117,8 +131,9 @@ public:
     }
 
     TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) override {
-        FFrames[picture]->pts = position;
-        if (avcodec_send_frame(FContext, FFrames[picture]) < 0) return AVIERR_COMPRESSOR;
+        AVFrame* frame = FFrames[FPictureFrames[picture]];
+        frame->pts = position;
+        if (avcodec_send_frame(FContext, frame) < 0) return AVIERR_COMPRESSOR;
         return ReceivePackets(sink);
     }
 
@@ -137,7 +152,8 @@ private:
             for (int x = FWidth; x < FContext->width; ++x)
                 std::memcpy(row + x * pixelBytes, row + (FWidth - 1) * pixelBytes, pixelBytes);
         }
-        const std::uint8_t* last = frame.data[0] + static_cast<std::ptrdiff_t>(FHeight - 1) * frame.linesize[0];
+        const std::uint8_t* last =
+            frame.data[0] + static_cast<std::ptrdiff_t>(FHeight - 1) * frame.linesize[0];
         for (int y = FHeight; y < FContext->height; ++y)
             std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], last,
                         static_cast<std::size_t>(FContext->width) * pixelBytes);
@@ -148,9 +164,16 @@ private:
             const int received = avcodec_receive_packet(FContext, FPacket);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return AVIERR_OK;
             if (received < 0) return AVIERR_COMPRESSOR;
-            const TAviResult written =
-                sink(FPacket->pts, FPacket->data, FPacket->size, (FPacket->flags & AV_PKT_FLAG_KEY) != 0);
-            av_packet_unref(FPacket);
+            // The packet's buffer moves on with it.
+            AVPacket* kept = av_packet_alloc();
+            if (!kept) return AVIERR_MEMORY;
+            av_packet_move_ref(kept, FPacket);
+            const std::shared_ptr<const void> owner(kept, [](const void* packet) {
+                auto* freed = static_cast<AVPacket*>(const_cast<void*>(packet));
+                av_packet_free(&freed);
+            });
+            const TAviResult written = sink(
+                {kept->pts, kept->data, kept->size, (kept->flags & AV_PKT_FLAG_KEY) != 0, owner});
             if (written != AVIERR_OK) return written;
         }
     }
@@ -161,6 +184,8 @@ private:
     AVCodecContext* FContext = nullptr;
     SwsContext* FScaler = nullptr;
     std::vector<AVFrame*> FFrames;
+    std::vector<int> FPictureFrames; // the frame each picture is in
+    int FNextFrame = 0;
     AVPacket* FPacket = nullptr;
     std::vector<std::uint8_t> FOutputFormat;
 };
@@ -180,9 +205,11 @@ AVPixelFormat DibPixelFormat(int bitCount) {
     }
 }
 
-std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
-                                                const TCompressSettings& settings, const std::string& preset,
-                                                int pictures, TAviResult& error) {
+std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind,
+                                                const std::vector<std::uint8_t>& format,
+                                                const TCompressSettings& settings,
+                                                const std::string& preset, int pictures,
+                                                TAviResult& error) {
     auto encoder = std::make_unique<TLibavEncoder>();
     if (!encoder->Open(kind, format, settings, preset, pictures)) {
         error = AVIERR_COMPRESSOR;

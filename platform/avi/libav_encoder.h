@@ -38,8 +38,10 @@ AVPixelFormat DibPixelFormat(int bitCount);
 
 // An encoder of Kind with Pictures pictures for frames of Format (a frame DIB header and colour
 // table); null with Error set when the encoder cannot be opened.
-std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind, const std::vector<std::uint8_t>& format,
-                                                const TCompressSettings& settings, const std::string& preset,
-                                                int pictures, TAviResult& error);
+std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind,
+                                                const std::vector<std::uint8_t>& format,
+                                                const TCompressSettings& settings,
+                                                const std::string& preset, int pictures,
+                                                TAviResult& error);
 
 } // namespace vidmora

@@ -44,12 +44,14 @@ void InstallVideoCodec(std::shared_ptr<TVideoCodec> codec) {
 void RemoveVideoCodec(std::uint32_t fourCC) {
     TRegistry& registry = Registry();
     std::lock_guard guard(registry.Lock);
-    std::erase_if(registry.Codecs, [fourCC](const auto& codec) { return codec->FourCC() == fourCC; });
+    std::erase_if(registry.Codecs,
+                  [fourCC](const auto& codec) { return codec->FourCC() == fourCC; });
 }
 
 std::string FourCCText(std::uint32_t fourCC) {
     std::string text(4, ' ');
-    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>((fourCC >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        text[i] = static_cast<char>((fourCC >> (8 * i)) & 0xFF);
     return text;
 }
 

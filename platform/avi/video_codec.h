@@ -22,9 +22,16 @@ struct TCompressSettings {
     int Scale = 1;
 };
 
-// A compressed frame: the stream position of the frame it holds and whether it is a key frame.
-using TPacketSink =
-    std::function<TAviResult(std::int64_t position, const std::uint8_t* data, std::int64_t size, bool key)>;
+// A compressed frame: the stream position of the frame it holds, its bytes, whether it is a key
+// frame, and what keeps the bytes alive until they are written (so they need no copy).
+struct TPacket {
+    std::int64_t Position;
+    const std::uint8_t* Data;
+    std::int64_t Size;
+    bool Key;
+    std::shared_ptr<const void> Owner;
+};
+using TPacketSink = std::function<TAviResult(TPacket packet)>;
 
 // Compresses the frames of one stream in stream order. A frame is first made ready in one of
 // the encoder's pictures (Prepare, on the writing thread), then compressed (Encode, on the
@@ -67,8 +74,8 @@ public:
     // An encoder with Pictures pictures for frames of Format (a frame DIB header and its colour
     // table); nullptr with Error set when it cannot be made.
     virtual std::unique_ptr<TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings& settings, int pictures,
-                                                       TAviResult& error) = 0;
+                                                       const TCompressSettings& settings,
+                                                       int pictures, TAviResult& error) = 0;
 };
 
 // The installed compressors in their enumeration order: the built-in ones first, then those

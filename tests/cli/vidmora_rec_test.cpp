@@ -106,3 +106,30 @@ TEST(VidmoraRec, PreviewShowsTheFrameAroundTheAreaButNotInTheFile) {
     }
     EXPECT_EQ((frame[0] << 16) | (frame[1] << 8) | frame[2], 0x336699);
 }
+
+TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
+    REQUIRE_DISPLAY();
+    const std::string odd = " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=301"
+                            " --ScreenArea.ScreenHeight=201";
+    // Odd sizes: only the codecs that take them.
+    const std::string listed = RunCommand(std::string(VIDMORA_REC) + " --list-codecs" + odd + " 2>&1");
+    EXPECT_EQ(listed.rfind("ULRG  Ut Video RGB  Ut Video lossless RGB\n", 0), 0u) << listed;
+    EXPECT_EQ(listed.find("H264"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("MSVC  MS Video 1  Microsoft Video 1\n"), std::string::npos) << listed;
+
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("ulrg.avi").toStdString();
+    std::string errors;
+    ASSERT_EQ(RunRecorder("--seconds 1 --codec=ULRG --output " + target + odd, errors, folder.path().toStdString()),
+              0)
+        << errors;
+    auto probe = ProbeVideo(target);
+    EXPECT_EQ(probe["codec_name"], "utvideo");
+    EXPECT_EQ(probe["width"], "301");
+    EXPECT_EQ(DecoderWarnings(target), "");
+
+    EXPECT_EQ(RunRecorder("--seconds 1 --codec=H264 --output " + target + odd, errors, folder.path().toStdString()),
+              2);
+    EXPECT_NE(errors.find("no compressor H264 that takes these frames"), std::string::npos) << errors;
+    EXPECT_EQ(RunRecorder("--codec=H26", errors, folder.path().toStdString()), 2);
+}

@@ -10,10 +10,13 @@ using namespace vidmora;
 
 namespace {
 
-const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0xFFFFFF, 0x000000};
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF,
+                                            0x336699, 0xFFFFFF, 0x000000};
 const TRect WindowArea{100, 100, 120, 40}; // stripes of 20 pixels
 
-std::uint32_t Code(const char* text) { return mmioFOURCC(text[0], text[1], text[2], text[3]); }
+std::uint32_t Code(const char* text) {
+    return mmioFOURCC(text[0], text[1], text[2], text[3]);
+}
 
 // The table index of the compressor FourCC, -1 when it is not listed.
 int IndexOf(const TOrvane& recorder, const char* fourCC) {
@@ -57,7 +60,8 @@ TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
                                            {"FMP4", "mpeg4", 12},
                                            {"MSVC", "msvideo1", 8}})
         for (const TTypeRecord type : {CompressOnFly, CompressAfterRecord}) {
-            const std::string what = std::string(c.codec) + (type == CompressOnFly ? " on the fly" : " after");
+            const std::string what =
+                std::string(c.codec) + (type == CompressOnFly ? " on the fly" : " after");
             QTemporaryDir folder;
             const std::string target = folder.filePath("Capture.avi").toStdString();
             TOrvane recorder;
@@ -79,7 +83,9 @@ TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
             EXPECT_EQ(probe["codec_name"], c.ffmpegName) << what;
             EXPECT_EQ(probe["width"], "120") << what;
             EXPECT_EQ(probe["height"], "40") << what;
-            EXPECT_EQ(probe["nb_frames"], std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames())) << what;
+            EXPECT_EQ(probe["nb_frames"],
+                      std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()))
+                << what;
             EXPECT_GT(recorder.CapturedFrames(), 10) << what;
             // ffmpeg's Motion JPEG decoder warns about the empty frames of skipped positions.
             if (std::string(c.codec) != "MJPG") {
@@ -95,7 +101,8 @@ TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
                     const std::uint32_t expected = window.ColourAt(x);
                     const std::uint8_t* p = &frame[(y * 120 + x) * 3];
                     for (int channel = 0; channel < 3; ++channel)
-                        ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF, c.tolerance)
+                        ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF,
+                                    c.tolerance)
                             << what << " at " << x << "," << y;
                 }
         }
@@ -107,14 +114,16 @@ TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
     PrepareRecorder(recorder, {0, 0, 640, 480});
     EXPECT_EQ(recorder.GetVideoCompressors(), recorder.CompressorList());
     EXPECT_EQ(ListedCodecs(recorder),
-              (std::vector<std::string>{"H264", "ULRG", "FFV1", "ZMBV", "MJPG", "HFYU", "MPNG", "FMP4", "MSVC"}));
+              (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU", "FMP4",
+                                        "MPNG", "MSVC"}));
     EXPECT_EQ(recorder.CompressorList().front(), "H.264 / AVC (x264)");
     // Odd sizes leave out the codecs that halve the chroma.
     recorder.ScreenArea().SetRect({0, 0, 301, 201});
     recorder.GetVideoCompressors();
-    EXPECT_EQ(ListedCodecs(recorder), (std::vector<std::string>{"ULRG", "FFV1", "ZMBV", "HFYU", "MPNG", "MSVC"}));
+    EXPECT_EQ(ListedCodecs(recorder),
+              (std::vector<std::string>{"ULRG", "ZMBV", "FFV1", "HFYU", "MPNG", "MSVC"}));
     EXPECT_EQ(recorder.CompressorList().size(), 6u);
-    EXPECT_EQ(recorder.CompressorList()[1], "FFV1 lossless video");
+    EXPECT_EQ(recorder.CompressorList()[2], "FFV1 lossless video");
 
     // A codec of 24-bit frames only is listed at 24 bits, not at 8.
     const TInstalledCodec only24(std::make_shared<TTestCodec>(Code("T24B")));
@@ -138,10 +147,11 @@ TEST(Codecs, DialogsOfEntriesPastTheTableDoNothing) {
         std::uint8_t index;
         bool hasAbout, hasConfigure;
     };
-    for (const Case& c : std::vector<Case>{{255, false, false},
-                                           {count, false, false},
-                                           {static_cast<std::uint8_t>(IndexOf(recorder, "MJPG")), true, false},
-                                           {static_cast<std::uint8_t>(IndexOf(recorder, "H264")), true, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{255, false, false},
+                           {count, false, false},
+                           {static_cast<std::uint8_t>(IndexOf(recorder, "MJPG")), true, false},
+                           {static_cast<std::uint8_t>(IndexOf(recorder, "H264")), true, true}}) {
         bool hasAbout = !c.hasAbout, hasConfigure = !c.hasConfigure;
         recorder.CompressorDialogs(c.index, hasAbout, hasConfigure);
         EXPECT_EQ(hasAbout, c.hasAbout) << int(c.index);
@@ -166,7 +176,8 @@ TEST(Codecs, AnOddAreaGrowsToEvenSizesForTheCodec) {
     recorder.SetSelectedCompressor(IndexOf(recorder, "H264"));
     recorder.ScreenArea().SetRect({100, 100, 301, 201});
     Record(recorder, target, 500);
-    EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}), (std::vector<std::string>{"Start", "Stop"}));
+    EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
+              (std::vector<std::string>{"Start", "Stop"}));
     EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{100, 100, 302, 202}));
     auto probe = ProbeVideo(target);
     EXPECT_EQ(probe["codec_name"], "h264");
@@ -194,9 +205,9 @@ TEST(Codecs, ACodecThatTakesNoSizeAsksForTheDefaultCodec) {
         recorder.SetSelectedCompressor(IndexOf(recorder, "TNOS"));
         ASSERT_NE(recorder.SelectedCompressor(), -1);
         recorder.ScreenArea().SetRect({100, 100, 301, 201});
-        const std::string questionA =
-            "Question: Error: This compressor cann`t work if the dimensions is adjusted slightly\r\n"
-            "Use default compressor?";
+        const std::string questionA = "Question: Error: This compressor cann`t work if the "
+                                      "dimensions is adjusted slightly\r\n"
+                                      "Use default compressor?";
         if (yes) {
             Record(recorder, target, 500);
             EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
@@ -218,8 +229,8 @@ TEST(Codecs, ACodecThatTakesNoSizeAsksForTheDefaultCodec) {
 TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
     REQUIRE_DISPLAY();
     const TTestWindow window(WindowArea, Stripes);
-    const std::string questionB =
-        "Question: Error: Not recording AVI file using current compressor.\r\nUse default compressor?";
+    const std::string questionB = "Question: Error: Not recording AVI file using current "
+                                  "compressor.\r\nUse default compressor?";
     const std::string questionC = "Question: You no selected compressor, use default compressor?";
     const TInstalledCodec failing(std::make_shared<TTestCodec>(Code("TBAD")));
     failing.Codec->FailAtFrame = 3;
@@ -236,11 +247,13 @@ TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
         {"a failing codec, Yes",
          "TBAD",
          true,
-         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB, "Start", "Stop"}},
+         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB, "Start",
+          "Stop"}},
         {"a failing codec, No",
          "TBAD",
          false,
-         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB, "Error: User aborted!", "Stop"}},
+         {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB,
+          "Error: User aborted!", "Stop"}},
         // The codec cannot be opened any more when the recording starts.
         {"a codec gone, Yes", "TMIS", true, {questionB, "Start", "Stop"}},
     };
@@ -261,14 +274,17 @@ TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
         RunFor(800);
         recorder.StopRecording();
         ASSERT_TRUE(WaitForRunEnd(recorder)) << c.what;
-        EXPECT_EQ(log.Only({"Start", "Stop", "Error: Error on", "Error: User", "Question"}), c.events) << c.what;
+        EXPECT_EQ(log.Only({"Start", "Stop", "Error: Error on", "Error: User", "Question"}),
+                  c.events)
+            << c.what;
         if (c.yes) {
             EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec") << c.what;
             EXPECT_EQ(recorder.CodecHandler(), Code("MSVC")) << c.what;
             auto probe = ProbeVideo(target);
             EXPECT_EQ(probe["codec_name"], "msvideo1") << c.what;
             EXPECT_EQ(probe["width"], "120") << c.what;
-            EXPECT_EQ(probe["nb_frames"], std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()))
+            EXPECT_EQ(probe["nb_frames"],
+                      std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()))
                 << c.what;
         } else {
             EXPECT_FALSE(std::filesystem::exists(target)) << c.what;

@@ -40,9 +40,9 @@ private:
     TAviResult Emit(const TPacketSink& sink) {
         const std::int64_t position = FHeld.front();
         FHeld.pop_front();
-        std::uint8_t bytes[8];
-        std::memcpy(bytes, &position, sizeof bytes);
-        return sink(position, bytes, sizeof bytes, position % 2 == 0);
+        auto bytes = std::make_shared<std::int64_t>(position);
+        return sink({position, reinterpret_cast<const std::uint8_t*>(bytes.get()), sizeof position,
+                     position % 2 == 0, bytes});
     }
 
     TTestCodec& FCodec;
@@ -54,7 +54,8 @@ private:
 } // namespace
 
 std::unique_ptr<TFrameEncoder> TTestCodec::MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                       const TCompressSettings&, int, TAviResult& error) {
+                                                       const TCompressSettings&, int,
+                                                       TAviResult& error) {
     error = AVIERR_OK;
     return std::make_unique<TTestEncoder>(*this, format, FFourCC);
 }

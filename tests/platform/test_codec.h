@@ -28,7 +28,9 @@ public:
 
     std::uint32_t FourCC() const override { return FFourCC; }
     std::string Name() const override { return "Test codec"; }
-    std::string Description() const override { return "Test codec " + vidmora::FourCCText(FFourCC); }
+    std::string Description() const override {
+        return "Test codec " + vidmora::FourCCText(FFourCC);
+    }
     std::string Driver() const override { return "tests"; }
     bool Available() const override { return Present; }
     bool Accepts(const vidmora::BITMAPINFOHEADER& input) const override { return Accept(input); }
@@ -37,7 +39,8 @@ public:
     void About(QWidget*) override {}
     void Configure(QWidget*) override {}
     std::unique_ptr<vidmora::TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,
-                                                        const vidmora::TCompressSettings& settings, int pictures,
+                                                        const vidmora::TCompressSettings& settings,
+                                                        int pictures,
                                                         vidmora::TAviResult& error) override;
 
     void WaitAtGate() {

@@ -36,7 +36,9 @@ std::intptr_t Query(std::uint32_t fourCC, const BITMAPINFOHEADER& input) {
     return answer;
 }
 
-std::uint32_t Code(const char* text) { return mmioFOURCC(text[0], text[1], text[2], text[3]); }
+std::uint32_t Code(const char* text) {
+    return mmioFOURCC(text[0], text[1], text[2], text[3]);
+}
 
 } // namespace
 
@@ -44,8 +46,10 @@ TEST(VideoCodecs, AreListedInOrderAndDescribeThemselves) {
     EXPECT_EQ(mmioFOURCC('M', 'S', 'V', 'C'), 0x4356534Du);
     std::vector<std::string> listed;
     ICINFO info;
-    for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i) listed.push_back(FourCCText(info.fccHandler));
-    EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "FFV1", "ZMBV", "MJPG", "HFYU", "MPNG", "FMP4", "MSVC"}));
+    for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i)
+        listed.push_back(FourCCText(info.fccHandler));
+    EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU",
+                                                "FMP4", "MPNG", "MSVC"}));
     EXPECT_FALSE(ICInfo(mmioFOURCC('a', 'u', 'd', 'c'), 0, info));
     EXPECT_EQ(ICOpen(ICTYPE_VIDEO, Code("NONE"), ICMODE_QUERY), nullptr);
 
@@ -103,7 +107,8 @@ TEST(VideoCodecs, AcceptWhatTheirEncodersTake) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Query(Code(c.codec), c.input), c.accepted ? ICERR_OK : ICERR_BADFORMAT)
-            << c.codec << " " << c.input.biWidth << "x" << c.input.biHeight << "x" << c.input.biBitCount;
+            << c.codec << " " << c.input.biWidth << "x" << c.input.biHeight << "x"
+            << c.input.biBitCount;
     HIC codec = ICOpen(ICTYPE_VIDEO, Code("FFV1"), ICMODE_QUERY);
     EXPECT_EQ(ICCompressQuery(codec, nullptr, nullptr), ICERR_BADFORMAT);
     ICClose(codec);
@@ -146,7 +151,8 @@ TEST(VideoCodecs, CompressARecordingInASave) {
         const auto probe = ProbeStream(target, "v", allowed);
         EXPECT_EQ(probe.at("codec_name"), c.ffmpegName);
         EXPECT_EQ(probe.at("nb_frames"), std::to_string(Positions)) << c.codec;
-        const std::string shown = Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
+        const std::string shown =
+            Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
         // Every position up to the last frame, the empty ones repeating the frame before.
         int frame = 0;
         const int shownPositions = Frames.back() + 1;
@@ -155,7 +161,8 @@ TEST(VideoCodecs, CompressARecordingInASave) {
             if (HasFrame(position)) frame = position;
             const TBytes expected = DecodedFrame(frame);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
-                                   reinterpret_cast<const std::uint8_t*>(shown.data()) + position * FrameSize))
+                                   reinterpret_cast<const std::uint8_t*>(shown.data()) +
+                                       position * FrameSize))
                 << c.codec << " position " << position;
         }
 
@@ -197,10 +204,12 @@ struct TCompressedFile {
         options.fccHandler = fourCC;
         Stream = MakeCompressedStream(*plain, options, error);
         const TBytes format = FrameFormat();
-        EXPECT_EQ(Stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())), AVIERR_OK);
+        EXPECT_EQ(Stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())),
+                  AVIERR_OK);
     }
     TAviResult Write(int position) {
-        return Stream->Write(position, 1, Pixels.data(), static_cast<std::int64_t>(Pixels.size()), AVIIF_KEYFRAME);
+        return Stream->Write(position, 1, Pixels.data(), static_cast<std::int64_t>(Pixels.size()),
+                             AVIIF_KEYFRAME);
     }
 };
 
@@ -213,7 +222,8 @@ TEST(CompressedStream, KeepsThePositionsOfFramesThatComeOutLate) {
     installed.Codec->Delay = 2;
     TCompressedFile file(Code("TDLY"));
     const std::vector<int> written = {0, 1, 4, 5, 6, 9};
-    for (int position : written) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    for (int position : written)
+        ASSERT_EQ(file.Write(position), AVIERR_OK);
     ASSERT_EQ(file.Stream->Write(11, 1, nullptr, 0, 0), AVIERR_OK);
     EXPECT_EQ(file.Write(11), AVIERR_BADPARAM); // not before the stream's end
     ASSERT_EQ(file.Stream->Flush(), AVIERR_OK);
@@ -246,7 +256,8 @@ TEST(CompressedStream, ReportsACodecThatFails) {
     installed.Codec->FailAtFrame = 2;
     TCompressedFile file(Code("TBAD"));
     TAviResult first = AVIERR_OK;
-    for (int position = 0; position < 10 && first == AVIERR_OK; ++position) first = file.Write(position);
+    for (int position = 0; position < 10 && first == AVIERR_OK; ++position)
+        first = file.Write(position);
     const TAviResult flushed = file.Stream->Flush();
     EXPECT_EQ(first == AVIERR_OK ? flushed : first, AVIERR_COMPRESSOR);
     EXPECT_EQ(flushed, AVIERR_COMPRESSOR);
@@ -272,7 +283,8 @@ TEST(CompressedStream, WaitsWhileTheQueueIsFull) {
     installed.Codec->SetGate(false);
     TCompressedFile file(Code("TGAT"));
     // One frame at the codec and two waiting fill the queue.
-    for (int position = 0; position < 3; ++position) ASSERT_EQ(file.Write(position), AVIERR_OK);
+    for (int position = 0; position < 3; ++position)
+        ASSERT_EQ(file.Write(position), AVIERR_OK);
     std::atomic<bool> returned{false};
     std::thread writer([&] {
         EXPECT_EQ(file.Write(3), AVIERR_OK);
