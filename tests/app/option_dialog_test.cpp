@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -55,19 +54,16 @@ protected:
     std::unique_ptr<TMainWindowFixture> FFixture;
 };
 
-// What pactl says to Arguments, on the private sound server.
-QString Pactl(const QStringList& arguments) {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), arguments);
-    pactl.waitForFinished();
-    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-}
-
 // The volume of a source of the sound server in percent (of its first channel).
 int ServerVolume(const QString& source) {
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("(\\d+)%")).match(Pactl({"get-source-volume", source}));
+        QRegularExpression(QStringLiteral("(\\d+)%"))
+            .match(QString::fromStdString(Pactl("get-source-volume " + source.toStdString())));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::string DefaultSource() {
+    return QString::fromStdString(Pactl("get-default-source")).trimmed().toStdString();
 }
 
 // The dialog with the private sound server, which it leaves as it found it: recording from
@@ -80,9 +76,9 @@ protected:
     }
     void TearDown() override {
         if (!PulseServerAvailable()) return;
-        Pactl({"set-default-source", "mic"});
+        Pactl("set-default-source mic");
         for (const char* source : {"mic", "mic48", "speaker.monitor"})
-            Pactl({"set-source-volume", source, "100%"});
+            Pactl(std::string("set-source-volume ") + source + " 100%");
     }
     // Chooses the input line as the user does, with the arrow keys on the closed list.
     void ChooseInput(const QString& name) {
@@ -315,7 +311,7 @@ TEST_F(OptionDialogSound, AudioRecordSwitchesTheAudioControls) {
 }
 
 TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
-    Pactl({"set-source-volume", "mic48", "40%"});
+    Pactl("set-source-volume mic48 40%");
     Cancel();
     Open();
     ClickOn(Dialog().AudioRecord);
@@ -323,7 +319,7 @@ TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
     ASSERT_TRUE(Dialog().AudioInput->isEnabled());
 
     ChooseInput("mic48");
-    EXPECT_EQ(Pactl({"get-default-source"}), "mic48");
+    EXPECT_EQ(DefaultSource(), "mic48");
     EXPECT_EQ(Recorder().AudioInputIndex(), 2);
     EXPECT_TRUE(Dialog().AudioVolume->isEnabled());
     EXPECT_EQ(Dialog().AudioVolume->value(), 40);
@@ -336,10 +332,10 @@ TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
     // "Cancel" undoes neither.
     Cancel();
     EXPECT_EQ(ServerVolume("mic48"), 70);
-    EXPECT_EQ(Pactl({"get-default-source"}), "mic48");
+    EXPECT_EQ(DefaultSource(), "mic48");
 
     // Showing again finds the line and its volume on the server.
-    Pactl({"set-source-volume", "mic48", "25%"});
+    Pactl("set-source-volume mic48 25%");
     Open();
     EXPECT_EQ(Dialog().AudioInput->currentText(), "mic48");
     EXPECT_EQ(Dialog().AudioVolume->value(), 25);
