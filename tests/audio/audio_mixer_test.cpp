@@ -17,17 +17,11 @@ class AudioMixerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_PULSE();
-        Pactl("set-source-volume speaker.monitor 100%");
-        Pactl("set-source-volume mic 75%");
-        Pactl("set-source-volume mic48 40%");
-        Pactl("set-default-source mic");
+        SetKnownMixerState();
         Mixer = std::make_unique<TAudioMixer>();
     }
     void TearDown() override {
-        if (!PulseServerAvailable()) return;
-        Pactl("set-default-source mic");
-        for (const char* source : {"speaker.monitor", "mic", "mic48"})
-            Pactl(std::string("set-source-volume ") + source + " 100%");
+        if (PulseServerAvailable()) RestoreServerState();
     }
     std::unique_ptr<TAudioMixer> Mixer;
 };

@@ -100,6 +100,19 @@ std::uint32_t SourceVolume(const std::string& source) {
                : static_cast<std::uint32_t>(std::strtoul(volume.c_str() + colon + 1, nullptr, 10));
 }
 
+void SetKnownMixerState() {
+    Pactl("set-source-volume speaker.monitor 100%");
+    Pactl("set-source-volume mic 75%");
+    Pactl("set-source-volume mic48 40%");
+    Pactl("set-default-source mic");
+}
+
+void RestoreServerState() {
+    for (const char* source : {"speaker.monitor", "mic", "mic48"})
+        Pactl(std::string("set-source-volume ") + source + " 100%");
+    Pactl("set-default-source mic");
+}
+
 std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,
                                        std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(bytesPerSecond * seconds) &

@@ -46,6 +46,12 @@ std::string Pactl(const std::string& arguments);
 // The raw volume of the first channel of a source (65536 is full volume).
 std::uint32_t SourceVolume(const std::string& source);
 
+// The state the mixer tests know: the monitor "speaker.monitor" at 100 %, "mic" at 75 %, "mic48"
+// at 40 %, and "mic" the default source.
+void SetKnownMixerState();
+// Every source at full volume, so that samples pass unchanged, and "mic" the default source.
+void RestoreServerState();
+
 // Seconds of samples that never repeat within the run (a 16-bit pseudo-random sequence), for
 // a source of BytesPerSecond.
 std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,

@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         REQUIRE_PULSE();
         ASSERT_TRUE(Mic.Available());
-        Pactl("set-source-volume mic 100%"); // the samples pass unchanged
+        RestoreServerState();
         Recorder = std::make_unique<TStockAudioRecorder>();
         Recorder->SetAsync(true);
         Events.Attach(*Recorder);

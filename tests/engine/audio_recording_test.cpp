@@ -24,8 +24,7 @@ class AudioRecording : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
-        if (PulseServerAvailable())
-            Pactl("set-source-volume mic 100%"); // the samples pass unchanged
+        if (PulseServerAvailable()) RestoreServerState();
         log.Attach(recorder);
         PrepareRecorder(recorder, Area);
         recorder.SetUseAudioRecord(true);
@@ -137,16 +136,10 @@ protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
         REQUIRE_PULSE();
-        Pactl("set-source-volume speaker.monitor 100%");
-        Pactl("set-source-volume mic 75%");
-        Pactl("set-source-volume mic48 40%");
-        Pactl("set-default-source mic");
+        SetKnownMixerState();
     }
     void TearDown() override {
-        if (!PulseServerAvailable()) return;
-        Pactl("set-default-source mic");
-        for (const char* source : {"speaker.monitor", "mic", "mic48"})
-            Pactl(std::string("set-source-volume ") + source + " 100%");
+        if (PulseServerAvailable()) RestoreServerState();
     }
 };
 
