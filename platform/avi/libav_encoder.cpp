@@ -146,7 +146,8 @@ private:
     // Fills the padding of a packed frame with copies of the last column and row.
     void PadEdges(AVFrame& frame) const {
         if (FContext->width == FWidth && FContext->height == FHeight) return;
-        const int pixelBytes = av_get_bits_per_pixel(av_pix_fmt_desc_get(FContext->pix_fmt)) / 8;
+        const int pixelBytes =
+            av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(FContext->pix_fmt)) / 8;
         for (int y = 0; y < FHeight; ++y) {
             std::uint8_t* row = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
             for (int x = FWidth; x < FContext->width; ++x)

@@ -300,3 +300,46 @@ TEST(CompressedStream, WaitsWhileTheQueueIsFull) {
     TAviResult error = AVIERR_OK;
     EXPECT_EQ(TAviReadStream::Open(file.Name, error)->Info().dwLength, 4u);
 }
+
+// Microsoft Video 1 codes blocks of 4 x 4: a frame of another size is padded with its last
+// column and row, and the stream has the padded size.
+TEST(VideoCodecs, TheDefaultCodecPadsFramesToWholeBlocks) {
+    QTemporaryDir folder;
+    const std::string name = folder.filePath("msvc.avi").toStdString();
+    TAviResult error = AVIERR_OK;
+    const std::unique_ptr<TAviFile> file = TAviFile::Create(name, error);
+    TAviStreamInfo info;
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = Code("MSVC");
+    info.dwScale = 1;
+    info.dwRate = 10;
+    TAviStream* plain = file->CreateStream(info, error);
+    TAviCompressOptions options;
+    options.fccHandler = Code("MSVC");
+    const std::unique_ptr<TAviStream> stream = MakeCompressedStream(*plain, options, error);
+    ASSERT_NE(stream, nullptr);
+    // 30 x 17 at 24 bits: the left half blue, the right half red.
+    const BITMAPINFOHEADER format = DibHeader(30, 17, 24);
+    ASSERT_EQ(stream->SetFormat(0, &format, sizeof format), AVIERR_OK);
+    TBytes pixels(format.biSizeImage, 0);
+    const int stride = static_cast<int>(DibRowBytes(30, 24));
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 30; ++x)
+            pixels[y * stride + x * 3 + (x < 16 ? 0 : 2)] = 0xF8; // blue | red
+    for (int position = 0; position < 2; ++position)
+        ASSERT_EQ(stream->Write(position, 1, pixels.data(), format.biSizeImage, AVIIF_KEYFRAME),
+                  AVIERR_OK);
+    ASSERT_EQ(stream->Flush(), AVIERR_OK);
+    ASSERT_EQ(file->Close(), AVIERR_OK);
+
+    const std::string decoded = Decode(name, "v", "-frames:v 1 -f rawvideo -pix_fmt rgb24");
+    ASSERT_EQ(decoded.size(), 32u * 20u * 3u);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto* p =
+                reinterpret_cast<const std::uint8_t*>(decoded.data()) + (y * 32 + x) * 3;
+            const bool red = x >= 16; // the padding repeats the red last column
+            EXPECT_NEAR(p[0], red ? 0xF8 : 0, 8) << x << "," << y;
+            EXPECT_NEAR(p[2], red ? 0 : 0xF8, 8) << x << "," << y;
+        }
+}
