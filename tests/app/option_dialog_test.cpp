@@ -75,10 +75,7 @@ protected:
         OptionDialog::SetUp();
     }
     void TearDown() override {
-        if (!PulseServerAvailable()) return;
-        Pactl("set-default-source mic");
-        for (const char* source : {"mic", "mic48", "speaker.monitor"})
-            Pactl(std::string("set-source-volume ") + source + " 100%");
+        if (PulseServerAvailable()) RestoreServerState();
     }
     // Chooses the input line as the user does, with the arrow keys on the closed list.
     void ChooseInput(const QString& name) {
