@@ -2,8 +2,9 @@
 
 #include "app/about_form.h"
 #include "app/digit_filter.h"
+#include "app/effects_dialog.h"
 #include "app/help_window.h"
-#include "app/option_settings.h"
+#include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
 
@@ -89,8 +90,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
         timer->setInterval(1000);
         timer->start();
     }
-    FOptions = std::make_unique<TOptionSettings>(*FOrvane, *TrackBarPlayback);
+    FOptions = new TfrmOption(*FOrvane, *TrackBarPlayback, this);
     FAboutForm = new TAboutForm(this);
+    FFilterEffects = new TfrmFilterEffects(*FOrvane, this);
     FHelpWindow = new THelpWindow(this);
     ConnectSettings();
     ConnectCommands();

@@ -28,9 +28,10 @@ class QToolButton;
 namespace vidmora {
 
 class TAboutForm;
+class TfrmFilterEffects;
 class TDigitFilter;
 class THelpWindow;
-class TOptionSettings;
+class TfrmOption;
 class TRadioGroup;
 class TUpDown;
 
@@ -44,8 +45,9 @@ public:
     ~TfrmMain() override;
 
     TOrvane& Orvane() { return *FOrvane; }
-    TOptionSettings& Options() { return *FOptions; }
+    TfrmOption& Options() { return *FOptions; }
     TAboutForm& AboutForm() { return *FAboutForm; }
+    TfrmFilterEffects& FilterEffects() { return *FFilterEffects; }
     THelpWindow& HelpWindow() { return *FHelpWindow; }
 
     // Page "Main Options" (its tab is hidden).
@@ -122,6 +124,8 @@ public:
     void PauseButClick();
     void ExitButClick();
     void Button1Click();
+    void Frmfrmform();
+    void FilterEffectsButClick();
     void BCancelClick() { FCancelRequested = true; }
     void Options1Click();
     void Exit1Click();
@@ -171,9 +175,10 @@ private:
     template <class Task> void InGuiThread(Task&& task);
 
     std::unique_ptr<TOrvane> FOrvane;
-    std::unique_ptr<TOptionSettings> FOptions;
+    TfrmOption* FOptions;
     TDigitFilter* FDigitFilter;
     TAboutForm* FAboutForm;
+    TfrmFilterEffects* FFilterEffects;
     THelpWindow* FHelpWindow;
     bool FMainWindowHidden = false;
     std::atomic<bool> FTimeStampWanted{true};

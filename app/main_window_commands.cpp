@@ -1,8 +1,10 @@
 // The commands of the main window and its tray menu, the two window timers, and closing
 // into the tray.
 #include "app/about_form.h"
+#include "app/effects_dialog.h"
 #include "app/file_naming.h"
 #include "app/help_window.h"
+#include "app/option_dialog.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
@@ -30,7 +32,8 @@ void TfrmMain::ConnectCommands() {
         {RecBut, &TfrmMain::RecButClick},     {StopBut, &TfrmMain::StopButClick},
         {PauseBut, &TfrmMain::PauseButClick}, {ExitBut, &TfrmMain::ExitButClick},
         {Button1, &TfrmMain::Button1Click},   {BCancel, &TfrmMain::BCancelClick},
-        {AboutBut, &TfrmMain::AboutButClick},
+        {AboutBut, &TfrmMain::AboutButClick}, {AudVidOptBut, &TfrmMain::Frmfrmform},
+        {FilterEffectsBut, &TfrmMain::FilterEffectsButClick},
     };
     for (const auto& [button, handler] : buttons)
         connect(button, &QPushButton::clicked, this,
@@ -113,6 +116,16 @@ void TfrmMain::ExitButClick() {
 void TfrmMain::Button1Click() {
     if (!FLastFile.empty() && QFileInfo(QString::fromStdString(FLastFile)).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
+}
+
+void TfrmMain::Frmfrmform() {
+    FOptions->show();
+    FOptions->raise();
+    FOptions->activateWindow();
+}
+
+void TfrmMain::FilterEffectsButClick() {
+    FFilterEffects->exec();
 }
 
 void TfrmMain::Options1Click() {

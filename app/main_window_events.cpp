@@ -3,7 +3,6 @@
 #include "app/demo_overlay.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
-#include "app/option_settings.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
 

@@ -3,7 +3,7 @@
 #include "app/file_naming.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
-#include "app/option_settings.h"
+#include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
 #include "platform/core/paths.h"

@@ -2,20 +2,21 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace vidmora {
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent, int columns)
     : QGroupBox(title, parent), FButtons(new QButtonGroup(this)) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(0);
+    const int rows = (items.size() + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         FButtons->addButton(button, i);
-        layout->addWidget(button);
+        layout->addWidget(button, i % rows, i / rows);
     }
     connect(FButtons, &QButtonGroup::idClicked, this, [this](int id) { SetItemIndex(id); });
 }

@@ -8,10 +8,11 @@ class QButtonGroup;
 namespace vidmora {
 
 // A titled group of radio buttons with one selected item (-1: none). OnClick runs whenever
-// the item really changes, by a click or in code.
+// the item really changes, by a click or in code. With several columns the items fill the
+// first column from top to bottom, then the next.
 class TRadioGroup : public QGroupBox {
 public:
-    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent);
+    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent, int columns = 1);
 
     int ItemIndex() const { return FItemIndex; }
     void SetItemIndex(int index);

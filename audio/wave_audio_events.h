@@ -7,14 +7,14 @@
 namespace vidmora {
 
 // The audio components that raise these events: the wave devices and the audio recorder.
-class TWaveAudioComponent;
+class TWaveAudioIO;
 
-using TWaveAudioEvent = std::function<void(TWaveAudioComponent* sender)>;
+using TWaveAudioEvent = std::function<void(TWaveAudioIO* sender)>;
 // The handler stores a format record in WaveFormat and sets FreeIt when the component is to
 // free that record after use.
 using TWaveAudioGetFormatEvent =
-    std::function<void(TWaveAudioComponent* sender, PWaveFormatEx& waveFormat, bool& freeIt)>;
+    std::function<void(TWaveAudioIO* sender, PWaveFormatEx& waveFormat, bool& freeIt)>;
 // Level: the peak level of the latest buffer, 0..100.
-using TWaveAudioLevelEvent = std::function<void(TWaveAudioComponent* sender, int level)>;
+using TWaveAudioLevelEvent = std::function<void(TWaveAudioIO* sender, int level)>;
 
 } // namespace vidmora

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -48,7 +49,12 @@ Options:
                      (default: the videos folder + "/Vidmora/")
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
-  --audio-file WAV   a PCM WAV file to put into the recording as its sound
+  --audio-file WAV   a PCM WAV file to put into the recording as its sound (in place of
+                     the microphone)
+  --list-audio-inputs
+                     print the recording sources of the sound server with their volumes,
+                     the one recordings come from marked with *, and exit
+  --audio-input NAME record sound from the source NAME (it becomes the server's default)
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
   --list-codecs      print the video compressors that accept the frames these settings
@@ -58,7 +64,11 @@ Options:
   --help             this text
 
 Recorder settings, --Name=value, start from the recorder's own defaults except
-ScreenArea.ScreenRegion=FullScreen (the current monitor) and MinimizeAppOnStart=false:
+ScreenArea.ScreenRegion=FullScreen (the current monitor), MinimizeAppOnStart=false and
+AudioFormatIndex=2. --UseAudioRecord=true records the default microphone of the sound server
+with the video; --AudioFormatIndex=N picks its format, N from 0 to 19: 8000, 11025, 22050,
+44100 and 48000 Hz, each as 8-bit mono, 8-bit stereo, 16-bit mono and 16-bit stereo (2 is
+8000 Hz 16-bit mono, 19 is 48000 Hz 16-bit stereo):
 )";
     for (const auto& [name, kind] : SettableProperties()) std::cout << "  --" << name << "=" << kind << "\n";
     std::cout << R"(
@@ -77,6 +87,8 @@ struct TOptions {
     bool Preview = false;
     bool ListCodecs = false;
     std::string Codec;
+    bool ListAudioInputs = false;
+    std::string AudioInput;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -139,6 +151,11 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                 return false;
             }
             options.Codec = value;
+        } else if (name == "list-audio-inputs" && !hasValue) {
+            options.ListAudioInputs = true;
+        } else if (name == "audio-input") {
+            if (!takeValue()) return false;
+            options.AudioInput = value;
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -151,6 +168,18 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
         }
     }
     return true;
+}
+
+// One line a source: the selected one marked with *, its name, its volume.
+void PrintAudioInputs(const TOrvane& recorder) {
+    const TGetAudioInfo& inputs = recorder.AudioInputInfo();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const AudioInfo& input = inputs[i];
+        const std::string volume =
+            input.HasVolume ? "volume " + std::to_string(input.Volume) + "%" : "no volume control";
+        std::printf("%c %-40s %s\n", static_cast<int>(i) == recorder.AudioInputIndex() ? '*' : ' ',
+                    input.Name.c_str(), volume.c_str());
+    }
 }
 
 } // namespace
@@ -201,6 +230,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         recorder.SetSelectedCompressor(selected);
+    }
+    if (!options.AudioInput.empty()) {
+        const std::vector<std::string>& inputs = recorder.GetAudioInputs();
+        if (std::find(inputs.begin(), inputs.end(), options.AudioInput) == inputs.end()) {
+            std::cerr << "vidmora-rec: no audio input named \"" << options.AudioInput
+                      << "\" (--list-audio-inputs lists them)\n";
+            return 2;
+        }
+        recorder.SetAudioInput(options.AudioInput);
+    }
+    if (options.ListAudioInputs) {
+        PrintAudioInputs(recorder);
+        return 0;
     }
 
     std::mutex output;

@@ -162,6 +162,7 @@ const std::vector<TProperty>& Properties() {
         ColourProperty("RegionColor2", &TOrvane::SetRegionColor2),
         IntegerProperty("SelectedCompressor", &TOrvane::SetSelectedCompressor, &TOrvane::SelectedCompressor),
         BoolProperty("UseAudioRecord", &TOrvane::SetUseAudioRecord),
+        IntegerProperty("AudioFormatIndex", &TOrvane::SetAudioFormatIndex, &TOrvane::AudioFormatIndex),
         BoolProperty("RecordCursor", &TOrvane::SetRecordCursor),
         BoolProperty("DrawAreaCapture", &TOrvane::SetDrawAreaCapture),
         BoolProperty("LineRectClear", &TOrvane::SetLineRectClear),

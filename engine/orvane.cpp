@@ -21,6 +21,8 @@ TOrvane::TOrvane() {
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;
     FActive = true;
+    GetAudioFormats();
+    GetAudioInputs();
     GetVideoCompressors();
 }
 

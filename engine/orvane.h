@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/audio_mixer.h"
+#include "audio/stock_audio_recorder.h"
 #include "engine/frame_dib.h"
 #include "engine/orvane_types.h"
 #include "engine/screen_area.h"
@@ -30,6 +32,15 @@ class THotKeys;
 class TSelObjWindow;
 class TSelectionWindow;
 enum class THotKey;
+
+// A recording source: its name, its volume in percent (-1 without a reading) and whether it
+// has a volume control.
+struct AudioInfo {
+    std::string Name;
+    int Volume = -1;
+    bool HasVolume = false;
+};
+using TGetAudioInfo = std::vector<AudioInfo>;
 
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
@@ -145,6 +156,19 @@ public:
     void SetAudioFormatIndex(int value) { FAudioFormatIndex = value; }
     int AudioInputIndex() const { return FAudioInputIndex; }
     void SetAudioInputIndex(int value) { FAudioInputIndex = value; }
+    // One entry per recording source of the mixer, then one for its recording destination.
+    const TGetAudioInfo& AudioInputInfo() const { return FAudioInputInfo; }
+    const std::vector<std::string>& AudioInputList() const { return FAudioInputList; }
+    const std::vector<std::string>& AudioFormatList() const { return FAudioFormatList; }
+
+    // Recording sources and formats (audio_inputs.cpp), for the user interface's thread.
+    // Lists the sources with their volumes and finds the selected one.
+    const std::vector<std::string>& GetAudioInputs();
+    // Makes the source of that exact name the one recordings come from.
+    void SetAudioInput(const std::string& name);
+    void SetAudioInputVolume(const std::string& name, int percent);
+    // The twenty standard formats; the first call also sets AudioFormatIndex.
+    const std::vector<std::string>& GetAudioFormats();
 
     // Commands.
     bool StartRecording(const std::string& fileName);
@@ -257,6 +281,14 @@ private:
     std::uint8_t InvertFlag() const { return UseFilters().Contains(UseReverseColor) ? 1 : 0; }
     void SetElapsed(double milliseconds);
     void ApplyThreadPriority();
+    // The mixer whose first destination is the recording one (the last such), else mixer 0.
+    std::unique_ptr<TAudioMixer> ChooseMixer();
+    // Sound of the run (audio_run.cpp): the microphone into the temporary WAV file while the
+    // loop runs. False when an old temporary WAV file is in the way.
+    bool StartAudioRecorder();
+    void SetAudioPaused(bool paused);
+    // Closes the device and completes the WAV file.
+    void StopAudioRecorder();
     // Preview and frame window (preview.cpp).
     void PreviewTimerTick();
     void SetModeFlags(TScreenRegion region);
@@ -349,6 +381,16 @@ private:
     std::string FTempAudioFileName;
     std::string FPendingDeletionFolder;
     std::string FMergeAudioFile;
+
+    TGetAudioInfo FAudioInputInfo;
+    std::vector<std::string> FAudioInputList;
+    std::vector<std::string> FAudioFormatList;
+    // The audio recorder of the running recording, made and freed by the recording thread.
+    std::unique_ptr<TStockAudioRecorder> FAudioRecorder;
+    // The temporary WAV file holds the sound of the run.
+    bool FAudioRecorded = false;
+    // The first error of the audio device (0: none), told once by the recording thread.
+    std::atomic<MMRESULT> FAudioError{0};
 
     // Preview timing in ms of the millisecond clock; written by SetPreview and the ticks.
     std::atomic<double> FPreviewStartTime{0};

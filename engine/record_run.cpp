@@ -212,6 +212,9 @@ int TOrvane::RecordVideo(const std::string& fileName) {
 
     if (!error) {
         RaiseEvent(OnStart);
+        error = !StartAudioRecorder();
+    }
+    if (!error) {
         SetElapsed(0);
         FCapturedFrames = 0;
         FRealCapturingFps = 0;
@@ -232,6 +235,7 @@ int TOrvane::RecordVideo(const std::string& fileName) {
         error = true;
     }
     file.reset();
+    StopAudioRecorder();
     RestoreApplication();
     FSaveSucceeded = false;
     if (!error && FStopMode == smSave) {
@@ -268,6 +272,8 @@ bool TOrvane::CaptureLoop(TAviStream& stream) {
         // 1: a pause holds the loop; its length does not count as recording time.
         if (FPaused) {
             RaiseEvent(OnPause);
+            // Sound and picture pause together, so they stay in step after the pause.
+            SetAudioPaused(true);
             const double pauseStart = Now();
             double pauseLength = 0;
             while (FRecording && FPaused) {
@@ -275,6 +281,7 @@ bool TOrvane::CaptureLoop(TAviStream& stream) {
                 pauseLength = Now() - pauseStart;
             }
             timing.PausedTotal += pauseLength;
+            SetAudioPaused(false);
             RaiseEvent(OnResume);
         }
 
@@ -399,7 +406,7 @@ bool TOrvane::SaveRecording(const std::string& fileName) {
     std::unique_ptr<TAviReadStream> audio;
     if (!FMergeAudioFile.empty())
         audio = OpenFileStream(FMergeAudioFile);
-    else if (FUseAudioRecord)
+    else if (FUseAudioRecord && FAudioRecorded)
         audio = OpenFileStream(FTempAudioFileName);
     std::vector<TAviReadStream*> streams;
     for (TAviReadStream* stream : {video.get(), audio.get()})

@@ -56,3 +56,30 @@ stop_servers() {
         created_runtime_dir=
     fi
 }
+
+# A private PulseAudio daemon whose default source "mic" is a pipe (8000 Hz mono s16le) fed
+# through the FIFO in VIDMORA_MIC_FIFO; a second pipe source "mic48" (48000 Hz stereo s16le)
+# reads VIDMORA_MIC48_FIFO. PULSE_SERVER points the tests at it.
+start_pulseaudio() {
+    local dir
+    dir=$(mktemp -d "$XDG_RUNTIME_DIR/vidmora-pulse.XXXXXX")
+    XDG_RUNTIME_DIR="$dir" HOME="$dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --log-target=file:"$dir/log" \
+        -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=speaker" \
+        -L "module-pipe-source source_name=mic file=$dir/mic.fifo format=s16le rate=8000 channels=1" \
+        -L "module-pipe-source source_name=mic48 file=$dir/mic48.fifo format=s16le rate=48000 channels=2" \
+        >/dev/null 2>&1 &
+    started_pids+=($!)
+    export PULSE_SERVER="unix:$dir/pulse/native"
+    export VIDMORA_MIC_FIFO="$dir/mic.fifo" VIDMORA_MIC48_FIFO="$dir/mic48.fifo"
+    for _ in $(seq 100); do
+        if pactl info >/dev/null 2>&1; then
+            pactl set-default-source mic >/dev/null
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "PulseAudio did not start (log: $dir/log)" >&2
+    return 1
+}

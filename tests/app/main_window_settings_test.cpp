@@ -1,6 +1,6 @@
 // The main window's start values and settings controls, on the test display.
 #include "app/file_naming.h"
-#include "app/option_settings.h"
+#include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
 #include "platform/x11/monitors.h"
@@ -26,6 +26,14 @@ namespace {
 
 TRect AreaOf(TOrvane& recorder) {
     return recorder.ScreenArea().Rect();
+}
+
+// The options dialog's compressor list.
+std::vector<std::string> CompressorItems(TfrmMain& form) {
+    std::vector<std::string> items;
+    for (int item = 0; item < form.Options().VideoCompressor->count(); ++item)
+        items.push_back(form.Options().VideoCompressor->itemText(item).toStdString());
+    return items;
 }
 
 // Types into a box the way a user does: select all, then the keys.
@@ -193,7 +201,7 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
-    const std::vector<std::string> fullScreenList = form.Options().CompressorNames();
+    const std::vector<std::string> fullScreenList = CompressorItems(form);
     ASSERT_FALSE(fullScreenList.empty());
     EXPECT_EQ(fullScreenList.front(), "H.264 / AVC (x264)");
 
@@ -201,7 +209,7 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     form.RegSelect->SetItemIndex(3);
     TypeInto(form.Edit3, "301");
     TypeInto(form.Edit4, "200");
-    EXPECT_EQ(form.Options().CompressorNames(), fullScreenList);
+    EXPECT_EQ(CompressorItems(form), fullScreenList);
     form.TrackBarPlayback->setValue(4);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 4);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 250);
@@ -211,12 +219,12 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     QTest::keyClick(form.ComboBox2, Qt::Key_Down);
     EXPECT_EQ(form.ComboBox2->currentIndex(), 1);
     EXPECT_EQ(form.Orvane().Colors(), pf24bit);
-    const std::vector<std::string> oddAreaList = form.Options().CompressorNames();
+    const std::vector<std::string> oddAreaList = CompressorItems(form);
     EXPECT_EQ(oddAreaList, form.Orvane().CompressorList());
     EXPECT_FALSE(oddAreaList.empty());
     EXPECT_LT(oddAreaList.size(), fullScreenList.size());
     EXPECT_EQ(std::count(oddAreaList.begin(), oddAreaList.end(), "H.264 / AVC (x264)"), 0);
-    EXPECT_EQ(form.Options().CompressorItem(), 0);
+    EXPECT_EQ(form.Options().VideoCompressor->currentIndex(), 0);
     EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
     // The reload returns the playback slider to 1.
     EXPECT_EQ(form.TrackBarPlayback->value(), 1);

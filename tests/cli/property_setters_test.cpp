@@ -19,6 +19,8 @@ TEST(PropertySetters, TextSetsEveryKindOfSetting) {
         {"FilterValues.ValueBrightness", "-2550"},
         {"FilterValues.TypeScreenRotate", "RVertical"},
         {"UseFilters", "UseSepia,UseBrightness"},
+        {"UseAudioRecord", "true"},
+        {"AudioFormatIndex", "19"},
     };
     for (const auto& [name, value] : settings) EXPECT_EQ(SetPropertyFromText(recorder, name, value), "") << name;
     EXPECT_EQ(recorder.Colors(), pf24bit);
@@ -32,6 +34,8 @@ TEST(PropertySetters, TextSetsEveryKindOfSetting) {
     EXPECT_EQ(recorder.FilterValues().ValueBrightness(), -2550);
     EXPECT_EQ(recorder.FilterValues().TypeScreenRotate(), RVertical);
     EXPECT_EQ(recorder.UseFilters(), (TUseFilters{UseSepia, UseBrightness}));
+    EXPECT_TRUE(recorder.UseAudioRecord());
+    EXPECT_EQ(recorder.AudioFormatIndex(), 19);
 }
 
 TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {

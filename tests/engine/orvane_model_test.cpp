@@ -49,8 +49,11 @@ TEST(OrvaneModel, DefaultsAfterConstruction) {
     EXPECT_FALSE(recorder.Paused());
     EXPECT_EQ(recorder.VideoCodecName(), "MS Video Codec");
     EXPECT_FALSE(recorder.CaptureTimer().TimerOn);
-    EXPECT_EQ(recorder.AudioFormatIndex(), -1);
-    EXPECT_EQ(recorder.AudioInputIndex(), 0);
+    // The constructor lists the formats (the recorder's default, 8000 Hz 16-bit mono, is the
+    // third) and the sources of the mixer (the selected one depends on the sound server).
+    EXPECT_EQ(recorder.AudioFormatIndex(), 2);
+    EXPECT_EQ(recorder.AudioFormatList().size(), 20u);
+    EXPECT_EQ(recorder.AudioInputList().size(), recorder.AudioInputInfo().size());
     EXPECT_EQ(recorder.StopMode(), smNone);
 }
 

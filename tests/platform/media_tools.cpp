@@ -16,6 +16,8 @@ bool IsAllowed(const std::string& line, TAllowedMessage allowed) {
     case TAllowedMessage::MotionJpeg:
         return says("EOI missing, emulating") || says("deprecated pixel format used") ||
                says("Last message repeated");
+    case TAllowedMessage::ChannelLayoutGuess:
+        return says("Guessed Channel Layout");
     default:
         return false;
     }

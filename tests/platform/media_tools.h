@@ -9,8 +9,9 @@
 // A message ffmpeg may print about a file: for every AVI file with sound alone, its own
 // ones too, it estimates the duration from the bit rate and says so. For Motion JPEG its
 // decoder calls an empty frame (a skipped position) a frame without its end, and its scaler
-// warns about the JPEG pixel formats, for its own files too.
-enum class TAllowedMessage { None, DurationEstimate, MotionJpeg };
+// warns about the JPEG pixel formats, for its own files too. For a plain PCM sound (no
+// channel mask, as the recorder writes it) it says which channel layout it assumes.
+enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGuess };
 
 // ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
 // codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels and the stream's name

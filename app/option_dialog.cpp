@@ -1,0 +1,284 @@
+#include "app/option_dialog.h"
+
+#include "app/message_boxes.h"
+#include "engine/orvane.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace vidmora {
+
+namespace {
+
+constexpr int ClientWidth = 439;
+constexpr int ClientHeight = 433;
+constexpr int AutoModeMaxFPS = 5;
+constexpr int ManualModeMaxFPS = 1000;
+
+QStringList Items(const std::vector<std::string>& texts) {
+    QStringList items;
+    for (const std::string& text : texts)
+        items << QString::fromStdString(text);
+    return items;
+}
+
+// Replaces a list's items; the list keeps no selection.
+void SetItems(QComboBox* list, const std::vector<std::string>& texts) {
+    list->clear();
+    list->addItems(Items(texts));
+    list->setCurrentIndex(-1);
+}
+
+QLabel* CentredLabel() {
+    auto* label = new QLabel;
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      FRecorder(recorder), FPlaybackBar(playbackBar) {
+    setWindowTitle(QStringLiteral("Audio/Video Options"));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    Compressor = new QGroupBox(QStringLiteral("Video / Audio Settings"));
+    VideoCompressor = new QComboBox;
+    AboutB = new QPushButton(QStringLiteral("About"));
+    ConfigB = new QPushButton(QStringLiteral("Configure"));
+    VideoQuality = new QSlider(Qt::Horizontal);
+    VideoQuality->setRange(0, 10);
+    VideoQuality->setValue(10);
+    VideoQuality->setTickPosition(QSlider::TicksBelow);
+    VideoQuality->setTickInterval(1);
+    VideoQuality->setPageStep(1);
+    LabelQuality = new QLabel;
+    AudioRecord = new QCheckBox(QStringLiteral("Audio record"));
+    AudioRecord->setChecked(true);
+    AudioFormatCaption = new QLabel(QStringLiteral("Audio format :"));
+    AudioFormat = new QComboBox;
+    AudioInputCaption = new QLabel(QStringLiteral("Audio input :"));
+    AudioInput = new QComboBox;
+    AudioVolumeCaption = new QLabel(QStringLiteral("Audio input volume :"));
+    AudioVolume = new QSlider(Qt::Horizontal);
+    AudioVolume->setRange(0, 100);
+    AudioVolume->setValue(0);
+    LabelVolume = new QLabel;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{AudioFormatCaption, AudioFormat, AudioInputCaption,
+                                         AudioInput, AudioVolumeCaption, AudioVolume, LabelVolume})
+        control->setEnabled(false);
+    for (QLabel* label : {LabelQuality, LabelVolume})
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("1000")));
+
+    auto* compressorLayout = new QGridLayout(Compressor);
+    auto* codecs = new QHBoxLayout;
+    codecs->addWidget(new QLabel(QStringLiteral("Video codecs :")));
+    codecs->addStretch();
+    codecs->addWidget(AboutB);
+    codecs->addWidget(ConfigB);
+    compressorLayout->addLayout(codecs, 0, 0, 1, 3);
+    compressorLayout->addWidget(VideoCompressor, 1, 0, 1, 3);
+    compressorLayout->addWidget(new QLabel(QStringLiteral("Video output quality :")), 3, 0);
+    compressorLayout->addWidget(VideoQuality, 3, 1);
+    compressorLayout->addWidget(LabelQuality, 3, 2);
+    compressorLayout->addWidget(AudioRecord, 4, 0, 1, 3);
+    compressorLayout->addWidget(AudioFormatCaption, 5, 0);
+    compressorLayout->addWidget(AudioFormat, 5, 1, 1, 2);
+    compressorLayout->addWidget(AudioInputCaption, 6, 0);
+    compressorLayout->addWidget(AudioInput, 6, 1, 1, 2);
+    compressorLayout->addWidget(AudioVolumeCaption, 7, 0);
+    compressorLayout->addWidget(AudioVolume, 7, 1);
+    compressorLayout->addWidget(LabelVolume, 7, 2);
+    compressorLayout->setColumnStretch(1, 1);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Video frame parameters :"));
+    AutoMode = new QCheckBox(QStringLiteral("Full auto mode (Synchronize  RecordTime / PlayTime)"));
+    AutoMode->setChecked(true);
+    TrackBarRecord = new QSlider(Qt::Horizontal);
+    TrackBarRecord->setRange(1, 1000);
+    TrackBarRecord->setValue(2);
+    labelmspFrecord = CentredLabel();
+    EditKeyFrames = new QLineEdit;
+    EditKeyFrames->setMaximumWidth(60);
+    labelFPSPlayback = CentredLabel();
+
+    auto* frameLayout = new QGridLayout(GroupBox1);
+    frameLayout->addWidget(AutoMode, 0, 0, 1, 2);
+    frameLayout->addWidget(new QLabel(QStringLiteral("Delay every frames :")), 1, 0, 1, 2);
+    frameLayout->addWidget(TrackBarRecord, 2, 0, 1, 2);
+    frameLayout->addWidget(new QLabel(QStringLiteral("1 Millisecond")), 3, 0);
+    auto* oneSecond = new QLabel(QStringLiteral("1 Second"));
+    oneSecond->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    frameLayout->addWidget(oneSecond, 3, 1);
+    frameLayout->addWidget(labelmspFrecord, 4, 0, 1, 2);
+    auto* keyFrames = new QHBoxLayout;
+    keyFrames->addWidget(new QLabel(QStringLiteral("Set key frames every")));
+    keyFrames->addWidget(EditKeyFrames);
+    keyFrames->addWidget(new QLabel(QStringLiteral("frames")));
+    keyFrames->addStretch();
+    frameLayout->addLayout(keyFrames, 5, 0, 1, 2);
+    frameLayout->addWidget(labelFPSPlayback, 6, 0, 1, 2);
+
+    Button2 = new QPushButton(QStringLiteral("OK"));
+    Button2->setDefault(true);
+    Button3 = new QPushButton(QStringLiteral("Cancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Compressor);
+    layout->addWidget(GroupBox1);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    // Lists react to the user only.
+    connect(VideoCompressor, &QComboBox::activated, this, [this] { UpdateCompressorButtons(); });
+    connect(AudioInput, &QComboBox::activated, this, [this] { AudioInputClick(); });
+    connect(AboutB, &QPushButton::clicked, this, [this] {
+        FRecorder.CompressorAbout(static_cast<std::uint8_t>(VideoCompressor->currentIndex()), this);
+    });
+    connect(ConfigB, &QPushButton::clicked, this, [this] {
+        FRecorder.CompressorConfigure(static_cast<std::uint8_t>(VideoCompressor->currentIndex()),
+                                      this);
+    });
+    for (QSlider* slider : {VideoQuality, AudioVolume, TrackBarRecord})
+        connect(slider, &QSlider::valueChanged, this, [this] { UpdateRates(); });
+    connect(AutoMode, &QCheckBox::toggled, this, [this] { AutoModeClick(); });
+    connect(AudioRecord, &QCheckBox::toggled, this, [this] { AudioRecordClick(); });
+}
+
+void TfrmOption::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) LoadSettings();
+    QDialog::showEvent(event);
+}
+
+void TfrmOption::LoadSettings() {
+    SetItems(VideoCompressor, FRecorder.GetVideoCompressors());
+    SetItems(AudioFormat, FRecorder.GetAudioFormats());
+    SetItems(AudioInput, FRecorder.GetAudioInputs());
+
+    VideoCompressor->setCurrentIndex(FRecorder.SelectedCompressor());
+    if (VideoCompressor->currentIndex() == -1) {
+        VideoCompressor->setCurrentIndex(0);
+        FRecorder.SetSelectedCompressor(0);
+    }
+    AudioFormat->setCurrentIndex(FRecorder.AudioFormatIndex());
+    AudioInput->setCurrentIndex(FRecorder.AudioInputIndex());
+    LoadInputVolume(AudioRecord->isChecked());
+
+    AutoModeClick();
+    // Both sliders start at their minimum; a slider that moves applies through its handler.
+    TrackBarRecord->setValue(0);
+    FPlaybackBar.setValue(0);
+    EditKeyFrames->setText(QString::number(FRecorder.KeyFramesEvery()));
+    VideoQuality->setValue(FRecorder.CompressionQuality() / 1000);
+    UpdateCompressorButtons();
+}
+
+void TfrmOption::UpdateRates() {
+    if (AutoMode->isChecked()) {
+        FPlaybackFPS = FPlaybackBar.value();
+        TrackBarRecord->setValue(1000 / FPlaybackFPS);
+        FRecordMSPF = 1000 / FPlaybackFPS;
+    } else {
+        FRecordMSPF = TrackBarRecord->value();
+        FPlaybackFPS = FPlaybackBar.value();
+    }
+    labelmspFrecord->setText(QStringLiteral("%1 Millisecond").arg(FRecordMSPF));
+    labelFPSPlayback->setText(QStringLiteral("%1 fps").arg(FPlaybackFPS));
+    LabelQuality->setNum(VideoQuality->value());
+    LabelVolume->setNum(AudioVolume->value());
+    FRecorder.SetAudioInputVolume(AudioInput->currentText().toStdString(), AudioVolume->value());
+}
+
+bool TfrmOption::ApplySettings() {
+    UpdateRates();
+    FRecorder.SetSelectedCompressor(VideoCompressor->currentIndex());
+    FRecorder.SetCompressionQuality(VideoQuality->value() * 1000);
+    bool number = false;
+    const int keyFrames = EditKeyFrames->text().toInt(&number, 10);
+    if (!number) return false;
+    FRecorder.SetKeyFramesEvery(keyFrames);
+    FRecorder.SetRecord_MSPF(FRecordMSPF);
+    FRecorder.SetPlayBack_FPS(FPlaybackFPS);
+    FRecorder.SetUseAudioRecord(AudioRecord->isChecked());
+    FRecorder.SetAudioFormatIndex(AudioFormat->currentIndex());
+    return true;
+}
+
+void TfrmOption::UpdateCompressorButtons() {
+    bool hasAbout = false;
+    bool hasConfigure = false;
+    FRecorder.CompressorDialogs(static_cast<std::uint8_t>(VideoCompressor->currentIndex()),
+                                hasAbout, hasConfigure);
+    AboutB->setEnabled(hasAbout);
+    ConfigB->setEnabled(hasConfigure);
+}
+
+void TfrmOption::Button2Click() {
+    if (ApplySettings()) {
+        hide();
+        return;
+    }
+    ShowError(this, QStringLiteral("'%1' is not a valid integer value").arg(EditKeyFrames->text()));
+    EditKeyFrames->setFocus();
+    EditKeyFrames->selectAll();
+}
+
+void TfrmOption::reject() {
+    EditKeyFrames->setText(QString::number(FRecorder.KeyFramesEvery()));
+    QDialog::reject();
+}
+
+void TfrmOption::AutoModeClick() {
+    // Lowering the maximum below the position moves the slider, which applies the settings.
+    const bool automatic = AutoMode->isChecked();
+    TrackBarRecord->setEnabled(!automatic);
+    FPlaybackBar.setMaximum(automatic ? AutoModeMaxFPS : ManualModeMaxFPS);
+}
+
+void TfrmOption::AudioRecordClick() {
+    const bool on = AudioRecord->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             AudioFormatCaption, AudioFormat, AudioInputCaption, AudioInput, AudioVolumeCaption})
+        control->setEnabled(on);
+    if (on) {
+        LoadInputVolume(true);
+    } else {
+        AudioVolume->setEnabled(false);
+        LabelVolume->setEnabled(false);
+    }
+}
+
+void TfrmOption::AudioInputClick() {
+    FRecorder.GetAudioInputs();
+    FRecorder.SetAudioInput(AudioInput->currentText().toStdString());
+    LoadInputVolume(true);
+}
+
+void TfrmOption::LoadInputVolume(bool enable) {
+    const int item = AudioInput->currentIndex();
+    const auto& inputs = FRecorder.AudioInputInfo();
+    const bool hasVolume =
+        item >= 0 && item < static_cast<int>(inputs.size()) && inputs[item].HasVolume;
+    AudioVolume->setEnabled(hasVolume && enable);
+    LabelVolume->setEnabled(hasVolume && enable);
+    AudioVolume->setValue(hasVolume ? inputs[item].Volume : 0);
+}
+
+} // namespace vidmora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+namespace vidmora {
+
+class TOrvane;
+
+// The "Audio/Video Options" dialog: video compressor and quality, key frames, frame timing,
+// and the audio switch, format, input line and its volume. It is not modal. The playback
+// rate is the main window's slider: in full auto mode it runs from 1 to 5 fps and the record
+// interval follows it (1000 ms divided by the rate); otherwise it runs from 1 to 1000 and the
+// record interval has a slider of its own. The input line and its volume act on the sound
+// server at once; everything else reaches the recorder through ApplySettings.
+class TfrmOption : public QDialog {
+public:
+    TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent);
+
+    QGroupBox* Compressor;
+    QComboBox* VideoCompressor;
+    QPushButton *AboutB, *ConfigB;
+    QSlider* VideoQuality;
+    QLabel* LabelQuality;
+    QCheckBox* AudioRecord;
+    QLabel *AudioFormatCaption, *AudioInputCaption, *AudioVolumeCaption;
+    QComboBox *AudioFormat, *AudioInput;
+    QSlider* AudioVolume;
+    QLabel* LabelVolume;
+    QGroupBox* GroupBox1;
+    QCheckBox* AutoMode;
+    QSlider* TrackBarRecord;
+    QLabel* labelmspFrecord;
+    QLineEdit* EditKeyFrames;
+    QLabel* labelFPSPlayback;
+    QPushButton *Button2, *Button3;
+
+    // Fills the dialog from the recorder; returns the record interval and playback sliders
+    // to 1.
+    void LoadSettings();
+    // Writes the dialog into the recorder. False when the key frame text is not a whole
+    // number: the compressor and quality are written then, nothing after them.
+    bool ApplySettings();
+    // Computes the record interval and the playback rate, shows them and the quality and
+    // volume, and sets the chosen input line's volume.
+    void UpdateRates();
+    void UpdateCompressorButtons();
+    int RecordMSPF() const { return FRecordMSPF; }
+    int PlaybackFPS() const { return FPlaybackFPS; }
+
+    // "OK": applies and hides; a bad key frame text is reported and the dialog stays open.
+    void Button2Click();
+    // "Cancel" and Esc: hides. The key frame text goes back to the recorder's, so that the
+    // main window's playback slider, which applies the dialog, is not held up by a bad one.
+    void reject() override;
+    void AutoModeClick();
+    void AudioRecordClick();
+    void AudioInputClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Enables the volume slider at the selected line's volume when the line has a volume
+    // control and Enable allows it; otherwise sets it to 0 and disables it.
+    void LoadInputVolume(bool enable);
+
+    TOrvane& FRecorder;
+    QSlider& FPlaybackBar;
+    int FRecordMSPF = 0;
+    int FPlaybackFPS = 0;
+};
+
+} // namespace vidmora

@@ -1,0 +1,265 @@
+// The effects dialog on the test display: its boxes and sliders write the recorder's
+// effects at once, and a recording made after a choice in the dialog shows it.
+#include "app/effects_dialog.h"
+#include "app/radio_group.h"
+#include "app_fixture.h"
+#include "media_tools.h"
+#include "test_window.h"
+#include "user_clicks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vidmora;
+
+namespace {
+
+// A recorder and its effects dialog, shown (which loads the dialog from the recorder).
+class EffectsDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        FDialog = std::make_unique<TfrmFilterEffects>(FRecorder, nullptr);
+    }
+    void Show() {
+        FDialog->show();
+        QApplication::processEvents();
+    }
+    QAbstractButton* RotationItem(const QString& caption) {
+        for (QRadioButton* button : FDialog->ScreenRotation->findChildren<QRadioButton*>())
+            if (button->text() == caption) return button;
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return nullptr;
+    }
+
+    TOrvane FRecorder;
+    std::unique_ptr<TfrmFilterEffects> FDialog;
+};
+
+} // namespace
+
+TEST_F(EffectsDialog, ExclusivePairsKeepOneOfTheirTwoMembers) {
+    Show();
+    struct Pair {
+        QCheckBox* First;
+        TUseFilter FirstMember;
+        QCheckBox* Second;
+        TUseFilter SecondMember;
+    };
+    for (const Pair& pair :
+         {Pair{FDialog->CheckGrayScale, UseGrayScale, FDialog->CheckSepia, UseSepia},
+          Pair{FDialog->UseColorNoiseEffect, UseColorNoise, FDialog->UseMonoNoiseEffect,
+               UseMonoNoise}}) {
+        SCOPED_TRACE(pair.First->text().toStdString());
+        ClickOn(pair.First);
+        EXPECT_TRUE(FRecorder.UseFilters().Contains(pair.FirstMember));
+        ClickOn(pair.Second);
+        EXPECT_FALSE(pair.First->isChecked());
+        EXPECT_TRUE(pair.Second->isChecked());
+        EXPECT_FALSE(FRecorder.UseFilters().Contains(pair.FirstMember));
+        EXPECT_TRUE(FRecorder.UseFilters().Contains(pair.SecondMember));
+        ClickOn(pair.Second);
+        EXPECT_FALSE(FRecorder.UseFilters().Contains(pair.SecondMember));
+    }
+    // The other boxes are plain switches that leave the rest alone.
+    ClickOn(FDialog->CheckReverseColor);
+    ClickOn(FDialog->UseBrightnessEffect);
+    EXPECT_EQ(FRecorder.UseFilters(), (TUseFilters{UseReverseColor, UseBrightness}));
+    ClickOn(FDialog->CheckReverseColor);
+    EXPECT_EQ(FRecorder.UseFilters(), TUseFilters{UseBrightness});
+}
+
+TEST_F(EffectsDialog, SlidersWriteTheirValuesAndLabels) {
+    Show();
+    FDialog->NoiseTrackBar->setValue(40);
+    EXPECT_EQ(FRecorder.FilterValues().ValueColorNoise(), 40);
+    EXPECT_EQ(FRecorder.FilterValues().ValueMonoNoise(), 40);
+    EXPECT_EQ(FDialog->NoiseLabel->text(), "40");
+
+    // The brightness slider reaches -2550 at its left end, the contrast slider 2550 at its
+    // right end, as the user moves them.
+    FDialog->BrightnessTrackBar->setFocus();
+    QTest::keyClick(FDialog->BrightnessTrackBar, Qt::Key_Home);
+    EXPECT_EQ(FRecorder.FilterValues().ValueBrightness(), -2550);
+    EXPECT_EQ(FDialog->BrightnessLabel->text(), "-2550");
+    QTest::keyClick(FDialog->BrightnessTrackBar, Qt::Key_End);
+    EXPECT_EQ(FRecorder.FilterValues().ValueBrightness(), 255);
+    FDialog->ContrastTrackBar->setFocus();
+    QTest::keyClick(FDialog->ContrastTrackBar, Qt::Key_End);
+    EXPECT_EQ(FRecorder.FilterValues().ValueContrast(), 2550);
+    EXPECT_EQ(FDialog->ContrastLabel->text(), "2550");
+    QTest::keyClick(FDialog->ContrastTrackBar, Qt::Key_Home);
+    EXPECT_EQ(FRecorder.FilterValues().ValueContrast(), -255);
+
+    const std::pair<QSlider*, int (TFilterValues::*)() const> sliders[] = {
+        {FDialog->DarknessTrackBar, &TFilterValues::ValueDarkness},
+        {FDialog->SaturationTrackBar, &TFilterValues::ValueSaturation},
+        {FDialog->PosterizeTrackBar, &TFilterValues::ValuePosterize},
+        {FDialog->RedValueTrackBar, &TFilterValues::ValueRedColor},
+        {FDialog->GreenValueTrackBar, &TFilterValues::ValueGreenColor},
+        {FDialog->BlueValueTrackBar, &TFilterValues::ValueBlueColor},
+    };
+    int position = 7;
+    for (const auto& [slider, value] : sliders) {
+        slider->setValue(++position);
+        EXPECT_EQ((FRecorder.FilterValues().*value)(), position);
+    }
+}
+
+TEST_F(EffectsDialog, ShowingLoadsEveryControlFromTheRecorder) {
+    FRecorder.SetUseFilters({UseDarkness, UseMonoNoise, UseColorAdjust, UseRotateImage, UseSepia});
+    TFilterValues& values = FRecorder.FilterValues();
+    values.SetFilterValue(7, 30);  // darkness
+    values.SetFilterValue(9, 100); // contrast
+    values.SetFilterValue(1, 12);  // mono noise
+    values.SetFilterValue(3, -20); // red
+    values.SetFilterValue(5, 200); // blue
+    values.SetTypeScreenRotate(RHorizontal);
+    Show();
+
+    EXPECT_TRUE(FDialog->UseDarknessEffect->isChecked());
+    EXPECT_EQ(FDialog->DarknessTrackBar->value(), 30);
+    EXPECT_EQ(FDialog->DarknessLabel->text(), "30");
+    EXPECT_FALSE(FDialog->UseContrastEffect->isChecked());
+    EXPECT_EQ(FDialog->ContrastTrackBar->value(), 100);
+    EXPECT_EQ(FDialog->ContrastLabel->text(), "100");
+    EXPECT_TRUE(FDialog->UseMonoNoiseEffect->isChecked());
+    EXPECT_FALSE(FDialog->UseColorNoiseEffect->isChecked());
+    EXPECT_EQ(FDialog->NoiseTrackBar->value(), 12);
+    EXPECT_TRUE(FDialog->UseColorAdjustEffect->isChecked());
+    EXPECT_EQ(FDialog->RedValueTrackBar->value(), -20);
+    EXPECT_EQ(FDialog->RedLabel->text(), "-20");
+    EXPECT_EQ(FDialog->GreenValueTrackBar->value(), 0);
+    EXPECT_EQ(FDialog->GreenLabel->text(), "0");
+    EXPECT_EQ(FDialog->BlueValueTrackBar->value(), 200);
+    EXPECT_TRUE(FDialog->UseScreenRotation->isChecked());
+    EXPECT_EQ(FDialog->ScreenRotation->ItemIndex(), RHorizontal);
+    EXPECT_TRUE(FDialog->CheckSepia->isChecked());
+    EXPECT_FALSE(FDialog->CheckGrayScale->isChecked());
+    EXPECT_EQ(FDialog->SaturationTrackBar->value(), 255);
+    EXPECT_EQ(FDialog->PosterizeLabel->text(), "1");
+
+    // Loading writes nothing new: the recorder holds what it held.
+    EXPECT_EQ(FRecorder.UseFilters(),
+              (TUseFilters{UseDarkness, UseMonoNoise, UseColorAdjust, UseRotateImage, UseSepia}));
+    EXPECT_EQ(values.ValueDarkness(), 30);
+    EXPECT_EQ(values.ValueContrast(), 100);
+    EXPECT_EQ(values.ValueRedColor(), -20);
+    EXPECT_EQ(values.TypeScreenRotate(), RHorizontal);
+
+    // A second showing follows the recorder's later changes.
+    FDialog->hide();
+    FRecorder.SetUseFilters({UseColorNoise});
+    values.SetFilterValue(0, 90);
+    values.SetFilterValue(3, 0);
+    Show();
+    EXPECT_TRUE(FDialog->UseColorNoiseEffect->isChecked());
+    EXPECT_FALSE(FDialog->UseMonoNoiseEffect->isChecked());
+    EXPECT_FALSE(FDialog->UseColorAdjustEffect->isChecked());
+    EXPECT_FALSE(FDialog->CheckSepia->isChecked());
+    EXPECT_EQ(FDialog->NoiseTrackBar->value(), 90);
+    EXPECT_EQ(FDialog->RedLabel->text(), "0");
+    EXPECT_EQ(FRecorder.UseFilters(), TUseFilters{UseColorNoise});
+}
+
+TEST_F(EffectsDialog, RotationItemsAndDefaultValues) {
+    Show();
+    ClickOn(RotationItem("Flip Vertical"));
+    EXPECT_EQ(FRecorder.FilterValues().TypeScreenRotate(), RVertical);
+    EXPECT_FALSE(FRecorder.UseFilters().Contains(UseRotateImage));
+    ClickOn(RotationItem("Rotate to right"));
+    EXPECT_EQ(FRecorder.FilterValues().TypeScreenRotate(), RRight);
+
+    for (QCheckBox* box : FDialog->findChildren<QCheckBox*>())
+        ClickOn(box);
+    for (QSlider* slider : FDialog->findChildren<QSlider*>())
+        slider->setValue(slider->minimum() + 3);
+    EXPECT_FALSE(FRecorder.UseFilters().Empty());
+    EXPECT_FALSE(FRecorder.FilterValues().Snapshot() == TFilterValueSet{});
+
+    ClickOn(FDialog->DefaultValueBtn);
+    EXPECT_TRUE(FRecorder.UseFilters().Empty());
+    const TFilterValueSet values = FRecorder.FilterValues().Snapshot();
+    EXPECT_EQ(values, TFilterValueSet{});
+    EXPECT_EQ(values.ValueSaturation, 255);
+    EXPECT_EQ(values.ValuePosterize, 1);
+    EXPECT_EQ(values.TypeScreenRotate, RLeft);
+    for (QCheckBox* box : FDialog->findChildren<QCheckBox*>())
+        EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+    EXPECT_EQ(FDialog->SaturationLabel->text(), "255");
+    EXPECT_EQ(FDialog->BlueLabel->text(), "0");
+}
+
+TEST(EffectsDialogRecording, SepiaAndReverseChosenInTheDialogAreInTheSavedFile) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    // Left half blue, right half white; recorded uncompressed at 24 bits, nothing drawn on it.
+    const TRect area{200, 160, 160, 80};
+    const TTestWindow window(area, {0x0000FF, 0xFFFFFF});
+    form.ComboBox5->setCurrentIndex(0);
+    form.ComboBox2->setFocus();
+    QTest::keyClick(form.ComboBox2, Qt::Key_Down);
+    ASSERT_EQ(form.Orvane().Colors(), pf24bit);
+    form.CheckBox1->setChecked(false);
+    form.CheckBoxTimeStamp->setChecked(false);
+    form.RegSelect->SetItemIndex(3);
+    form.Edit1->setText(QString::number(area.Top));
+    form.Edit2->setText(QString::number(area.Left));
+    form.Edit3->setText(QString::number(area.Width));
+    form.Edit4->setText(QString::number(area.Height));
+    form.RegSelectClick();
+    form.Orvane().SetUseAudioRecord(false);
+    const QString folder = fixture.Home() + "/effects/";
+    QDir().mkpath(folder);
+    form.Edit8->setText(folder);
+
+    // The dialog is modal: it is worked while "Effects" waits for it.
+    QTimer::singleShot(0, [&] {
+        TfrmFilterEffects& dialog = form.FilterEffects();
+        ASSERT_TRUE(dialog.isVisible());
+        ClickOn(dialog.CheckSepia);
+        ClickOn(dialog.UseScreenRotation);
+        for (QRadioButton* button : dialog.ScreenRotation->findChildren<QRadioButton*>())
+            if (button->text() == "Reverse") ClickOn(button);
+        TakeScreenshot("effects_dialog.png");
+        ClickOn(dialog.OkBtn);
+    });
+    ClickOn(form.FilterEffectsBut);
+    ASSERT_FALSE(form.FilterEffects().isVisible());
+    ASSERT_EQ(form.Orvane().UseFilters(), (TUseFilters{UseSepia, UseRotateImage}));
+
+    form.RecButClick();
+    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().CapturedFrames() >= 2; }));
+    form.StopButClick();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !form.Orvane().ThreadRunning() && form.RecBut->isEnabled(); }, 30000));
+    ASSERT_TRUE(form.Orvane().SaveSucceeded()) << boxes.Texts().join(" | ").toStdString();
+
+    const std::string frame = Decode(form.FLastFile, "v", "-frames:v 1 -f rawvideo -pix_fmt rgb24");
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(area.Width * area.Height * 3));
+    const auto pixel = [&](int x, int y) {
+        const auto* rgb =
+            reinterpret_cast<const unsigned char*>(frame.data()) + (y * area.Width + x) * 3;
+        return std::array<int, 3>{rgb[0], rgb[1], rgb[2]};
+    };
+    // Turned half way round, the white half is on the left; the blue half is a sepia brown.
+    for (int y : {10, 40, 70}) {
+        EXPECT_EQ(pixel(20, y), (std::array<int, 3>{255, 255, 255}));
+        const auto brown = pixel(140, y);
+        EXPECT_GT(brown[0], brown[1]);
+        EXPECT_GT(brown[1], brown[2]);
+        EXPECT_LT(brown[2], 128);
+    }
+}

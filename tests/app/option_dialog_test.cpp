@@ -1,0 +1,346 @@
+// The audio/video options dialog on the test display, opened from the main window as the
+// user does, with the main window's playback slider as its playback rate.
+#include "app/option_dialog.h"
+#include "app_fixture.h"
+#include "pipe_microphone.h"
+#include "test_window.h"
+#include "user_clicks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vidmora;
+
+namespace {
+
+// The main window with its options dialog opened by "A/V Options".
+class OptionDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        FFixture = std::make_unique<TMainWindowFixture>();
+        Open();
+    }
+    TfrmMain& Form() { return FFixture->Form(); }
+    TfrmOption& Dialog() { return Form().Options(); }
+    TOrvane& Recorder() { return Form().Orvane(); }
+    void Open() {
+        ClickOn(Form().AudVidOptBut);
+        QApplication::processEvents();
+        ASSERT_TRUE(Dialog().isVisible());
+    }
+    void Ok() { ClickOn(Dialog().Button2); }
+    void Cancel() { ClickOn(Dialog().Button3); }
+    // Drags a slider's knob to Position.
+    void MoveTo(QSlider* slider, int position) {
+        slider->setFocus();
+        slider->setSliderPosition(position);
+    }
+    void TypeKeyFrames(const QString& text) {
+        Dialog().EditKeyFrames->setFocus();
+        Dialog().EditKeyFrames->selectAll();
+        QTest::keyClicks(Dialog().EditKeyFrames, text);
+    }
+
+    std::unique_ptr<TMainWindowFixture> FFixture;
+};
+
+// The volume of a source of the sound server in percent (of its first channel).
+int ServerVolume(const QString& source) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("(\\d+)%"))
+            .match(QString::fromStdString(Pactl("get-source-volume " + source.toStdString())));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::string DefaultSource() {
+    return QString::fromStdString(Pactl("get-default-source")).trimmed().toStdString();
+}
+
+// The dialog with the private sound server, which it leaves as it found it: recording from
+// "mic", every source at full volume.
+class OptionDialogSound : public OptionDialog {
+protected:
+    void SetUp() override {
+        REQUIRE_PULSE();
+        OptionDialog::SetUp();
+    }
+    void TearDown() override {
+        if (PulseServerAvailable()) RestoreServerState();
+    }
+    // Chooses the input line as the user does, with the arrow keys on the closed list.
+    void ChooseInput(const QString& name) {
+        QComboBox* list = Dialog().AudioInput;
+        const int item = list->findText(name);
+        ASSERT_GE(item, 0) << name.toStdString();
+        list->setFocus();
+        while (list->currentIndex() < item)
+            QTest::keyClick(list, Qt::Key_Down);
+        while (list->currentIndex() > item)
+            QTest::keyClick(list, Qt::Key_Up);
+    }
+};
+
+} // namespace
+
+TEST_F(OptionDialog, QualityInThousands) {
+    ASSERT_EQ(Recorder().CompressionQuality(), 10000);
+    EXPECT_EQ(Dialog().VideoQuality->value(), 10);
+    EXPECT_EQ(Dialog().LabelQuality->text(), "10");
+
+    MoveTo(Dialog().VideoQuality, 4);
+    EXPECT_EQ(Dialog().LabelQuality->text(), "4");
+    EXPECT_EQ(Recorder().CompressionQuality(), 10000); // nothing before "OK"
+    Ok();
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(Recorder().CompressionQuality(), 4000);
+    Open();
+    EXPECT_EQ(Dialog().VideoQuality->value(), 4);
+
+    // 0 is no quality: the recorder keeps the one it has.
+    MoveTo(Dialog().VideoQuality, 0);
+    Ok();
+    EXPECT_EQ(Recorder().CompressionQuality(), 4000);
+}
+
+TEST_F(OptionDialog, FullAutoModeTakesTheRecordIntervalFromThePlaybackRate) {
+    ASSERT_TRUE(Dialog().AutoMode->isChecked());
+    EXPECT_FALSE(Dialog().TrackBarRecord->isEnabled());
+    ASSERT_EQ(Form().TrackBarPlayback->maximum(), 5);
+    const int milliseconds[] = {1000, 500, 333, 250, 200};
+    for (int fps = 1; fps <= 5; ++fps) {
+        // The main window's slider applies at once, without "OK".
+        MoveTo(Form().TrackBarPlayback, fps);
+        EXPECT_EQ(Dialog().TrackBarRecord->value(), milliseconds[fps - 1]);
+        EXPECT_EQ(Dialog().labelmspFrecord->text(),
+                  QString("%1 Millisecond").arg(milliseconds[fps - 1]));
+        EXPECT_EQ(Dialog().labelFPSPlayback->text(), QString("%1 fps").arg(fps));
+        EXPECT_EQ(Recorder().Record_MSPF(), milliseconds[fps - 1]);
+        EXPECT_EQ(Recorder().PlayBack_FPS(), fps);
+    }
+}
+
+TEST_F(OptionDialog, AutoModeSwitchWidensAndNarrowsThePlaybackSlider) {
+    ClickOn(Dialog().AutoMode);
+    ASSERT_FALSE(Dialog().AutoMode->isChecked());
+    EXPECT_EQ(Form().TrackBarPlayback->minimum(), 1);
+    EXPECT_EQ(Form().TrackBarPlayback->maximum(), 1000);
+    EXPECT_TRUE(Dialog().TrackBarRecord->isEnabled());
+
+    // Both rates are free now.
+    Form().TrackBarPlayback->setValue(25);
+    MoveTo(Dialog().TrackBarRecord, 40);
+    EXPECT_EQ(Dialog().labelmspFrecord->text(), "40 Millisecond");
+    Ok();
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 25);
+    EXPECT_EQ(Recorder().Record_MSPF(), 40);
+
+    // Back in full auto mode the rate is lowered to 5, which applies everything at once.
+    Open();
+    Form().TrackBarPlayback->setValue(25);
+    ClickOn(Dialog().AutoMode);
+    EXPECT_TRUE(Dialog().AutoMode->isChecked());
+    EXPECT_EQ(Form().TrackBarPlayback->maximum(), 5);
+    EXPECT_EQ(Form().TrackBarPlayback->value(), 5);
+    EXPECT_FALSE(Dialog().TrackBarRecord->isEnabled());
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 5);
+    EXPECT_EQ(Recorder().Record_MSPF(), 200);
+}
+
+TEST_F(OptionDialog, ShowingReturnsBothRatesToTheirStart) {
+    Form().TrackBarPlayback->setValue(4);
+    Cancel();
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 4);
+    Open();
+    EXPECT_EQ(Form().TrackBarPlayback->value(), 1);
+    EXPECT_EQ(Dialog().TrackBarRecord->value(), 1000);
+    EXPECT_EQ(Dialog().labelmspFrecord->text(), "1000 Millisecond");
+    EXPECT_EQ(Dialog().labelFPSPlayback->text(), "1 fps");
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 1);
+    EXPECT_EQ(Recorder().Record_MSPF(), 1000);
+
+    // Without full auto mode the record interval slider starts at 1 ms.
+    ClickOn(Dialog().AutoMode);
+    Cancel();
+    Open();
+    EXPECT_EQ(Dialog().TrackBarRecord->value(), 1);
+    EXPECT_EQ(Dialog().labelmspFrecord->text(), "1 Millisecond");
+}
+
+TEST_F(OptionDialog, KeyFrames) {
+    EXPECT_EQ(Dialog().EditKeyFrames->text(), "300");
+    for (const auto& [text, frames] : {std::pair{"25", 25}, {"0", 0}, {"-7", -7}}) {
+        TypeKeyFrames(text);
+        Ok();
+        EXPECT_EQ(Recorder().KeyFramesEvery(), frames) << text;
+        Open();
+        EXPECT_EQ(Dialog().EditKeyFrames->text(), text);
+    }
+}
+
+TEST_F(OptionDialog, KeyFrameTextThatIsNoNumberKeepsTheDialogOpen) {
+    TMessageBoxAnswerer boxes;
+    MoveTo(Dialog().VideoQuality, 6);
+    ClickOn(Dialog().AudioRecord);
+    ClickOn(Dialog().AutoMode);
+    MoveTo(Dialog().TrackBarRecord, 30);
+    TypeKeyFrames("12x");
+    Ok();
+    EXPECT_EQ(boxes.Texts(), QStringList{"'12x' is not a valid integer value"});
+    EXPECT_TRUE(Dialog().isVisible());
+    // What comes before the key frames is written, nothing after them.
+    EXPECT_EQ(Recorder().CompressionQuality(), 6000);
+    EXPECT_EQ(Recorder().KeyFramesEvery(), 300);
+    EXPECT_EQ(Recorder().Record_MSPF(), 1000);
+    EXPECT_TRUE(Recorder().UseAudioRecord());
+
+    TypeKeyFrames("12");
+    Ok();
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_EQ(Recorder().KeyFramesEvery(), 12);
+    EXPECT_EQ(Recorder().Record_MSPF(), 30);
+    EXPECT_EQ(boxes.Texts().size(), 1);
+
+    // Cancel leaves no bad text behind for the main window's slider to trip over.
+    Open();
+    TypeKeyFrames("none");
+    Cancel();
+    Form().TrackBarPlayback->setValue(40);
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 40);
+    EXPECT_EQ(Recorder().KeyFramesEvery(), 12);
+    EXPECT_EQ(boxes.Texts().size(), 1);
+}
+
+TEST_F(OptionDialog, CompressorChoiceAndItsDialogs) {
+    TMessageBoxAnswerer boxes;
+    ASSERT_GT(Dialog().VideoCompressor->count(), 1);
+    EXPECT_EQ(Dialog().VideoCompressor->currentIndex(), 0);
+    EXPECT_EQ(Dialog().VideoCompressor->currentText(), "H.264 / AVC (x264)");
+    EXPECT_TRUE(Dialog().AboutB->isEnabled());
+    EXPECT_TRUE(Dialog().ConfigB->isEnabled());
+
+    // The x264 settings dialog is the compressor's own, shown over the options dialog.
+    QString configureTitle;
+    QTimer::singleShot(0, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        ASSERT_NE(shown, nullptr);
+        configureTitle = shown->windowTitle();
+        EXPECT_EQ(shown->parentWidget(), &Dialog());
+        static_cast<QDialog*>(shown)->reject();
+    });
+    ClickOn(Dialog().ConfigB);
+    EXPECT_EQ(configureTitle, "Configure H.264");
+
+    // The user chooses the next compressor: it has an about box and nothing to configure.
+    Dialog().VideoCompressor->setFocus();
+    QTest::keyClick(Dialog().VideoCompressor, Qt::Key_Down);
+    ASSERT_EQ(Dialog().VideoCompressor->currentIndex(), 1);
+    EXPECT_TRUE(Dialog().AboutB->isEnabled());
+    EXPECT_FALSE(Dialog().ConfigB->isEnabled());
+    ClickOn(Dialog().AboutB);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(boxes.Shown()[0].Caption.startsWith("About "))
+        << boxes.Shown()[0].Caption.toStdString();
+
+    EXPECT_EQ(Recorder().SelectedCompressor(), 0);
+    Ok();
+    EXPECT_EQ(Recorder().SelectedCompressor(), 1);
+    Open();
+    EXPECT_EQ(Dialog().VideoCompressor->currentIndex(), 1);
+    Cancel();
+
+    // A choice beyond the list falls back to the first compressor.
+    Recorder().SetSelectedCompressor(500);
+    Open();
+    EXPECT_EQ(Dialog().VideoCompressor->currentIndex(), 0);
+    EXPECT_EQ(Recorder().SelectedCompressor(), 0);
+}
+
+TEST_F(OptionDialogSound, AudioRecordSwitchesTheAudioControls) {
+    // The server's sources, then its recording destination; the one recorded from is chosen.
+    QStringList inputs;
+    for (int item = 0; item < Dialog().AudioInput->count(); ++item)
+        inputs << Dialog().AudioInput->itemText(item);
+    EXPECT_EQ(inputs, (QStringList{"speaker.monitor", "mic", "mic48", "Recording Control"}));
+    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic");
+    EXPECT_EQ(Dialog().AudioFormat->count(), 20);
+    EXPECT_EQ(Dialog().AudioFormat->currentIndex(), 2);
+    EXPECT_EQ(Dialog().AudioFormat->currentText().toStdString(),
+              Recorder().AudioFormatList().at(2));
+
+    // At first the lists keep their start state, disabled, until the box is switched; the
+    // volume of the chosen line is there at once.
+    ASSERT_TRUE(Dialog().AudioRecord->isChecked());
+    EXPECT_FALSE(Dialog().AudioInput->isEnabled());
+    EXPECT_FALSE(Dialog().AudioFormat->isEnabled());
+    EXPECT_TRUE(Dialog().AudioVolume->isEnabled());
+    EXPECT_EQ(Dialog().AudioVolume->value(), 100);
+
+    ClickOn(Dialog().AudioRecord);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Dialog().AudioFormat, Dialog().AudioInput, Dialog().AudioVolume, Dialog().LabelVolume,
+             Dialog().AudioFormatCaption, Dialog().AudioInputCaption, Dialog().AudioVolumeCaption})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    ASSERT_TRUE(Recorder().UseAudioRecord());
+    Ok();
+    EXPECT_FALSE(Recorder().UseAudioRecord());
+
+    Open();
+    ClickOn(Dialog().AudioRecord);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Dialog().AudioFormat, Dialog().AudioInput, Dialog().AudioVolume, Dialog().LabelVolume})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    // Another format, as the user picks it.
+    Dialog().AudioFormat->setFocus();
+    QTest::keyClick(Dialog().AudioFormat, Qt::Key_Down);
+    Ok();
+    EXPECT_TRUE(Recorder().UseAudioRecord());
+    EXPECT_EQ(Recorder().AudioFormatIndex(), 3);
+}
+
+TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
+    Pactl("set-source-volume mic48 40%");
+    Cancel();
+    Open();
+    ClickOn(Dialog().AudioRecord);
+    ClickOn(Dialog().AudioRecord);
+    ASSERT_TRUE(Dialog().AudioInput->isEnabled());
+
+    ChooseInput("mic48");
+    EXPECT_EQ(DefaultSource(), "mic48");
+    EXPECT_EQ(Recorder().AudioInputIndex(), 2);
+    EXPECT_TRUE(Dialog().AudioVolume->isEnabled());
+    EXPECT_EQ(Dialog().AudioVolume->value(), 40);
+    EXPECT_EQ(Dialog().LabelVolume->text(), "40");
+
+    MoveTo(Dialog().AudioVolume, 70);
+    EXPECT_EQ(ServerVolume("mic48"), 70);
+    EXPECT_EQ(Dialog().LabelVolume->text(), "70");
+    EXPECT_EQ(ServerVolume("mic"), 100);
+    // "Cancel" undoes neither.
+    Cancel();
+    EXPECT_EQ(ServerVolume("mic48"), 70);
+    EXPECT_EQ(DefaultSource(), "mic48");
+
+    // Showing again finds the line and its volume on the server.
+    Pactl("set-source-volume mic48 25%");
+    Open();
+    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic48");
+    EXPECT_EQ(Dialog().AudioVolume->value(), 25);
+    EXPECT_EQ(ServerVolume("mic48"), 25);
+}
+
+TEST_F(OptionDialogSound, Screenshot) {
+    ClickOn(Dialog().AudioRecord);
+    ClickOn(Dialog().AudioRecord);
+    TakeScreenshot("option_dialog.png");
+}
