@@ -107,6 +107,7 @@ TEST_F(StockAudioRecorderTest, RecordsTheFedSamplesAndKeepsThePartialLastBuffer)
     const auto fed = KnownSamples(MicBytesPerSecond, 2.5);
     Mic.Feed(fed);
     Mic.Drain();
+    EXPECT_EQ(Recorder->Position(), 2500u); // milliseconds of what the device has taken in
     EXPECT_TRUE(Recorder->Stop());
     ASSERT_TRUE(Events.WaitFor(Events.Deactivated, 1));
 
