@@ -59,7 +59,7 @@ void TPipeMicrophone::Drain() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The server passes what it read on to its record streams a moment later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 bool PulseServerAvailable() {

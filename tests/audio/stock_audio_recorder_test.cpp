@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -107,6 +108,7 @@ TEST_F(StockAudioRecorderTest, RecordsTheFedSamplesAndKeepsThePartialLastBuffer)
     const auto fed = KnownSamples(MicBytesPerSecond, 2.5);
     Mic.Feed(fed);
     Mic.Drain();
+    EXPECT_EQ(Recorder->Position(), 2500u); // milliseconds of what the device has taken in
     EXPECT_TRUE(Recorder->Stop());
     ASSERT_TRUE(Events.WaitFor(Events.Deactivated, 1));
 
@@ -256,6 +258,60 @@ TEST_F(StockAudioRecorderTest, WindowModeHandlesBuffersOnTheOpeningThreadsEvents
     std::lock_guard guard(Events.Lock);
     for (const std::thread::id thread : Events.Threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+// A stream on a disk that fills up after Room bytes.
+class TFullDisk : public TMemoryStream {
+public:
+    explicit TFullDisk(std::int64_t room) : FRoom(room) {}
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        const std::int64_t fits = std::clamp<std::int64_t>(FRoom - Position(), 0, count);
+        return TMemoryStream::Write(buffer, fits);
+    }
+
+private:
+    std::int64_t FRoom;
+};
+
+TEST_F(StockAudioRecorderTest, AFullDiskTakesTheErrorPathPerBuffer) {
+    // 100 ms buffers; the disk holds the header and half a buffer.
+    Recorder->SetBufferLength(100);
+    TFullDisk withHandler(46 + 800), withoutHandler(46 + 800);
+    std::vector<MMRESULT> errors;
+    Recorder->OnError = [&](TWaveAudioIO* sender) {
+        std::lock_guard guard(Events.Lock);
+        errors.push_back(sender->LastError());
+    };
+    ASSERT_TRUE(Recorder->RecordToStream(withHandler, false));
+    Mic.Feed(KnownSamples(MicBytesPerSecond, 0.35));
+    Mic.Drain();
+    // With OnError every short write is told and the buffers go on circulating.
+    EXPECT_EQ(Recorder->HeaderCount(), 2);
+    EXPECT_TRUE(Recorder->Stop());
+    ASSERT_TRUE(Events.WaitFor(Events.Deactivated, 1));
+    {
+        std::lock_guard guard(Events.Lock);
+        EXPECT_GE(errors.size(), 3u);
+        for (const MMRESULT error : errors)
+            EXPECT_EQ(error, MMSYSERR_ERROR);
+    }
+
+    // Without it the error is raised and shown, and the buffer it came with is dropped.
+    Recorder->OnError = nullptr;
+    std::vector<std::string> shown;
+    Recorder->OnHandlerException = [&](TWaveAudioIO*, const std::string& text) {
+        std::lock_guard guard(Events.Lock);
+        shown.push_back(text);
+    };
+    ASSERT_TRUE(Recorder->RecordToStream(withoutHandler, false));
+    Mic.Feed(KnownSamples(MicBytesPerSecond, 0.25));
+    Mic.Drain();
+    EXPECT_EQ(Recorder->HeaderCount(), 0);
+    EXPECT_TRUE(Recorder->Stop());
+    ASSERT_TRUE(Events.WaitFor(Events.Deactivated, 2));
+    std::lock_guard guard(Events.Lock);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), WaveInErrorText(MMSYSERR_ERROR));
 }
 
 TEST_F(StockAudioRecorderTest, AsyncAndFormatCannotChangeWhileActive) {
