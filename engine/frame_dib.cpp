@@ -70,13 +70,20 @@ TFrameDib::TFrameDib(int width, int height, int bitCount)
     FillDibHeader(*Header(), width, height, bitCount);
 }
 
-TFrameDib::TFrameDib(const TBitmap& rows) : TFrameDib(rows.Width(), rows.Height(), 32) {
-    FPendingRows = rows;
+// Until the rows are asked for, the block holds only the header.
+TFrameDib::TFrameDib(const TBitmap& rows)
+    : FBlock(new std::uint8_t[sizeof(BITMAPINFOHEADER)]),
+      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + DibRowSize(rows.Width(), 32) * rows.Height()),
+      FPendingRows(rows) {
+    FillDibHeader(*Header(), rows.Width(), rows.Height(), 32);
 }
 
 void TFrameDib::FillRows() const {
     if (FPendingRows.Empty()) return;
-    CopyRowsBottomUp(FPendingRows, FBlock.get() + FormatSize(), 32, nullptr);
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(FSize)]);
+    std::memcpy(block.get(), FBlock.get(), sizeof(BITMAPINFOHEADER));
+    CopyRowsBottomUp(FPendingRows, block.get() + sizeof(BITMAPINFOHEADER), 32, nullptr);
+    FBlock = std::move(block);
     FPendingRows = TBitmap();
 }
 

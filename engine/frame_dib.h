@@ -17,7 +17,8 @@ class TFrameDib {
 public:
     TFrameDib(int width, int height, int bitCount);
     // A 32-bit frame of Rows: the rows are copied into the block only when Bits or Block asks
-    // for them, so a compressor can take them straight from the bitmap (TopRow, RowStep).
+    // for them (which moves the header too), so a compressor can take them straight from the
+    // bitmap (TopRow, RowStep).
     explicit TFrameDib(const TBitmap& rows);
 
     BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(FBlock.get()); }
@@ -45,7 +46,7 @@ public:
 private:
     void FillRows() const;
 
-    std::unique_ptr<std::uint8_t[]> FBlock;
+    mutable std::unique_ptr<std::uint8_t[]> FBlock;
     std::int64_t FSize;
     mutable TBitmap FPendingRows; // rows not yet copied into the block
 };
