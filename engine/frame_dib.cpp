@@ -25,6 +25,24 @@ TPixelFormat FormatOfBits(int bitCount) {
     }
 }
 
+// Rows of a 32-bit Source into Bits, bottom-up, converted to BitCount bits when Convert is
+// given, their padding zeroed (a bitmap's padding bytes are undefined).
+void CopyRowsBottomUp(const TBitmap& source, std::uint8_t* bits, int bitCount,
+                      TRowConverter convert) {
+    const std::size_t rowSize = static_cast<std::size_t>(DibRowSize(source.Width(), bitCount));
+    const std::size_t pixelBytes = static_cast<std::size_t>(source.Width()) * bitCount / 8;
+    const int height = source.Height();
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* target = bits + rowSize * (height - 1 - row);
+        const std::uint8_t* from = source.ScanLine(row);
+        if (convert)
+            convert(from, target, source.Width());
+        else
+            std::memcpy(target, from, pixelBytes);
+        std::memset(target + pixelBytes, 0, rowSize - pixelBytes);
+    }
+}
+
 } // namespace
 
 std::int64_t DibRowSize(int width, int bitCount) {
@@ -52,6 +70,34 @@ TFrameDib::TFrameDib(int width, int height, int bitCount)
     FillDibHeader(*Header(), width, height, bitCount);
 }
 
+// Until the rows are asked for, the block holds only the header.
+TFrameDib::TFrameDib(const TBitmap& rows)
+    : FBlock(new std::uint8_t[sizeof(BITMAPINFOHEADER)]),
+      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + DibRowSize(rows.Width(), 32) * rows.Height()),
+      FPendingRows(rows) {
+    FillDibHeader(*Header(), rows.Width(), rows.Height(), 32);
+}
+
+void TFrameDib::FillRows() const {
+    if (FPendingRows.Empty()) return;
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(FSize)]);
+    std::memcpy(block.get(), FBlock.get(), sizeof(BITMAPINFOHEADER));
+    CopyRowsBottomUp(FPendingRows, block.get() + sizeof(BITMAPINFOHEADER), 32, nullptr);
+    FBlock = std::move(block);
+    FPendingRows = TBitmap();
+}
+
+const std::uint8_t* TFrameDib::TopRow() const {
+    if (!FPendingRows.Empty()) return FPendingRows.ScanLine(0);
+    const BITMAPINFOHEADER& header = *Header();
+    return Bits() + DibRowSize(header.biWidth, header.biBitCount) * (header.biHeight - 1);
+}
+
+std::ptrdiff_t TFrameDib::RowStep() const {
+    if (!FPendingRows.Empty()) return FPendingRows.BytesPerLine();
+    return -DibRowSize(Header()->biWidth, Header()->biBitCount);
+}
+
 std::int64_t TFrameDib::FormatSize() const {
     const BITMAPINFOHEADER& header = *Header();
     return header.biSize + (header.biBitCount <= 8 ? 4 * static_cast<std::int64_t>(header.biClrUsed) : 0);
@@ -65,6 +111,7 @@ TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount) {
     TBitmap source = bitmap;
     if (source.PixelFormat() != format && source.PixelFormat() != pf32bit) source.SetPixelFormat(pf32bit);
     const bool convertRows = source.PixelFormat() != format;
+    if (bitCount == 32 && !convertRows) return std::make_unique<TFrameDib>(source);
     auto dib = std::make_unique<TFrameDib>(bitmap.Width(), bitmap.Height(), bitCount);
 
     if (bitCount == 8) {
@@ -77,21 +124,8 @@ TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount) {
             entries[4 * i + 3] = 0;
         }
     }
-    // Rows bottom-up, their padding zeroed (a bitmap's padding bytes are undefined).
-    const std::size_t rowSize = static_cast<std::size_t>(DibRowSize(bitmap.Width(), bitCount));
-    const std::size_t pixelBytes = static_cast<std::size_t>(bitmap.Width()) * bitCount / 8;
-    const TRowConverter convert = convertRows ? RowConverterFrom32(bitCount) : nullptr;
-    const int height = bitmap.Height();
-    std::uint8_t* bits = dib->Bits();
-    for (int row = 0; row < height; ++row) {
-        std::uint8_t* target = bits + rowSize * (height - 1 - row);
-        const std::uint8_t* from = std::as_const(source).ScanLine(row);
-        if (convert)
-            convert(from, target, bitmap.Width());
-        else
-            std::memcpy(target, from, pixelBytes);
-        std::memset(target + pixelBytes, 0, rowSize - pixelBytes);
-    }
+    CopyRowsBottomUp(source, dib->Bits(), bitCount,
+                     convertRows ? RowConverterFrom32(bitCount) : nullptr);
     return dib;
 }
 

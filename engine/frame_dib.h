@@ -16,19 +16,39 @@ std::int64_t DibRowSize(int width, int bitCount);
 class TFrameDib {
 public:
     TFrameDib(int width, int height, int bitCount);
+    // A 32-bit frame of Rows: the rows are copied into the block only when Bits or Block asks
+    // for them (which moves the header too), so a compressor can take them straight from the
+    // bitmap (TopRow, RowStep).
+    explicit TFrameDib(const TBitmap& rows);
 
     BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(FBlock.get()); }
     const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(FBlock.get()); }
     // The header and the colour table: what a stream's format is made of.
     std::int64_t FormatSize() const;
-    std::uint8_t* Bits() { return FBlock.get() + FormatSize(); }
-    const std::uint8_t* Bits() const { return FBlock.get() + FormatSize(); }
-    const std::uint8_t* Block() const { return FBlock.get(); }
+    std::uint8_t* Bits() {
+        FillRows();
+        return FBlock.get() + FormatSize();
+    }
+    const std::uint8_t* Bits() const {
+        FillRows();
+        return FBlock.get() + FormatSize();
+    }
+    const std::uint8_t* Block() const {
+        FillRows();
+        return FBlock.get();
+    }
     std::int64_t BlockSize() const { return FSize; }
+    // The frame's top row, and the step in bytes from a row to the one below it (negative in
+    // the block, where rows lie bottom-up).
+    const std::uint8_t* TopRow() const;
+    std::ptrdiff_t RowStep() const;
 
 private:
-    std::unique_ptr<std::uint8_t[]> FBlock;
+    void FillRows() const;
+
+    mutable std::unique_ptr<std::uint8_t[]> FBlock;
     std::int64_t FSize;
+    mutable TBitmap FPendingRows; // rows not yet copied into the block
 };
 
 using TDibHandle = std::unique_ptr<TFrameDib>;

@@ -307,7 +307,12 @@ bool TOrvane::CaptureLoop(TAviStream& stream) {
         bool written = false;
         if (FFrameIndex > timing.LastIndex) {
             const double writeStart = Now();
-            if (stream.Write(FFrameIndex, 1, dib->Bits(), dib->Header()->biSizeImage, AVIIF_KEYFRAME) != AVIERR_OK) {
+            // A compressing stream takes the rows where they lie; a plain one the frame DIB.
+            TAviResult result = stream.WriteRows(FFrameIndex, dib->TopRow(), dib->RowStep(),
+                                                 dib->Header()->biSizeImage, AVIIF_KEYFRAME);
+            if (result == AVIERR_UNSUPPORTED)
+                result = stream.Write(FFrameIndex, 1, dib->Bits(), dib->Header()->biSizeImage, AVIIF_KEYFRAME);
+            if (result != AVIERR_OK) {
                 RaiseError("Error on write data to AVI stream.");
                 return false;
             }

@@ -5,6 +5,7 @@
 #include "platform/core/rect.h"
 #include "platform/core/stream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,13 @@ public:
     // stream can go on.
     virtual TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
                                  const std::vector<TFileSpan>& spans, std::uint32_t flags) = 0;
+    // Write of one video frame whose rows lie top row first at TopRow, each RowStep bytes
+    // after the one before, Size bytes as a frame of the stream's format: a compressing stream
+    // takes them without a copy. AVIERR_UNSUPPORTED where the frame must come as one block.
+    virtual TAviResult WriteRows(std::int64_t, const std::uint8_t*, std::ptrdiff_t, std::int64_t,
+                                 std::uint32_t) {
+        return AVIERR_UNSUPPORTED;
+    }
     virtual const TAviStreamInfo& Info() const = 0;
     // Writes out what the stream still holds (a compressor's last frames); after it nothing
     // more is written. Returns 0 or the AVIERR_ of a write that failed on the way.

@@ -63,7 +63,9 @@ public:
         error = FPlain.SetFormat(0, output.data(), static_cast<std::int64_t>(output.size()));
         if (error != AVIERR_OK) return error;
         FEncoder = std::move(encoder);
-        FFrameSize = DibRowBytes(header.biWidth, header.biBitCount) * header.biHeight;
+        FRowBytes = DibRowBytes(header.biWidth, header.biBitCount);
+        FHeight = header.biHeight;
+        FFrameSize = FRowBytes * FHeight;
         for (int slot = 0; slot < QueuedFrames; ++slot)
             FFreeSlots.push_back(slot);
         FWorker = std::thread([this] { CompressFrames(); });
@@ -74,7 +76,14 @@ public:
                      std::uint32_t) override {
         if (const TAviResult refused = CheckWrite(start, samples, size)) return refused;
         if (size == 0) return NoteEmptyFrame(start);
-        return QueueFrame(start, static_cast<const std::uint8_t*>(data));
+        return QueueDib(start, static_cast<const std::uint8_t*>(data));
+    }
+
+    TAviResult WriteRows(std::int64_t start, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
+                         std::int64_t size, std::uint32_t) override {
+        if (const TAviResult refused = CheckWrite(start, 1, size)) return refused;
+        if (size == 0) return NoteEmptyFrame(start);
+        return QueueFrame(start, topRow, rowStep);
     }
 
     TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
@@ -91,7 +100,7 @@ public:
             if (source.Read(target, span.Size) != span.Size) return AVIERR_FILEREAD;
             target += span.Size;
         }
-        return QueueFrame(start, FStaging.data());
+        return QueueDib(start, FStaging.data());
     }
 
     const TAviStreamInfo& Info() const override { return FPlain.Info(); }
@@ -157,11 +166,17 @@ private:
         }
     }
 
+    // A frame DIB's rows: bottom-up, the top row last.
+    TAviResult QueueDib(std::int64_t position, const std::uint8_t* bits) {
+        return QueueFrame(position, bits + FRowBytes * (FHeight - 1), -FRowBytes);
+    }
+
     // The frame made ready in a free picture and queued for the codec.
-    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* bits) {
+    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* topRow,
+                          std::ptrdiff_t rowStep) {
         int slot = 0;
         if (const TAviResult error = TakeSlot(slot)) return error;
-        const TAviResult prepared = FEncoder->Prepare(slot, bits);
+        const TAviResult prepared = FEncoder->Prepare(slot, topRow, rowStep);
         {
             std::lock_guard guard(FLock);
             if (prepared == AVIERR_OK)
@@ -229,6 +244,8 @@ private:
     const TCompressSettings FSettings;
     std::unique_ptr<TFrameEncoder> FEncoder;
     std::int64_t FFrameSize = 0;
+    std::int64_t FRowBytes = 0;
+    std::int64_t FHeight = 0;
     std::int64_t FLastPosition = -1; // of the writing thread
 
     std::mutex FLock; // guards everything below, and the worker's view of FError

@@ -106,24 +106,22 @@ public:
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
 
-    TAviResult Prepare(int picture, const std::uint8_t* bits) override {
+    TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep) override {
         FPictureFrames[picture] = FNextFrame;
         AVFrame* frame = FFrames[FNextFrame];
         FNextFrame = (FNextFrame + 1) % static_cast<int>(FFrames.size());
         // Should the encoder still hold the frame, it gets a new buffer.
         if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
-        // DIB rows lie bottom-up: the top row is the last one, and rows go backwards.
-        const std::int64_t stride = DibRowBytes(FWidth, FBitCount);
+        const std::int64_t rowBytes = DibRowBytes(FWidth, FBitCount);
         const std::uint8_t* source[4] = {
-            bits + stride * (FHeight - 1),
-            FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
-        const int sourceStrides[4] = {static_cast<int>(-stride), 0};
+            topRow, FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
+        const int sourceStrides[4] = {static_cast<int>(rowStep), 0};
         if (FScaler) {
             sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame->data, frame->linesize);
         } else {
             av_image_copy_plane(
                 frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
-                static_cast<int>(std::min<std::int64_t>(stride, frame->linesize[0])), FHeight);
+                static_cast<int>(std::min<std::int64_t>(rowBytes, frame->linesize[0])), FHeight);
             if (FBitCount == 8) std::memcpy(frame->data[1], FPalette, sizeof FPalette);
         }
         PadEdges(*frame);

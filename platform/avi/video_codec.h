@@ -43,8 +43,9 @@ public:
     // The stream format of the compressed frames: a BITMAPINFOHEADER (biCompression the
     // codec's FourCC) and what the decoder needs after it.
     virtual const std::vector<std::uint8_t>& OutputFormat() const = 0;
-    // Takes the frame DIB rows Bits (bottom-up, of the input format) into picture Picture.
-    virtual TAviResult Prepare(int picture, const std::uint8_t* bits) = 0;
+    // Takes the rows of a frame of the input format into picture Picture: the top row at
+    // TopRow, each row RowStep bytes after the one above it (negative for a DIB's rows).
+    virtual TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep) = 0;
     // Compresses picture Picture, the frame at Position. The packets may come out later (from a
     // later Encode or from Finish); each goes to Sink with the position of its frame, in
     // stream order.

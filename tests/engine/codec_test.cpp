@@ -45,6 +45,8 @@ void Record(TOrvane& recorder, const std::string& target, int milliseconds) {
 TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
     REQUIRE_DISPLAY();
     const TTestWindow window(WindowArea, Stripes);
+    // A white lower half: a frame upside down shows.
+    const TTestWindow lowerHalf({WindowArea.Left, WindowArea.Top + 20, 120, 20}, {0xFFFFFF});
     struct Case {
         const char* codec;
         const char* ffmpegName;
@@ -97,8 +99,10 @@ TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 120; ++x) {
                     // Lossy codecs are looked at inside the stripes, away from their edges.
-                    if (c.tolerance > 0 && (x % 20 < 4 || x % 20 > 15 || y < 4 || y > 35)) continue;
-                    const std::uint32_t expected = window.ColourAt(x);
+                    if (c.tolerance > 0 &&
+                        (x % 20 < 4 || x % 20 > 15 || y < 4 || y > 35 || (y > 15 && y < 24)))
+                        continue;
+                    const std::uint32_t expected = y < 20 ? window.ColourAt(x) : 0xFFFFFF;
                     const std::uint8_t* p = &frame[(y * 120 + x) * 3];
                     for (int channel = 0; channel < 3; ++channel)
                         ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF,

@@ -44,6 +44,16 @@ TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     std::copy(std::begin(top), std::end(top), bitmap.ScanLine(0));
     std::copy(std::begin(bottom), std::end(bottom), bitmap.ScanLine(1));
 
+    // At 32 bits a compressor may take the rows from the bitmap, top row first.
+    const TDibHandle bits32 = BitmapToDib(bitmap, 32);
+    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)), (std::vector<int>(top, top + 8)));
+    EXPECT_EQ((std::vector<int>(bits32->TopRow() + bits32->RowStep(), bits32->TopRow() + bits32->RowStep() + 8)),
+              (std::vector<int>(bottom, bottom + 8)));
+    EXPECT_EQ((std::vector<int>(bits32->Bits(), bits32->Bits() + 16)),
+              (std::vector<int>{255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0}));
+    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)), (std::vector<int>(top, top + 8)));
+    EXPECT_EQ(bits32->RowStep(), -8);
+
     const TDibHandle bits24 = BitmapToDib(bitmap, 24);
     EXPECT_EQ((std::vector<int>(bits24->Bits(), bits24->Bits() + 16)),
               (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0}));
