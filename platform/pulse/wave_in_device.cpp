@@ -12,19 +12,19 @@ namespace vidmora {
 namespace {
 
 // The server's sample format for a wave format, or the code that says why there is none.
-MMRESULT SampleSpecOf(const WAVEFORMATEX* format, pa_sample_spec& spec) {
+MMRESULT SampleFormatOf(const WAVEFORMATEX* format, pa_sample_spec& sampleFormat) {
     if (!format) return MMSYSERR_INVALPARAM;
     if (format->wFormatTag == WAVE_FORMAT_PCM && format->wBitsPerSample == 8)
-        spec.format = PA_SAMPLE_U8;
+        sampleFormat.format = PA_SAMPLE_U8;
     else if (format->wFormatTag == WAVE_FORMAT_PCM && format->wBitsPerSample == 16)
-        spec.format = PA_SAMPLE_S16LE;
+        sampleFormat.format = PA_SAMPLE_S16LE;
     else
         return WAVERR_BADFORMAT;
-    spec.channels = static_cast<std::uint8_t>(std::min<unsigned>(format->nChannels, 255));
-    spec.rate = format->nSamplesPerSec;
+    sampleFormat.channels = static_cast<std::uint8_t>(std::min<unsigned>(format->nChannels, 255));
+    sampleFormat.rate = format->nSamplesPerSec;
     const unsigned blockAlign = format->nChannels * format->wBitsPerSample / 8;
     if (format->nChannels == 0 || format->nChannels > PA_CHANNELS_MAX ||
-        !pa_sample_spec_valid(&spec) || format->nBlockAlign != blockAlign ||
+        !pa_sample_spec_valid(&sampleFormat) || format->nBlockAlign != blockAlign ||
         format->nAvgBytesPerSec != blockAlign * format->nSamplesPerSec)
         return WAVERR_BADFORMAT;
     return MMSYSERR_NOERROR;
@@ -67,8 +67,8 @@ constexpr std::uint32_t FragmentMs = 20;
 } // namespace
 
 MMRESULT TWaveInDevice::Query(std::uint32_t deviceId, const WAVEFORMATEX* format) {
-    pa_sample_spec spec;
-    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR)
+    pa_sample_spec sampleFormat;
+    if (const MMRESULT result = SampleFormatOf(format, sampleFormat); result != MMSYSERR_NOERROR)
         return result;
     TPulseConnection connection;
     std::string source;
@@ -80,8 +80,8 @@ TWaveInDevice::TWaveInDevice(const WAVEFORMATEX& format, const TWaveCallback& ca
 
 MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32_t deviceId,
                              const WAVEFORMATEX* format, const TWaveCallback& callback) {
-    pa_sample_spec spec;
-    if (const MMRESULT result = SampleSpecOf(format, spec); result != MMSYSERR_NOERROR)
+    pa_sample_spec sampleFormat;
+    if (const MMRESULT result = SampleFormatOf(format, sampleFormat); result != MMSYSERR_NOERROR)
         return result;
     std::unique_ptr<TWaveInDevice> opened(new TWaveInDevice(*format, callback));
     TPulseConnection& connection = opened->FConnection;
@@ -91,7 +91,7 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
 
     TPulseLock lock(connection);
     pa_stream* stream =
-        pa_stream_new(connection.Context(), "Vidmora Screen recording", &spec, nullptr);
+        pa_stream_new(connection.Context(), "Vidmora Screen recording", &sampleFormat, nullptr);
     if (!stream) return ResultOfServerError(pa_context_errno(connection.Context()));
     opened->FStream = stream;
     pa_stream_set_state_callback(
@@ -102,7 +102,7 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
     pa_buffer_attr attributes;
     std::memset(&attributes, 0xFF, sizeof attributes);
     attributes.fragsize =
-        static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
+        static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &sampleFormat));
     if (pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attributes,
                                  PA_STREAM_ADJUST_LATENCY) < 0)
         return ResultOfServerError(pa_context_errno(connection.Context()));
