@@ -4,6 +4,7 @@
 // $VIDMORA_MIC48_FIFO, and compares the saved sound with what was fed:
 //   audio fed <bytes> recorded <bytes> lost <bytes> video frames <n> dropped <n> fps <rate>
 // Exits 1 when a byte was lost or changed.
+#include "audio/wave_format.h"
 #include "engine/orvane.h"
 #include "pipe_microphone.h"
 

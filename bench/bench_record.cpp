@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
     if (!codec.empty()) {
         recorder.SetAreaToScreen();
         recorder.GetVideoCompressors();
-        for (int i = 0; i < recorder.CompressorCount(); ++i)
-            if (FourCCText(recorder.CompressorTable(i).fccHandler) == codec)
-                recorder.SetSelectedCompressor(i);
+        recorder.SetSelectedCompressor(recorder.FindCompressor(FourCCFromText(codec)));
         if (recorder.SelectedCompressor() == -1) {
             std::fprintf(stderr, "no codec %s for this screen\n", codec.c_str());
             return 1;

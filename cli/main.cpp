@@ -2,6 +2,7 @@
 #include "cli/property_setters.h"
 #include "engine/file_names.h"
 #include "engine/temp_files.h"
+#include "platform/avi/icm.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/paths.h"
 
@@ -221,9 +222,7 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        int selected = -1;
-        for (int i = 0; i < recorder.CompressorCount() && selected == -1; ++i)
-            if (FourCCText(recorder.CompressorTable(i).fccHandler) == options.Codec) selected = i;
+        const int selected = recorder.FindCompressor(FourCCFromText(options.Codec));
         if (selected == -1) {
             std::cerr << "vidmora-rec: no compressor " << options.Codec
                       << " that takes these frames (see --list-codecs)\n";

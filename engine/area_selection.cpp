@@ -15,13 +15,16 @@ bool WidgetsAvailable() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Runs Run on a new selection window while Open points at it.
+// Runs Run on a new selection window while Open points at it. Alive tells whether the
+// recorder that holds Open outlived the window (it may be destroyed while the window is open).
 template <class TWindow>
-bool WithSelectionWindow(TWindow*& open, const std::function<bool(TSelectionWindow&)>& run) {
+bool WithSelectionWindow(TWindow*& open, const std::shared_ptr<std::atomic<bool>>& alive,
+                         const std::function<bool(TSelectionWindow&)>& run) {
     if (!WidgetsAvailable()) return false;
     TWindow window;
     open = &window;
     const bool confirmed = run(window);
+    if (!*alive) return false;
     open = nullptr;
     return confirmed;
 }
@@ -29,22 +32,39 @@ bool WithSelectionWindow(TWindow*& open, const std::function<bool(TSelectionWind
 } // namespace
 
 bool TOrvane::SelectFreeHandArea() {
-    const bool confirmed = WithSelectionWindow(
-        FFreeHandWindow, [this](TSelectionWindow& window) { return RunSelection(window); });
+    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    const bool confirmed =
+        WithSelectionWindow(FFreeHandWindow, alive, [this](TSelectionWindow& window) { return RunSelection(window); });
+    if (!*alive) return false;
     UpdateKeyCommands();
     return confirmed;
 }
 
 bool TOrvane::SelectWindowArea() {
-    const bool confirmed = WithSelectionWindow(
-        FSelObjWindow, [this](TSelectionWindow& window) { return RunSelection(window); });
+    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    const bool confirmed =
+        WithSelectionWindow(FSelObjWindow, alive, [this](TSelectionWindow& window) { return RunSelection(window); });
+    if (!*alive) return false;
     UpdateKeyCommands();
     return confirmed;
 }
 
+bool TOrvane::RunPendingSelection() {
+    // The selection runs modally inside this tick; no tick comes meanwhile.
+    if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
+    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
+    // The recorder may have been destroyed while the window was open.
+    if (!*alive) return false;
+    if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
+    UpdateKeyCommands();
+    return FPreviewTimer && FPreviewTimer->Enabled();
+}
+
 bool TOrvane::RunSelection(TSelectionWindow& window) {
     UpdateKeyCommands();
-    if (window.exec() != QDialog::Accepted) return false;
+    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    if (window.exec() != QDialog::Accepted || !*alive) return false;
     const TRect area = ClipToBounds(window.Area(), ScreenBounds());
     // A rectangle wholly outside the bounds leaves nothing to record.
     if (area.IsEmpty()) return false;

@@ -1,5 +1,8 @@
 #include "engine/orvane.h"
 
+#include "audio/audio_mixer.h"
+#include "audio/stock_audio_recorder.h"
+
 #include <QString>
 
 namespace vidmora {

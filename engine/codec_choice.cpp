@@ -1,6 +1,8 @@
 #include "engine/codec_choice.h"
 
 #include "engine/orvane.h"
+#include "engine/recording_run.h"
+#include "platform/avi/video_codec.h"
 
 namespace vidmora {
 
@@ -10,61 +12,49 @@ int AdjustedDimension(int value, int step, int bound, int& roundedUp) {
     return roundedUp > bound ? value - rest : roundedUp;
 }
 
-void TOrvane::AdjustFrameSize(int step, int& width, int& height) {
-    const TRect area = FScreenArea.Rect();
+void TRecordingRun::AdjustFrameSize(int step) {
+    const TRect area = FRecorder.FScreenArea.Rect();
     int widthUp = 0, heightUp = 0;
-    width = AdjustedDimension(area.Width, step, FInitialDesktopWidth, widthUp);
-    height = AdjustedDimension(area.Height, step, FInitialDesktopHeight, heightUp);
+    FSettings.Width = AdjustedDimension(area.Width, step, FRecorder.FInitialDesktopWidth, widthUp);
+    FSettings.Height = AdjustedDimension(area.Height, step, FRecorder.FInitialDesktopHeight, heightUp);
     // The area takes the rounded-up size at once; the next step starts from it.
-    FScreenArea.SetRect(TRect{area.Left, area.Top, widthUp, heightUp});
+    FRecorder.FScreenArea.SetRect(TRect{area.Left, area.Top, widthUp, heightUp});
 }
 
-int TOrvane::ChooseCodec(TDibHandle& dib) {
-    const int selected = FSelectedCompressor;
-    if (selected == -1) {
-        if (!Ask(QuestionC)) return UserAbort();
-        UseDefaultCodec();
-        return 1;
-    }
-    const ICINFO entry =
-        selected >= 0 && selected < FCompressorCount ? FCompressorTable[selected] : ICINFO{};
-    HIC codec =
-        entry.fccHandler != 0 ? ICOpen(entry.fccType, entry.fccHandler, ICMODE_QUERY) : nullptr;
-    if (!codec) {
-        if (!Ask(QuestionB)) return UserAbort();
-        UseDefaultCodec();
-        return 1;
-    }
+void TRecordingRun::UseDefaultCodec() {
+    FCodecHandler = DefaultCodecHandler;
+    FDefaultCodec = true;
+    FRecorder.SetCodec(DefaultCodecHandler, DefaultCodecName);
+}
+
+TRecordingRun::TCodecChoice TRecordingRun::DefaultCodecIfAgreed(const std::string& question) {
+    if (!FRecorder.Ask(question)) return TCodecChoice::Refused;
+    UseDefaultCodec();
+    return TCodecChoice::Chosen;
+}
+
+TRecordingRun::TCodecChoice TRecordingRun::ChooseCodec(TDibHandle& dib) {
+    if (FSettings.SelectedCompressor == -1) return DefaultCodecIfAgreed(QuestionC);
+    const std::shared_ptr<TVideoCodec> codec =
+        FSettings.CompressorHandler != 0 ? FindVideoCodec(FSettings.CompressorHandler) : nullptr;
+    if (!codec || !codec->Available()) return DefaultCodecIfAgreed(QuestionB);
 
     // Sizes that are multiples of 2, 4 and 8 in turn, until the codec takes the frame.
     int step = 1;
-    int width = dib->Header()->biWidth, height = dib->Header()->biHeight;
-    while (ICCompressQuery(codec, dib->Header(), nullptr) != ICERR_OK) {
+    while (!codec->Accepts(*dib->Header())) {
         step *= 2;
-        if (step > 8) break;
-        AdjustFrameSize(step, width, height);
+        if (step > 8) return DefaultCodecIfAgreed(QuestionA);
+        AdjustFrameSize(step);
         FreeDib(dib);
-        const TRect area = FScreenArea.Rect();
-        dib = GrabFrame(gmDib, nullptr, InvertFlag(), height, width, area.Top, area.Left);
-        if (!dib) {
-            ICClose(codec);
-            return FirstGrabFailed();
-        }
-    }
-    ICClose(codec);
-    if (step > 8) {
-        if (!Ask(QuestionA)) return UserAbort();
-        UseDefaultCodec();
-        return 1;
+        if (!(dib = Grab(gmDib, nullptr))) return TCodecChoice::GrabFailed;
     }
     if (step > 1) {
-        const TRect area = FScreenArea.Rect();
-        FScreenArea.SetRect(TRect{area.Left, area.Top, width, height});
+        const TRect area = FRecorder.FScreenArea.Rect();
+        FRecorder.FScreenArea.SetRect(TRect{area.Left, area.Top, FSettings.Width, FSettings.Height});
     }
-    FCodecHandler = entry.fccHandler;
-    std::lock_guard guard(FTextLock);
-    FVideoCodecName = IcText(entry.szName, 16);
-    return 1;
+    FCodecHandler = FSettings.CompressorHandler;
+    FRecorder.SetCodec(FCodecHandler, FSettings.CompressorName);
+    return TCodecChoice::Chosen;
 }
 
 } // namespace vidmora

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "platform/avi/avi_file.h"
+
 #include <string>
 
 namespace vidmora {
+
+// The codec a run falls back on when the user agrees: it takes every frame size and depth.
+inline constexpr std::uint32_t DefaultCodecHandler = MakeFourCC('M', 'S', 'V', 'C');
+inline constexpr const char* DefaultCodecName = "MS Video Codec";
 
 // What a run asks before it falls back on the default codec.
 inline const std::string QuestionA = "Error: This compressor cann`t work if the dimensions is "

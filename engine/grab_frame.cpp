@@ -58,11 +58,16 @@ void DrawTimeStamp(TBitmap& frame, int x, int y) {
 
 TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width,
                               int top, int left) {
+    return GrabFrameAt(mode, bitmap, invert, TRect{left, top, width, height}, FColors);
+}
+
+TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
+                                TPixelFormat colors) {
     TThreadGrabber& thread = ThisThreadGrabber();
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
-    const TPixelFormat colors = FColors;
+    const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
 
-    // 1, 2: the screen copy.
+    // The screen copy.
     TBitmap frame;
     if (!thread.Grabber.Grab(TRect{left, top, width, height}, frame, op) && mode != gmBitmap) {
         // No pixels to convert: the frame DIB cannot be made.
@@ -75,23 +80,23 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
     }
     if (frame.Empty()) return nullptr;
 
-    // 3: the time stamp.
+    // The time stamp.
     if (!OnTimeStampWanted || OnTimeStampWanted(this)) DrawTimeStamp(frame, width - 200, height - 43);
 
-    // 4: the cursor.
+    // The cursor.
     if (FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor))
         DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX, thread.Cursor.Y - top - thread.Cursor.HotY,
                    thread.Cursor);
 
-    // 5: an overlay that the effects apply to; it is drawn in the screen's own colours.
-    const bool overlay = FOvelayDrawing && OnOverlay;
+    // An overlay that the effects apply to; it is drawn in the screen's own colours.
+    const bool overlay = FOvelayDrawing && OnOverlay && FActive;
     if (overlay && FEffectToOvelayDraw) {
         if (invert) InvertPixels(frame);
         OnOverlay(this, frame, width, height);
         if (invert) InvertPixels(frame);
     }
 
-    // 6: colour depth and filters through a work bitmap, then the rotation.
+    // Colour depth and filters through a work bitmap, then the rotation.
     TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
     work.SetPixelFormat(colors);
     ApplyFilterStep(work, FUseFilters, FFilterValues.Snapshot(), [this](const std::string& text) { Notice(text); });
@@ -103,13 +108,13 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
         frame = work;
         frame.SetPixelFormat(pf32bit);
         if (rotate) ApplyRotationStep(frame, colors, FFilterValues.TypeScreenRotate());
-        // 7: an overlay on the finished frame.
+        // An overlay on the finished frame.
         if (overlayAfter) OnOverlay(this, frame, width, height);
         work = frame;
         work.SetPixelFormat(colors);
     }
 
-    // 8: the output.
+    // The output.
     if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;
     if (mode == gmBitmap) return nullptr;
     return BitmapToDib(rotate || overlayAfter ? frame : work, BitsPerPixel(colors));

@@ -1,7 +1,10 @@
 #include "engine/orvane.h"
 
-#include "selection/high_timer.h"
+#include "audio/audio_mixer.h"
+#include "engine/compressor_catalog.h"
+#include "engine/recording_run.h"
 #include "engine/temp_files.h"
+#include "selection/high_timer.h"
 #include "platform/x11/cursor.h"
 #include "platform/x11/hot_keys.h"
 #include "platform/x11/monitors.h"
@@ -13,7 +16,7 @@
 
 namespace vidmora {
 
-TOrvane::TOrvane() {
+TOrvane::TOrvane() : FCompressors(std::make_unique<TCompressorCatalog>()) {
     FTempFolder = MakeTempFolder();
     FTempVideoFileName = FTempFolder + "tmpVideoStream.avi";
     FTempAudioFileName = FTempFolder + "tmpAudioStream.wav";
@@ -27,14 +30,19 @@ TOrvane::TOrvane() {
 }
 
 TOrvane::~TOrvane() {
+    // From here on the owner hears nothing: it may be taken apart itself, or not serving
+    // events, so the recording thread must not wait for it.
+    FActive = false;
     FPreviewTimer.reset(); // no tick reaches a recorder being taken apart
+    FDroppedTimer.reset();
+    CancelSelection();
     if (FRecording) {
         FRecording = false;
         FStopMode = smDiscard;
     }
-    FActive = false;
-    // A recording thread still running ends its run first (the run is discarded).
-    if (FRecordThread.joinable()) FRecordThread.join();
+    // A recording thread still running ends its run first (the run is discarded, a save
+    // under way is finished).
+    FRun.reset();
     FAlive->store(false);
     DeleteTempFile(FTempVideoFileName);
     DeleteTempFile(FTempAudioFileName);
@@ -179,19 +187,29 @@ void TOrvane::PostToMain(std::function<void()> task) {
 }
 
 void TOrvane::RaiseError(const std::string& text) {
-    if (OnError) OnError(this, text);
+    if (OnError && FActive) OnError(this, text);
+}
+
+void TOrvane::RaisePreview(TBitmap* bitmap, bool preview, bool recording) {
+    if (OnPreview && FActive) OnPreview(this, bitmap, preview, recording);
 }
 
 bool TOrvane::Ask(const std::string& text) {
-    return OnQuestion && OnQuestion(this, TUserQuestion{TUserQuestion::YesNo, text});
+    return OnQuestion && FActive && OnQuestion(this, TUserQuestion{TUserQuestion::YesNo, text});
 }
 
 void TOrvane::Notice(const std::string& text) {
-    if (OnQuestion) OnQuestion(this, TUserQuestion{TUserQuestion::Notice, text});
+    if (OnQuestion && FActive) OnQuestion(this, TUserQuestion{TUserQuestion::Notice, text});
 }
 
 void TOrvane::RestoreApplication() {
-    if (FRestoreAppOnStop && OnRestoreApplication) OnRestoreApplication(this);
+    if (FRestoreAppOnStop && OnRestoreApplication && FActive) OnRestoreApplication(this);
+}
+
+void TOrvane::SetCodec(std::uint32_t handler, const std::string& name) {
+    FCodecHandler = handler;
+    std::lock_guard guard(FTextLock);
+    FVideoCodecName = name;
 }
 
 TElapsedParts SplitMilliseconds(double milliseconds) {

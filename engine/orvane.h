@@ -1,16 +1,12 @@
 #pragma once
 
-#include "audio/audio_mixer.h"
-#include "audio/stock_audio_recorder.h"
 #include "engine/frame_dib.h"
 #include "engine/orvane_types.h"
+#include "engine/run_settings.h"
 #include "engine/screen_area.h"
 #include "filters/filter_settings.h"
-#include "platform/avi/icm.h"
-#include "platform/core/bitmap.h"
 #include "platform/core/colour.h"
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,9 +19,11 @@ class QWidget;
 
 namespace vidmora {
 
-class TAviStream;
-class TAviReadStream;
+struct ICINFO;
+class TAudioMixer;
+class TCompressorCatalog;
 class TFlashingWnd;
+class TRecordingRun;
 class TFreeHandWindow;
 class THighTimer;
 class THotKeys;
@@ -45,13 +43,21 @@ using TGetAudioInfo = std::vector<AudioInfo>;
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
 //
-// Events of a recording are raised on its recording thread; an application hands them to
-// its own thread before touching widgets. Questions and notices go through OnQuestion, which
-// answers No when unassigned.
+// Threads. The recorder belongs to the thread that made it, the main thread (the Qt GUI
+// thread where there is one): every command and setter is called there unless its comment
+// says otherwise. Getters of settings and statistics may be called from any thread. Setters
+// may be called during a recording; the running recording keeps the settings it started with
+// (TRunSettings), except the picture's live parts: filters, cursor, time stamp, overlay and
+// the area's position.
+// Events of a recording are raised on its recording thread, which the recorder starts and
+// joins; an application hands them to its own thread before touching widgets. Questions and
+// notices go through OnQuestion, which answers No when unassigned. Once the recorder is being
+// destroyed no further event reaches its owner and every question is answered No.
 class TOrvane {
 public:
     TOrvane();
-    // Waits for a running recording to end (it is discarded).
+    // Ends a selection, a preview or a recording (discarded) and waits for the recording
+    // thread; the temporary files are removed as at a normal end.
     ~TOrvane();
     TOrvane(const TOrvane&) = delete;
     TOrvane& operator=(const TOrvane&) = delete;
@@ -170,7 +176,10 @@ public:
     // The twenty standard formats; the first call also sets AudioFormatIndex.
     const std::vector<std::string>& GetAudioFormats();
 
-    // Commands.
+    // Commands. StopRecording, FinishRecording, CancelCapture, the pause commands and
+    // SetPreview may also be called on the recording thread (from its events).
+    // Copies the settings and starts the recording thread, or waits for a selection first
+    // (then false); false too while the last recording's thread is still at work.
     bool StartRecording(const std::string& fileName);
     void StopRecording();
     void PauseRecording() { FPaused = true; }
@@ -207,17 +216,19 @@ public:
     // of the installed compressors that accept the frame recorded now (ScreenArea at Colors)
     // and returns the list of their descriptions; a list index is a table index.
     std::vector<std::string> GetVideoCompressors();
-    const std::vector<std::string>& CompressorList() const { return FCompressorList; }
-    int CompressorCount() const { return FCompressorCount; }
+    const std::vector<std::string>& CompressorList() const;
+    int CompressorCount() const;
     // Entry Index (below CompressorCount) of the table.
-    const ICINFO& CompressorTable(int index) const { return FCompressorTable[index]; }
+    const ICINFO& CompressorTable(int index) const;
+    // The list index of the compressor with FourCC; -1 when it is not listed.
+    int FindCompressor(std::uint32_t fourCC) const;
     // The About box and the configuration dialog of entry Index; nothing for an index past the
     // table (a list index of -1 arrives as 255).
     void CompressorAbout(std::uint8_t Index, QWidget* ParentWindow);
     void CompressorConfigure(std::uint8_t Index, QWidget* ParentWindow);
     void CompressorDialogs(std::uint8_t Index, bool& HasAbout, bool& HasConfigure);
     // The codec of the last recording's video (0: none).
-    std::uint32_t CodecHandler() const { return FCodecHandler; }
+    std::uint32_t CodecHandler() const { return FCodecHandler.load(); }
 
     void GetScreenOrigin(int& left, int& top) const;
     void GetScreenSize(int& width, int& height) const;
@@ -228,7 +239,8 @@ public:
     // FixedMoving: the area centred on the mouse pointer, inside the bounds.
     void FollowMouse();
 
-    // One frame of Width x Height at (Left, Top), through every step of the frame pipeline.
+    // One frame of Width x Height at (Left, Top), through every step of the frame pipeline,
+    // at Colors. Any thread (each grabbing thread has its own X connection).
     TDibHandle GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width, int top,
                          int left);
 
@@ -241,7 +253,7 @@ public:
     std::string TargetFileName() const;
 
     // Removes a file, or schedules its removal for the next start when another program
-    // holds it; reports through OnDeleting; true when it is gone or scheduled.
+    // holds it; reports through OnDeleting; true when it is gone or scheduled. Any thread.
     bool DeleteTempFile(const std::string& fileName);
     // Where the list of files to remove at the next start is kept (the user's data folder
     // when empty).
@@ -250,47 +262,37 @@ public:
     void SetMergeAudioFile(const std::string& fileName) { FMergeAudioFile = fileName; }
 
 private:
-    struct TRunTiming;
+    // The recording run reads the shared state below and raises the recorder's events.
+    friend class TRecordingRun;
 
-    // Recording run (record_run.cpp).
-    void RecordThread(int run);
-    int RecordVideo(const std::string& fileName);
-    bool CaptureLoop(TAviStream& stream);
-    int UserAbort();
-    int FailureEnd();
-    int FirstGrabFailed();
-    void UseDefaultCodec();
-    // The codec choice of a run (codec_choice.cpp): 1 to go on, 0 when the run has ended.
-    int ChooseCodec(TDibHandle& dib);
-    // Gives the area the size a codec may accept in step Step, into Width and Height.
-    void AdjustFrameSize(int step, int& width, int& height);
-    void RecordThreadDone();
-    // Saving into the target file (record_run.cpp).
-    std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);
-    bool SaveRecording(const std::string& fileName);
-    int SaveProgress(int percent);
-    void KeepUnsavedRecording();
+    // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own.
+    TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
+                           TPixelFormat colors);
+    // What the run reads of the settings when it starts.
+    TRunSettings RunSettings(const std::string& fileName) const;
+    // Raising events: nothing reaches the owner once the recorder is being destroyed.
+    void RaiseEvent(const std::function<void(TOrvane*)>& event) {
+        if (event && FActive) event(this);
+    }
+    void RaiseError(const std::string& text);
+    void RaisePreview(TBitmap* bitmap, bool preview, bool recording);
     bool Ask(const std::string& text);
     void Notice(const std::string& text);
-    void RaiseError(const std::string& text);
-    void RaiseEvent(const std::function<void(TOrvane*)>& event) {
-        if (event) event(this);
-    }
     void RestoreApplication();
     void PostToMain(std::function<void()> task);
     std::uint8_t InvertFlag() const { return UseFilters().Contains(UseReverseColor) ? 1 : 0; }
     void SetElapsed(double milliseconds);
+    void SetCodec(std::uint32_t handler, const std::string& name);
     void ApplyThreadPriority();
+    // Main thread, when the recording thread has ended.
+    void RecordThreadDone();
     // The mixer whose first destination is the recording one (the last such), else mixer 0.
     std::unique_ptr<TAudioMixer> ChooseMixer();
-    // Sound of the run (audio_run.cpp): the microphone into the temporary WAV file while the
-    // loop runs. False when an old temporary WAV file is in the way.
-    bool StartAudioRecorder();
-    void SetAudioPaused(bool paused);
-    // Closes the device and completes the WAV file.
-    void StopAudioRecorder();
     // Preview and frame window (preview.cpp).
     void PreviewTimerTick();
+    void UpdateFrameWindow(double elapsed);
+    void DeliverPreview();
+    void SetPreviewStatistics(double elapsed, double tickStart);
     void SetModeFlags(TScreenRegion region);
     // Makes the timer when there is none and sets its interval from PlayBack_FPS.
     void PreparePreviewTimer();
@@ -301,6 +303,8 @@ private:
     // Widgets and the timer belong to the main thread; other threads post the task there.
     void InMainThread(std::function<void()> task);
     // Area selection (area_selection.cpp).
+    // Runs a pending selection inside a tick; false when the tick is to end here.
+    bool RunPendingSelection();
     bool RunSelection(TSelectionWindow& window);
     // Closes an open selection window without a result (the selection part of CancelCapture).
     void CancelSelection();
@@ -311,7 +315,7 @@ private:
     void UpdateKeyCommands();
     void RunKeyCommand(THotKey key);
 
-    // Settings are written by the user interface while a recording thread reads them.
+    // Settings are written by the user interface while other threads read them.
     std::string FAbout;
     std::atomic<TTypeRecord> FRecordType{CompressOnFly};
     std::atomic<int> FCurrentMonitor{1};
@@ -338,26 +342,27 @@ private:
     TScreenArea FScreenArea;
     TFilterValues FFilterValues;
     std::atomic<std::uint16_t> FUseFilters{0};
+    std::atomic<int> FAudioFormatIndex{-1};
+    std::atomic<int> FAudioInputIndex{0};
+    std::string FPendingDeletionFolder;
+    std::string FMergeAudioFile;
 
+    // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FPreviewing{false};
     std::atomic<bool> FPreviewWhileRecording{false}; // the loop hands its frames to OnPreview
-    // Mode flags derived from the region type.
-    std::atomic<bool> FPickWindowPending{false};
-    std::atomic<bool> FFreeHandPending{false};
-    std::atomic<bool> FFollowMouse{false};
-    std::atomic<bool> FFullScreenMode{false};
-    std::atomic<TColor> FFrameColor{clRed};
     std::atomic<TStopMode> FStopMode{smNone};
     std::atomic<bool> FSaveSucceeded{false};
-    std::atomic<bool> FActive{false}; // this recorder raises deletion events
+    std::atomic<bool> FActive{false}; // false once destruction began: no more events
     std::atomic<int> FCapturedFrames{0};
     std::atomic<int> FDroppedFrames{0};
     std::atomic<double> FCurrentCapturedFps{0};
     std::atomic<double> FRealCapturingFps{0};
-    std::atomic<int> FAudioFormatIndex{-1};
-    std::atomic<int> FAudioInputIndex{0};
+    std::atomic<std::uint32_t> FCodecHandler{0};
+    std::atomic<bool> FThreadRunning{false};
+    std::atomic<int> FRecordThreadId{0}; // for its priority
+    std::atomic<int> FRunNumber{0};      // counts the recording threads started
 
     mutable std::mutex FTextLock; // guards the strings and the timer below
     std::string FElapsedTimeText;
@@ -366,32 +371,24 @@ private:
     TCaptureTimer FCaptureTimer;
     int FElapsedHours = 0, FElapsedMinutes = 0, FElapsedSeconds = 0, FElapsedMilliseconds = 0;
 
-    std::array<ICINFO, 101> FCompressorTable{};
-    std::atomic<int> FCompressorCount{0};
-    std::vector<std::string> FCompressorList;
-    std::uint32_t FCodecHandler = 0;
-    bool FDefaultCodecForced = false;
-    bool FStartAfterSelection = false;
+    // Main thread only.
+    std::unique_ptr<TCompressorCatalog> FCompressors;
+    std::unique_ptr<TRecordingRun> FRun;
+    // Mode flags derived from the region type (the preview tick and the commands).
+    bool FPickWindowPending = false;
+    bool FFreeHandPending = false;
+    bool FFollowMouse = false;
+    bool FFullScreenMode = false;
+    std::atomic<bool> FStartAfterSelection{false}; // CancelCapture may run on the recording thread
+    std::atomic<TColor> FFrameColor{clRed};
     int FInitialDesktopWidth = 0;
     int FInitialDesktopHeight = 0;
-    int FFrameIndex = 0;
-
     std::string FTempFolder;
     std::string FTempVideoFileName;
     std::string FTempAudioFileName;
-    std::string FPendingDeletionFolder;
-    std::string FMergeAudioFile;
-
     TGetAudioInfo FAudioInputInfo;
     std::vector<std::string> FAudioInputList;
     std::vector<std::string> FAudioFormatList;
-    // The audio recorder of the running recording, made and freed by the recording thread.
-    std::unique_ptr<TStockAudioRecorder> FAudioRecorder;
-    // The temporary WAV file holds the sound of the run.
-    bool FAudioRecorded = false;
-    // The first error of the audio device (0: none), told once by the recording thread.
-    std::atomic<MMRESULT> FAudioError{0};
-
     // Preview timing in ms of the millisecond clock; written by SetPreview and the ticks.
     std::atomic<double> FPreviewStartTime{0};
     std::atomic<double> FLastUpdateTime{0};
@@ -404,10 +401,6 @@ private:
     TSelObjWindow* FSelObjWindow = nullptr;
     std::unique_ptr<THotKeys> FHotKeys;
 
-    std::thread FRecordThread;
-    std::atomic<bool> FThreadRunning{false};
-    std::atomic<int> FRecordThreadId{0}; // for its priority
-    std::atomic<int> FRunNumber{0};      // counts the recording threads started
     // Tasks posted to the main thread check this before touching the recorder.
     std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };

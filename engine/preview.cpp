@@ -1,5 +1,7 @@
 #include "engine/orvane.h"
 
+#include "engine/status_captions.h"
+
 #include "platform/core/clock.h"
 #include "selection/flashing_window.h"
 #include "selection/high_timer.h"
@@ -14,10 +16,6 @@ namespace {
 // Preview images during a recording come from the capture loop, for areas up to this size.
 constexpr int PreviewMaxWidth = 640;
 constexpr int PreviewMaxHeight = 480;
-
-const QString PreviewCaption = QStringLiteral("Preview... (Cancel=Esc)");
-const QString RecordingCaption = QStringLiteral("Recording...  See Tray Menu for Options");
-const QString PausedCaption = QStringLiteral("Paused... (Press pause key to resume)");
 
 } // namespace
 
@@ -79,7 +77,7 @@ void TOrvane::SetPreview(bool value) {
     FPreviewing = value;
     // Reached from StopRecording on the recording thread, too.
     InMainThread([this] { UpdatePreviewTimer(); });
-    if (!value && OnPreview) OnPreview(this, nullptr, false, FRecording);
+    if (!value) RaisePreview(nullptr, false, FRecording);
 }
 
 void TOrvane::AppMinimized() {
@@ -104,77 +102,75 @@ void TOrvane::PreviewTimerTick() {
         if (FFullScreenMode)
             SetAreaToScreen();
         else if (FFreeHandPending || FPickWindowPending) {
-            // The selection runs modally inside this tick; no tick comes meanwhile.
-            if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
-            const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
-            if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
-            UpdateKeyCommands();
-            if (!FPreviewTimer || !FPreviewTimer->Enabled()) return;
+            if (!RunPendingSelection()) return;
         } else if (FFollowMouse)
             FollowMouse();
-
-        if (FDrawAreaCapture) {
-            // Widgets need a QApplication; without one (vidmora-rec) there is no frame.
-            if (!FFrameWindow && qobject_cast<QApplication*>(QCoreApplication::instance()))
-                FFrameWindow = std::make_unique<TFlashingWnd>();
-            if (elapsed >= FLastFlipTime + FUpdateRate) {
-                FLastFlipTime = elapsed;
-                FFrameColor = FFrameColor == FRegionColor1 ? FRegionColor2.load() : FRegionColor1.load();
-            }
-            if (FFrameWindow) {
-                const QString* caption = nullptr;
-                if (FPreviewing && !FRecording)
-                    caption = &PreviewCaption;
-                else if (FRecording)
-                    caption = FPaused ? &PausedCaption : &RecordingCaption;
-                if (caption) {
-                    const TRect area = FScreenArea.Rect();
-                    FFrameWindow->PlaceFrame(area.Left, area.Top, area.Width, area.Height, FLineRectClear, *caption);
-                    FFrameWindow->PaintFrame(FFrameColor, *caption);
-                }
-                FFrameWindow->show();
-                FFrameWindow->raise();
-            }
-        } else {
+        if (FDrawAreaCapture)
+            UpdateFrameWindow(elapsed);
+        else
             HideFrameWindow();
-        }
-
-        if (OnPreview) {
-            const bool recording = FRecording;
-            const TRect area = FScreenArea.Rect();
-            if (FPreviewing && !recording) {
-                TBitmap bitmap;
-                GrabFrame(gmBitmap, &bitmap, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
-                if (!bitmap.Empty()) OnPreview(this, &bitmap, true, false);
-            } else if (FPreviewing && area.Width <= PreviewMaxWidth && area.Height <= PreviewMaxHeight) {
-                FPreviewWhileRecording = true;
-            } else {
-                FPreviewWhileRecording = false;
-                OnPreview(this, nullptr, false, recording);
-            }
-        }
+        DeliverPreview();
     } else {
         HideFrameWindow();
         FPreviewWhileRecording = false;
-        if (OnPreview) OnPreview(this, nullptr, false, FRecording);
+        RaisePreview(nullptr, false, FRecording);
     }
-
     // While only the preview runs, the statistics describe the tick itself.
-    if (FPreviewing && !FRecording) {
-        SetElapsed(elapsed);
-        {
-            std::lock_guard guard(FTextLock);
-            FVideoCodecName.clear();
-        }
-        FCapturedFrames = 0;
-        FDroppedFrames = 0;
-        FCurrentCapturedFps = 0;
-        const double t = timeGetTime();
-        FRealCapturingFps = t - tickStart > 0 ? 1000 / (t - tickStart) : 1000;
-        if (elapsed >= FLastUpdateTime + FUpdateRate) {
-            FLastUpdateTime = elapsed;
-            RaiseEvent(OnUpdate);
-        }
+    if (FPreviewing && !FRecording) SetPreviewStatistics(elapsed, tickStart);
+}
+
+void TOrvane::UpdateFrameWindow(double elapsed) {
+    // Widgets need a QApplication; without one (vidmora-rec) there is no frame.
+    if (!FFrameWindow && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        FFrameWindow = std::make_unique<TFlashingWnd>();
+    if (elapsed >= FLastFlipTime + FUpdateRate) {
+        FLastFlipTime = elapsed;
+        FFrameColor = FFrameColor == FRegionColor1 ? FRegionColor2.load() : FRegionColor1.load();
+    }
+    if (!FFrameWindow) return;
+    const char* caption = nullptr;
+    if (FPreviewing && !FRecording)
+        caption = PreviewCaption;
+    else if (FRecording)
+        caption = FPaused ? PausedCaption : RecordingCaption;
+    if (caption) {
+        const TRect area = FScreenArea.Rect();
+        const QString text = QString::fromUtf8(caption);
+        FFrameWindow->PlaceFrame(area.Left, area.Top, area.Width, area.Height, FLineRectClear, text);
+        FFrameWindow->PaintFrame(FFrameColor, text);
+    }
+    FFrameWindow->show();
+    FFrameWindow->raise();
+}
+
+void TOrvane::DeliverPreview() {
+    if (!OnPreview) return;
+    const bool recording = FRecording;
+    const TRect area = FScreenArea.Rect();
+    if (FPreviewing && !recording) {
+        TBitmap bitmap;
+        GrabFrame(gmBitmap, &bitmap, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
+        if (!bitmap.Empty()) RaisePreview(&bitmap, true, false);
+    } else if (FPreviewing && area.Width <= PreviewMaxWidth && area.Height <= PreviewMaxHeight) {
+        // Small frames come from the capture loop itself.
+        FPreviewWhileRecording = true;
+    } else {
+        FPreviewWhileRecording = false;
+        RaisePreview(nullptr, false, recording);
+    }
+}
+
+void TOrvane::SetPreviewStatistics(double elapsed, double tickStart) {
+    SetElapsed(elapsed);
+    SetCodec(FCodecHandler, "");
+    FCapturedFrames = 0;
+    FDroppedFrames = 0;
+    FCurrentCapturedFps = 0;
+    const double t = timeGetTime();
+    FRealCapturingFps = t - tickStart > 0 ? 1000 / (t - tickStart) : 1000;
+    if (elapsed >= FLastUpdateTime + FUpdateRate) {
+        FLastUpdateTime = elapsed;
+        RaiseEvent(OnUpdate);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/avi/video_codec.h"
 
+#include "platform/avi/avi_file.h"
+
 #include "platform/avi/libav_codecs.h"
 
 #include <algorithm>
@@ -53,6 +55,11 @@ std::string FourCCText(std::uint32_t fourCC) {
     for (int i = 0; i < 4; ++i)
         text[i] = static_cast<char>((fourCC >> (8 * i)) & 0xFF);
     return text;
+}
+
+std::uint32_t FourCCFromText(const std::string& text) {
+    if (text.size() != 4) return 0;
+    return MakeFourCC(text[0], text[1], text[2], text[3]);
 }
 
 } // namespace vidmora

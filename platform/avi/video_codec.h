@@ -89,7 +89,8 @@ std::shared_ptr<TVideoCodec> FindVideoCodec(std::uint32_t fourCC);
 void InstallVideoCodec(std::shared_ptr<TVideoCodec> codec);
 void RemoveVideoCodec(std::uint32_t fourCC);
 
-// The FourCC as its four characters.
+// The FourCC as its four characters, and back (0 for a text that is not four characters).
 std::string FourCCText(std::uint32_t fourCC);
+std::uint32_t FourCCFromText(const std::string& text);
 
 } // namespace vidmora

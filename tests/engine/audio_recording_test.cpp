@@ -1,5 +1,6 @@
 // Recordings with sound from the microphone of the private sound server, a pipe fed with known
 // samples (8000 Hz, mono, 16 bits), on the private display.
+#include "audio/wave_format.h"
 #include "media_tools.h"
 #include "pipe_microphone.h"
 #include "recorder_fixture.h"

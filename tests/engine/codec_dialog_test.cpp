@@ -30,12 +30,6 @@ void WhenADialogShows(std::function<void(QWidget&)> answer) {
     poll->start(20);
 }
 
-int IndexOf(const TOrvane& recorder, std::uint32_t fourCC) {
-    for (int i = 0; i < recorder.CompressorCount(); ++i)
-        if (recorder.CompressorTable(i).fccHandler == fourCC) return i;
-    return -1;
-}
-
 // One frame compressed with H.264 into a file; x264 writes its settings into the stream.
 QByteArray CompressedWithX264(const std::string& fileName) {
     TAviResult error = AVIERR_OK;
@@ -69,7 +63,7 @@ TEST(CodecDialogs, TheH264SettingsStayWithTheCodec) {
     TOrvane recorder;
     PrepareRecorder(recorder, {0, 0, 640, 480});
     recorder.GetVideoCompressors();
-    const int h264 = IndexOf(recorder, MakeFourCC('H', '2', '6', '4'));
+    const int h264 = recorder.FindCompressor(MakeFourCC('H', '2', '6', '4'));
     ASSERT_NE(h264, -1);
     const auto index = static_cast<std::uint8_t>(h264);
 

@@ -1,3 +1,4 @@
+#include "platform/avi/icm.h"
 #include "recorder_fixture.h"
 #include "test_codec.h"
 #include "test_window.h"
@@ -16,13 +17,6 @@ const TRect WindowArea{100, 100, 120, 40}; // stripes of 20 pixels
 
 std::uint32_t Code(const char* text) {
     return mmioFOURCC(text[0], text[1], text[2], text[3]);
-}
-
-// The table index of the compressor FourCC, -1 when it is not listed.
-int IndexOf(const TOrvane& recorder, const char* fourCC) {
-    for (int i = 0; i < recorder.CompressorCount(); ++i)
-        if (recorder.CompressorTable(i).fccHandler == Code(fourCC)) return i;
-    return -1;
 }
 
 std::vector<std::string> ListedCodecs(const TOrvane& recorder) {
@@ -72,7 +66,7 @@ TEST(Codecs, EveryCodecRecordsWhileAndAfterRecording) {
             PrepareRecorder(recorder, WindowArea);
             recorder.SetRecordType(type);
             recorder.GetVideoCompressors();
-            recorder.SetSelectedCompressor(IndexOf(recorder, c.codec));
+            recorder.SetSelectedCompressor(recorder.FindCompressor(Code(c.codec)));
             ASSERT_NE(recorder.SelectedCompressor(), -1) << what;
             Record(recorder, target, 800);
 
@@ -134,10 +128,10 @@ TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
     only24.Codec->Accept = [](const BITMAPINFOHEADER& input) { return input.biBitCount == 24; };
     recorder.SetColors(pf24bit);
     recorder.GetVideoCompressors();
-    EXPECT_NE(IndexOf(recorder, "T24B"), -1);
+    EXPECT_NE(recorder.FindCompressor(Code("T24B")), -1);
     recorder.SetColors(pf8bit);
     recorder.GetVideoCompressors();
-    EXPECT_EQ(IndexOf(recorder, "T24B"), -1);
+    EXPECT_EQ(recorder.FindCompressor(Code("T24B")), -1);
 }
 
 // Run in a program without widgets: a dialog shown by mistake would end it.
@@ -154,8 +148,8 @@ TEST(Codecs, DialogsOfEntriesPastTheTableDoNothing) {
     for (const Case& c :
          std::vector<Case>{{255, false, false},
                            {count, false, false},
-                           {static_cast<std::uint8_t>(IndexOf(recorder, "MJPG")), true, false},
-                           {static_cast<std::uint8_t>(IndexOf(recorder, "H264")), true, true}}) {
+                           {static_cast<std::uint8_t>(recorder.FindCompressor(Code("MJPG"))), true, false},
+                           {static_cast<std::uint8_t>(recorder.FindCompressor(Code("H264"))), true, true}}) {
         bool hasAbout = !c.hasAbout, hasConfigure = !c.hasConfigure;
         recorder.CompressorDialogs(c.index, hasAbout, hasConfigure);
         EXPECT_EQ(hasAbout, c.hasAbout) << int(c.index);
@@ -177,7 +171,7 @@ TEST(Codecs, AnOddAreaGrowsToEvenSizesForTheCodec) {
     PrepareRecorder(recorder, {100, 100, 640, 480});
     recorder.SetRecordType(CompressOnFly);
     recorder.GetVideoCompressors();
-    recorder.SetSelectedCompressor(IndexOf(recorder, "H264"));
+    recorder.SetSelectedCompressor(recorder.FindCompressor(Code("H264")));
     recorder.ScreenArea().SetRect({100, 100, 301, 201});
     Record(recorder, target, 500);
     EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
@@ -206,7 +200,7 @@ TEST(Codecs, ACodecThatTakesNoSizeAsksForTheDefaultCodec) {
         PrepareRecorder(recorder, {100, 100, 640, 480});
         recorder.SetRecordType(CompressOnFly);
         recorder.GetVideoCompressors();
-        recorder.SetSelectedCompressor(IndexOf(recorder, "TNOS"));
+        recorder.SetSelectedCompressor(recorder.FindCompressor(Code("TNOS")));
         ASSERT_NE(recorder.SelectedCompressor(), -1);
         recorder.ScreenArea().SetRect({100, 100, 301, 201});
         const std::string questionA = "Question: Error: This compressor cann`t work if the "
@@ -272,7 +266,7 @@ TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
         recorder.SetRecordType(CompressOnFly);
         missing.Codec->Present = true;
         recorder.GetVideoCompressors();
-        if (c.codec) recorder.SetSelectedCompressor(IndexOf(recorder, c.codec));
+        if (c.codec) recorder.SetSelectedCompressor(recorder.FindCompressor(Code(c.codec)));
         missing.Codec->Present = false;
         ASSERT_TRUE(recorder.StartRecording(target)) << c.what;
         RunFor(800);

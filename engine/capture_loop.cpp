@@ -1,0 +1,133 @@
+#include "engine/orvane.h"
+#include "engine/recording_run.h"
+#include "platform/avi/avi_file.h"
+#include "platform/core/clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vidmora {
+
+namespace {
+
+double Now() { return timeGetTime(); }
+
+// Waits until the clock reads Until (ms) or Keep() turns false, a few ms at a time.
+template <class Keep> void SleepUntil(double until, Keep keep) {
+    for (double left = until - Now(); left > 0 && keep(); left = until - Now())
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
+}
+
+} // namespace
+
+// In ms of the millisecond clock; the times after the start leave the pauses out.
+struct TRecordingRun::TLoopTiming {
+    double StartTime = Now();
+    double PausedTotal = 0;
+    double LastWriteTime = Now();
+    double LastPassTime = Now();
+    double WriteDuration = 10;
+    double LastUpdate = 0;
+    int LastIndex = -1;
+};
+
+bool TRecordingRun::CaptureLoop(TAviStream& stream) {
+    TLoopTiming timing;
+    const int msPerFrame = FSettings.MsPerFrame;
+    while (FRecorder.FRecording) {
+        if (FRecorder.FPaused) WaitWhilePaused(timing);
+
+        // The loop sleeps while the next stream position cannot start yet, instead of
+        // grabbing frames that would be dropped.
+        const double nextPositionAt = timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * msPerFrame;
+        SleepUntil(nextPositionAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
+        const double elapsed = Now() - (timing.StartTime + timing.PausedTotal);
+
+        TBitmap bitmap;
+        TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
+        if (!dib) {
+            FRecorder.RaiseError("Error capturing a frame from screen.");
+            return true;
+        }
+        // The frame goes to the stream position of its time stamp; a position already
+        // taken keeps its frame, skipped positions count as dropped.
+        const int position = FramePosition(elapsed, msPerFrame);
+        if (position - timing.LastIndex > 1) FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
+        const bool written = position > timing.LastIndex;
+        if (written && !WriteFrame(stream, *dib, position, timing)) return false;
+
+        if (FRecorder.FPreviewWhileRecording) FRecorder.RaisePreview(&bitmap, true, true);
+        FreeDib(dib);
+        FRecorder.SetElapsed(elapsed);
+        StopAtTimeLimit();
+        UpdateRates(timing, written, elapsed);
+    }
+    return true;
+}
+
+void TRecordingRun::WaitWhilePaused(TLoopTiming& timing) {
+    FRecorder.RaiseEvent(FRecorder.OnPause);
+    // Sound and picture pause together, so they stay in step after the pause.
+    SetAudioPaused(true);
+    const double pauseStart = Now();
+    double pauseLength = 0;
+    while (FRecorder.FRecording && FRecorder.FPaused) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pauseLength = Now() - pauseStart;
+    }
+    // The pause does not count as recording time.
+    timing.PausedTotal += pauseLength;
+    SetAudioPaused(false);
+    FRecorder.RaiseEvent(FRecorder.OnResume);
+}
+
+bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing) {
+    const double writeStart = Now();
+    // A compressing stream takes the rows where they lie; a plain one the frame DIB.
+    const std::int64_t size = dib.Header()->biSizeImage;
+    TAviResult result = stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
+    if (result == AVIERR_UNSUPPORTED) result = stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
+    if (result != AVIERR_OK) {
+        FRecorder.RaiseError("Error on write data to AVI stream.");
+        return false;
+    }
+    ++FRecorder.FCapturedFrames;
+    timing.LastIndex = position;
+    const double t = Now() - timing.PausedTotal;
+    if (t - timing.LastWriteTime > 0) {
+        const double writtenRate = 1000 / (t - timing.LastWriteTime);
+        FRecorder.FCurrentCapturedFps = std::min(writtenRate, static_cast<double>(FSettings.PlaybackFps));
+    }
+    timing.LastWriteTime = t;
+    timing.WriteDuration = Now() - writeStart;
+    return true;
+}
+
+void TRecordingRun::StopAtTimeLimit() {
+    const TCaptureTimer timer = FRecorder.CaptureTimer();
+    if (!timer.TimerOn || (timer.Hour == 0 && timer.Min == 0 && timer.Sec == 0)) return;
+    bool due;
+    {
+        std::lock_guard guard(FRecorder.FTextLock);
+        due = timer.Hour == FRecorder.FElapsedHours && timer.Min == FRecorder.FElapsedMinutes &&
+              timer.Sec == FRecorder.FElapsedSeconds;
+    }
+    if (due) FRecorder.StopRecording();
+}
+
+void TRecordingRun::UpdateRates(TLoopTiming& timing, bool written, double elapsed) {
+    const double t = Now() - timing.PausedTotal;
+    if (t - timing.LastPassTime > 0) {
+        // A pass that wrote nothing is reckoned as if it had written for as long as the last write.
+        FRecorder.FRealCapturingFps = written ? 1000 / (t - timing.LastPassTime)
+                                              : 1000 / (t - timing.LastPassTime + timing.WriteDuration);
+        timing.LastPassTime = t;
+    }
+    if (elapsed > timing.LastUpdate + FRecorder.FUpdateRate) {
+        timing.LastUpdate = elapsed;
+        FRecorder.RaiseEvent(FRecorder.OnUpdate);
+    }
+}
+
+} // namespace vidmora

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/frame_dib.h"
+#include "engine/run_settings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vidmora {
+
+class TAviFile;
+class TAviReadStream;
+class TAviStream;
+class TOrvane;
+class TStockAudioRecorder;
+struct TAviCompressOptions;
+
+// One recording: its thread, its temporary files, the capture loop, the sound and the save.
+// The recorder makes it on the main thread with the settings of this run, starts it, and
+// joins it (destroying it joins too). Everything else here runs on the recording thread.
+class TRecordingRun {
+public:
+    // Number tells this run from later ones when its end reaches the main thread.
+    TRecordingRun(TOrvane& recorder, TRunSettings settings, int number);
+    ~TRecordingRun();
+    TRecordingRun(const TRecordingRun&) = delete;
+    TRecordingRun& operator=(const TRecordingRun&) = delete;
+
+    void Start();
+
+private:
+    // How an attempt to record ended: over (saved or not), or to be made again with the
+    // default codec after the user agreed.
+    enum class TAttempt { Over, RetryWithDefaultCodec };
+    enum class TCodecChoice { Chosen, Refused, GrabFailed };
+    // The temporary AVI file and its stream, compressing or not.
+    struct TVideoFile;
+    // The timing of the capture loop.
+    struct TLoopTiming;
+
+    void Execute();
+    TAttempt Record();
+    TDibHandle GrabFirstFrame();
+    TDibHandle Grab(TGrabMode mode, TBitmap* bitmap);
+    // Ends a run that could not record: Error told, nothing kept, the owner restored.
+    TAttempt EndRun(const std::string& error);
+    TAttempt AfterFailure();
+
+    // The codec of the run (codec_choice.cpp).
+    TCodecChoice ChooseCodec(TDibHandle& dib);
+    TCodecChoice DefaultCodecIfAgreed(const std::string& question);
+    void UseDefaultCodec();
+    // Gives the area the size a codec may accept at multiples of Step.
+    void AdjustFrameSize(int step);
+    TAviCompressOptions CompressOptions(std::uint32_t handler) const;
+
+    // The temporary video file.
+    bool OpenVideo(const TFrameDib& format, TVideoFile& video);
+    bool CloseVideo(TVideoFile& video, bool written);
+
+    // The capture loop (capture_loop.cpp): false after a write error.
+    bool CaptureLoop(TAviStream& stream);
+    void WaitWhilePaused(TLoopTiming& timing);
+    bool WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing);
+    void StopAtTimeLimit();
+    void UpdateRates(TLoopTiming& timing, bool written, double elapsed);
+
+    // The sound (run_audio.cpp): false when an old temporary WAV file is in the way.
+    bool StartAudio();
+    void SetAudioPaused(bool paused);
+    // Closes the device and completes the WAV file.
+    void StopAudio();
+
+    // The save into the target file (run_save.cpp).
+    bool SaveRecording();
+    std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);
+    void KeepUnsavedRecording();
+
+    TOrvane& FRecorder;
+    TRunSettings FSettings;
+    const int FNumber;
+    std::uint32_t FCodecHandler = 0;
+    // The default codec was chosen (or forced for a retry): no further codec question.
+    bool FDefaultCodec = false;
+    std::unique_ptr<TStockAudioRecorder> FAudioRecorder;
+    // The temporary WAV file holds the sound of the run.
+    bool FAudioRecorded = false;
+    // The first error of the audio device (0: none), told once at the end.
+    std::atomic<std::uint32_t> FAudioError{0};
+    std::thread FThread;
+};
+
+} // namespace vidmora

@@ -1,0 +1,74 @@
+#include "engine/orvane.h"
+#include "engine/recording_run.h"
+#include "engine/save_target.h"
+#include "platform/avi/avi_read_stream.h"
+#include "platform/avi/avi_save.h"
+#include "platform/avi/compressed_stream.h"
+
+#include <QDateTime>
+#include <filesystem>
+
+namespace vidmora {
+
+std::unique_ptr<TAviReadStream> TRecordingRun::OpenFileStream(const std::string& fileName) {
+    std::error_code missing;
+    if (!std::filesystem::exists(fileName, missing)) return nullptr;
+    TAviResult result = AVIERR_OK;
+    std::unique_ptr<TAviReadStream> stream = TAviReadStream::Open(fileName, result);
+    if (!stream) FRecorder.RaiseError(OpenErrorText(result));
+    return stream;
+}
+
+bool TRecordingRun::SaveRecording() {
+    std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
+    std::unique_ptr<TAviReadStream> audio;
+    if (!FSettings.MergeAudioFile.empty())
+        audio = OpenFileStream(FSettings.MergeAudioFile);
+    else if (FSettings.UseAudio && FAudioRecorded)
+        audio = OpenFileStream(FRecorder.FTempAudioFileName);
+    std::vector<TAviReadStream*> streams;
+    for (TAviReadStream* stream : {video.get(), audio.get()})
+        if (stream) streams.push_back(stream);
+    if (streams.empty()) return false;
+
+    const std::string& target = FSettings.TargetFileName;
+    if (!FRecorder.DeleteTempFile(target)) {
+        FRecorder.RaiseError("Can not delete existing video file.");
+        return false;
+    }
+    // The video is copied as recorded unless it is compressed after recording.
+    const TAviCompressOptions compressAfter = CompressOptions(FCodecHandler);
+    std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
+    if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
+
+    const auto progress = [this](int percent) {
+        bool continueWork = true;
+        if (FRecorder.FActive && FRecorder.OnSaving)
+            FRecorder.OnSaving(&FRecorder, percent, "Saving Video...", continueWork);
+        return continueWork ? 0 : -1;
+    };
+    const TAviResult result = SaveAvi(target, progress, streams, options);
+    if (result == AVIERR_OK) return true;
+    FRecorder.RaiseError(AviErrorText(result));
+    FRecorder.RaiseEvent(FRecorder.OnStop);
+    return false;
+}
+
+void TRecordingRun::KeepUnsavedRecording() {
+    // The target was not written whole: the recorded files stay, under names the next
+    // recording does not reuse, and the user is told where.
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")).toStdString();
+    std::string kept;
+    for (const auto& [from, extension] :
+         {std::pair{FRecorder.FTempVideoFileName, ".avi"}, std::pair{FRecorder.FTempAudioFileName, ".wav"}}) {
+        std::error_code error;
+        if (!std::filesystem::exists(from, error)) continue;
+        const std::string to = FRecorder.FTempFolder + "Unsaved-" + stamp + extension;
+        std::filesystem::rename(from, to, error);
+        if (!error) kept += (kept.empty() ? "" : " and ") + to;
+    }
+    if (!kept.empty()) FRecorder.RaiseError("The recording was not saved; it is kept in " + kept);
+}
+
+} // namespace vidmora

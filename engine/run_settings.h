@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/orvane_types.h"
+#include "platform/core/pixel_format.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vidmora {
+
+// Everything that shapes a recording's file, copied from the recorder when the recording
+// starts. The recording thread owns its copy and never reads the recorder's setters again,
+// so a rate, depth or codec changed during a run cannot make frame positions and the file's
+// header disagree. What only draws into the picture (filters, cursor, time stamp, overlay)
+// stays live.
+struct TRunSettings {
+    std::string TargetFileName;
+    TTypeRecord RecordType = CompressOnFly;
+    int MsPerFrame = 20;   // between grabbed frames: a frame's position is its time / this
+    int PlaybackFps = 50;  // the video stream's rate
+    TPixelFormat Colors = pf32bit;
+    int Width = 0;         // the frame's size; the area may still move (following the mouse)
+    int Height = 0;
+    int SelectedCompressor = -1;
+    // The FourCC and name of that compressor list entry (0 and empty: the index names none).
+    std::uint32_t CompressorHandler = 0;
+    std::string CompressorName;
+    int KeyFramesEvery = 300;
+    int Quality = 10000;
+    bool UseAudio = false;
+    int AudioFormatIndex = -1;
+    // A WAV file saved as the recording's sound in place of the microphone (empty: none).
+    std::string MergeAudioFile;
+};
+
+} // namespace vidmora
