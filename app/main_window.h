@@ -133,7 +133,6 @@ public:
     void showAbout();
     void openGuideTriggered();
     void openCommentPageTriggered();
-    void recordingStopped();
     void showStartupHint();
     void showElapsedTimeInTray();
     void RestoreMainWindow();
@@ -151,6 +150,9 @@ public:
     void recorderPreview(TBitmap* previewBitmap, bool preview, bool recording);
     void recorderSaving(int percent, const std::string& statusCaption, bool& continueWork);
     void recorderOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
+    // A recording was told to stop, by the user or by its time limit; recorderStopped
+    // comes once its capture has ended.
+    void recordingStopped();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
