@@ -74,30 +74,30 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
-    PageControl = Place(new QTabWidget(client), 0, 0, ClientWidth, ClientHeight - StatusBarHeight);
-    TabSheetOrigOptions = new QWidget;
-    TabSheetMyOptions = new QWidget;
-    PageControl->addTab(TabSheetOrigOptions, QStringLiteral("Main Options"));
-    PageControl->addTab(TabSheetMyOptions, QStringLiteral("Options"));
+    pages = Place(new QTabWidget(client), 0, 0, ClientWidth, ClientHeight - StatusBarHeight);
+    mainOptionsPage = new QWidget;
+    optionsPage = new QWidget;
+    pages->addTab(mainOptionsPage, QStringLiteral("Main Options"));
+    pages->addTab(optionsPage, QStringLiteral("Options"));
     BuildMainOptionsPage();
     BuildOptionsPage();
     BuildStatusBar(client);
     BuildMenus();
 
-    Timer1 = new QTimer(this);
-    Timer2 = new QTimer(this);
-    for (QTimer* timer : {Timer1, Timer2}) {
+    startupHintTimer = new QTimer(this);
+    elapsedTimeTimer = new QTimer(this);
+    for (QTimer* timer : {startupHintTimer, elapsedTimeTimer}) {
         timer->setInterval(1000);
         timer->start();
     }
-    FOptions = new TfrmOption(*FOrvane, *TrackBarPlayback, this);
+    FOptions = new TfrmOption(*FOrvane, *playbackRate, this);
     FAboutForm = new TAboutForm(this);
     FFilterEffects = new TfrmFilterEffects(*FOrvane, this);
     FHelpWindow = new THelpWindow(this);
     ConnectSettings();
     ConnectCommands();
     ConnectRecorder();
-    FormCreate();
+    SetStartValues();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     if (const QScreen* screen = QApplication::primaryScreen())
@@ -105,16 +105,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
 }
 
 void TfrmMain::BuildMainOptionsPage() {
-    QWidget* page = TabSheetOrigOptions;
-    RegSelect = Place(new TRadioGroup(QStringLiteral("Select Region Type"),
-                                      {QStringLiteral("Region stable - region from windows"),
-                                       QStringLiteral("Region stable - free hand mode"),
-                                       QStringLiteral("Region moving by mouse"),
-                                       QStringLiteral("Region stable - set values by user"),
-                                       QStringLiteral("Region stable - full screen")},
-                                      page),
-                      4, 2, 236, 112);
-    RegSelect->SetItemIndex(4);
+    QWidget* page = mainOptionsPage;
+    regionType = Place(new TRadioGroup(QStringLiteral("Select Region Type"),
+                                       {QStringLiteral("Region stable - region from windows"),
+                                        QStringLiteral("Region stable - free hand mode"),
+                                        QStringLiteral("Region moving by mouse"),
+                                        QStringLiteral("Region stable - set values by user"),
+                                        QStringLiteral("Region stable - full screen")},
+                                       page),
+                       4, 2, 236, 112);
+    regionType->SetItemIndex(4);
 
     const auto areaBox = [&](const QString& caption, const QString& text, int row, QLineEdit*& box,
                              TUpDown*& arrows) {
@@ -123,11 +123,11 @@ void TfrmMain::BuildMainOptionsPage() {
         box = NumberBox(text, page, 50, top);
         arrows = Place(new TUpDown(box, 0, 100, page), 94, top, 15, 21);
     };
-    areaBox(QStringLiteral("Top :"), QStringLiteral("0"), 0, Edit1, UpDownTop);
-    areaBox(QStringLiteral("Left :"), QStringLiteral("0"), 1, Edit2, UpDownLeft);
-    areaBox(QStringLiteral("Width :"), QStringLiteral("0"), 2, Edit3, UpDownWidth);
-    areaBox(QStringLiteral("Height :"), QStringLiteral("0"), 3, Edit4, UpDownHeight);
-    for (QLineEdit* box : {Edit1, Edit2})
+    areaBox(QStringLiteral("Top :"), QStringLiteral("0"), 0, areaTop, areaTopArrows);
+    areaBox(QStringLiteral("Left :"), QStringLiteral("0"), 1, areaLeft, areaLeftArrows);
+    areaBox(QStringLiteral("Width :"), QStringLiteral("0"), 2, areaWidth, areaWidthArrows);
+    areaBox(QStringLiteral("Height :"), QStringLiteral("0"), 3, areaHeight, areaHeightArrows);
+    for (QLineEdit* box : {areaTop, areaLeft})
         box->setEnabled(false);
 
     const auto checkBox = [&](const QString& caption, bool checked, int left, int top,
@@ -136,35 +136,37 @@ void TfrmMain::BuildMainOptionsPage() {
         box->setChecked(checked);
         return box;
     };
-    CheckBox1 = checkBox(QStringLiteral("Record cursor in area capture"), true, 120, 118, 270);
-    CheckBox3 = checkBox(QStringLiteral("Draw rectangle around area capture"), true, 120, 136, 270);
-    CheckBox4 = checkBox(QStringLiteral("Draw cross rectangle line"), true, 120, 154, 270);
-    CheckBox5 =
+    recordCursor = checkBox(QStringLiteral("Record cursor in area capture"), true, 120, 118, 270);
+    drawAreaFrame =
+        checkBox(QStringLiteral("Draw rectangle around area capture"), true, 120, 136, 270);
+    drawCrossLines = checkBox(QStringLiteral("Draw cross rectangle line"), true, 120, 154, 270);
+    minimizeOnStart =
         checkBox(QStringLiteral("Minimize application before capture"), false, 120, 172, 270);
-    CheckBox6 = checkBox(QStringLiteral("Restore application after capture"), true, 120, 190, 270);
-    CheckBox8 = checkBox(QStringLiteral("Preview (on / off)"), false, 120, 208, 270);
-    CheckBox2 =
+    restoreOnStop =
+        checkBox(QStringLiteral("Restore application after capture"), true, 120, 190, 270);
+    previewOn = checkBox(QStringLiteral("Preview (on / off)"), false, 120, 208, 270);
+    overlayDrawing =
         checkBox(QStringLiteral("Overlay drawing (preview and record)"), false, 120, 226, 270);
-    CheckBox10 =
+    effectsOnOverlay =
         checkBox(QStringLiteral("Add filter effects to overlay drawing"), false, 4, 250, 270);
-    CheckBox7 = checkBox(QStringLiteral("Record from all monitors"), false, 4, 268, 200);
+    recordAllMonitors = checkBox(QStringLiteral("Record from all monitors"), false, 4, 268, 200);
 
-    LabelCurrentMonitor = Caption(QStringLiteral("Current monitor :"), page, 244, 4, 100);
-    ComboBox4 = DropDownList({}, -1, page, 244, 22, 140);
+    currentMonitorLabel = Caption(QStringLiteral("Current monitor :"), page, 244, 4, 100);
+    currentMonitor = DropDownList({}, -1, page, 244, 22, 140);
     Caption(QStringLiteral("Video priority :"), page, 244, 46, 100);
-    ComboBox1 =
+    videoPriority =
         DropDownList({QStringLiteral("Idle"), QStringLiteral("Lowest"), QStringLiteral("Lower"),
                       QStringLiteral("Normal"), QStringLiteral("Higher"), QStringLiteral("Highest"),
                       QStringLiteral("TimeCritical")},
                      -1, page, 244, 64, 140);
     Caption(QStringLiteral("Color mode :"), page, 244, 88, 100);
-    ComboBox3 = DropDownList({QStringLiteral("8 bit"), QStringLiteral("16 bit"),
-                              QStringLiteral("24 bit"), QStringLiteral("32 bit")},
-                             -1, page, 244, 106, 140);
+    colourMode = DropDownList({QStringLiteral("8 bit"), QStringLiteral("16 bit"),
+                               QStringLiteral("24 bit"), QStringLiteral("32 bit")},
+                              -1, page, 244, 106, 140);
     Caption(QStringLiteral("Rec Type :"), page, 4, 290, 100);
-    ComboBox5 = DropDownList({QStringLiteral("No Compress"), QStringLiteral("Compress On Fly"),
-                              QStringLiteral("Compress After Record")},
-                             -1, page, 100, 290, 160);
+    recordType = DropDownList({QStringLiteral("No Compress"), QStringLiteral("Compress On Fly"),
+                               QStringLiteral("Compress After Record")},
+                              -1, page, 100, 290, 160);
 
     // Below the page's visible part, as in the original layout.
     auto* information = Place(new QGroupBox(QStringLiteral("Information"), page), 4, 320, 380, 150);
@@ -172,44 +174,46 @@ void TfrmMain::BuildMainOptionsPage() {
         QStringLiteral("Video Codec :"),        QStringLiteral("Elapsed Time :"),
         QStringLiteral("Real Capturing F/S :"), QStringLiteral("Current Captured F/S :"),
         QStringLiteral("Captured Frames :"),    QStringLiteral("Droped Frames :")};
-    QLabel** values[] = {&VideoCodec,         &ElapsedTime,    &RealCapturingFps,
-                         &CurrentCapturedFps, &CapturedFrames, &DropedFrames};
+    QLabel** values[] = {&videoCodecLabel,         &elapsedTimeLabel,    &realCapturingFpsLabel,
+                         &currentCapturedFpsLabel, &capturedFramesLabel, &droppedFramesLabel};
     for (int i = 0; i < captions.size(); ++i) {
         Caption(captions[i], information, 8, 16 + i * 18, 130);
         *values[i] = Caption(QStringLiteral("-"), information, 140, 16 + i * 18, 230);
     }
     Caption(QStringLiteral("Update refresh rate :"), information, 8, 124, 130);
-    Edit9 = NumberBox(QStringLiteral("250"), information, 140, 124);
-    UpDown4 = Place(new TUpDown(Edit9, 0, 500, information), 184, 124, 15, 21);
+    updateRate = NumberBox(QStringLiteral("250"), information, 140, 124);
+    updateRateArrows = Place(new TUpDown(updateRate, 0, 500, information), 184, 124, 15, 21);
 
-    Label9 = Place(new QLabel(QStringLiteral("----"), page), 4, 476, 300, 18);
-    Label9->setStyleSheet(QStringLiteral("color: red"));
-    auto* panel1 = Place(new QLabel(QStringLiteral("Preview part..."), page), 4, 496, 300, 300);
-    panel1->setAlignment(Qt::AlignCenter);
-    panel1->setFrameShape(QFrame::Panel);
-    Image1 = Place(new QLabel(panel1), 0, 0, 300, 300);
-    Image1->setScaledContents(true);
+    captureStateLabel = Place(new QLabel(QStringLiteral("----"), page), 4, 476, 300, 18);
+    captureStateLabel->setStyleSheet(QStringLiteral("color: red"));
+    auto* previewPanel =
+        Place(new QLabel(QStringLiteral("Preview part..."), page), 4, 496, 300, 300);
+    previewPanel->setAlignment(Qt::AlignCenter);
+    previewPanel->setFrameShape(QFrame::Panel);
+    previewImage = Place(new QLabel(previewPanel), 0, 0, 300, 300);
+    previewImage->setScaledContents(true);
 
-    PauseBut = Place(new QPushButton(QStringLiteral("Pause"), page), 310, 476, 75, 25);
-    PauseBut->setEnabled(false);
-    ExitBut = Place(new QPushButton(QStringLiteral("Exit"), page), 310, 504, 75, 25);
-    FilterEffectsBut = Place(new QPushButton(QStringLiteral("Effects"), page), 310, 532, 75, 25);
-    Button1 = Place(new QPushButton(QStringLiteral("Preview AVI"), page), 310, 560, 75, 25);
+    pauseOrResume = Place(new QPushButton(QStringLiteral("Pause"), page), 310, 476, 75, 25);
+    pauseOrResume->setEnabled(false);
+    stopAndClose = Place(new QPushButton(QStringLiteral("Exit"), page), 310, 504, 75, 25);
+    openEffects = Place(new QPushButton(QStringLiteral("Effects"), page), 310, 532, 75, 25);
+    openLastRecording =
+        Place(new QPushButton(QStringLiteral("Preview AVI"), page), 310, 560, 75, 25);
 
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit9})
+    for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight, updateRate})
         box->installEventFilter(FDigitFilter);
 }
 
 void TfrmMain::BuildOptionsPage() {
-    QWidget* page = TabSheetMyOptions;
+    QWidget* page = optionsPage;
     Caption(QStringLiteral("Storage"), page, 8, 12, 48);
-    Edit8 = Place(new QLineEdit(page), 58, 11, 296, 22);
-    BitBtn1 = Place(new QToolButton(page), 358, 10, 26, 24);
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    BitBtn1->setToolTip(QStringLiteral("Save To File"));
+    storageFolder = Place(new QLineEdit(page), 58, 11, 296, 22);
+    chooseStorageFolder = Place(new QToolButton(page), 358, 10, 26, 24);
+    chooseStorageFolder->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    chooseStorageFolder->setToolTip(QStringLiteral("Save To File"));
 
-    CheckBox9 = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 128, 20);
-    CheckBox9->setChecked(true);
+    timeLimitOn = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 128, 20);
+    timeLimitOn->setChecked(true);
     const auto timeBox = [&](const QString& caption, const QString& text, int left, int max,
                              QLabel*& label, QLineEdit*& box, TUpDown*& arrows) {
         label = Caption(caption, page, left, 46, 30);
@@ -219,74 +223,79 @@ void TfrmMain::BuildOptionsPage() {
             widget->setEnabled(false);
         box->installEventFilter(FDigitFilter);
     };
-    timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 140, 99, LabelHour, Edit5, UpDown1);
-    timeBox(QStringLiteral("Min"), QStringLiteral("10"), 222, 59, LabelMin, Edit6, UpDown2);
-    timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 304, 59, LabelSec, Edit7, UpDown3);
+    timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 140, 99, timeLimitHoursLabel,
+            timeLimitHours, timeLimitHoursArrows);
+    timeBox(QStringLiteral("Min"), QStringLiteral("10"), 222, 59, timeLimitMinutesLabel,
+            timeLimitMinutes, timeLimitMinutesArrows);
+    timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 304, 59, timeLimitSecondsLabel,
+            timeLimitSeconds, timeLimitSecondsArrows);
 
     Caption(QStringLiteral("Playback rate"), page, 8, 80, 120);
-    TrackBarPlayback = Place(new QSlider(Qt::Horizontal, page), 8, 98, 250, 24);
-    TrackBarPlayback->setRange(1, 5);
-    TrackBarPlayback->setValue(1);
-    TrackBarPlayback->setTickPosition(QSlider::TicksBelow);
-    TrackBarPlayback->setPageStep(1);
+    playbackRate = Place(new QSlider(Qt::Horizontal, page), 8, 98, 250, 24);
+    playbackRate->setRange(1, 5);
+    playbackRate->setValue(1);
+    playbackRate->setTickPosition(QSlider::TicksBelow);
+    playbackRate->setPageStep(1);
     Caption(QStringLiteral("1 FPS Lo Disk"), page, 8, 122, 100);
     auto* fast = Caption(QStringLiteral("5 FPS Hi Disk"), page, 158, 122, 100);
     fast->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CheckBoxTimeStamp = Place(new QCheckBox(QStringLiteral("TimeStamp"), page), 280, 100, 100, 20);
-    CheckBoxTimeStamp->setChecked(true);
+    timeStampOn = Place(new QCheckBox(QStringLiteral("TimeStamp"), page), 280, 100, 100, 20);
+    timeStampOn->setChecked(true);
 
-    ComboBox2 = DropDownList({QStringLiteral("8 bit - Low Color, Low Disk Space"),
-                              QStringLiteral("24 bit - High Color, High Disk Space")},
-                             -1, page, 8, 150, 250);
-    AudVidOptBut = Place(new QPushButton(QStringLiteral("A/V Options"), page), 270, 149, 110, 25);
-    AboutBut = Place(new QPushButton(QStringLiteral("About"), page), 270, 181, 110, 25);
-    RecBut = Place(new QPushButton(QStringLiteral("Start Record"), page), 8, 186, 120, 30);
-    StopBut = Place(new QPushButton(QStringLiteral("Full Stop"), page), 138, 186, 120, 30);
-    StopBut->setEnabled(false);
+    colourDepth = DropDownList({QStringLiteral("8 bit - Low Color, Low Disk Space"),
+                                QStringLiteral("24 bit - High Color, High Disk Space")},
+                               -1, page, 8, 150, 250);
+    openAvOptions = Place(new QPushButton(QStringLiteral("A/V Options"), page), 270, 149, 110, 25);
+    openAbout = Place(new QPushButton(QStringLiteral("About"), page), 270, 181, 110, 25);
+    startRecording = Place(new QPushButton(QStringLiteral("Start Record"), page), 8, 186, 120, 30);
+    stopRecording = Place(new QPushButton(QStringLiteral("Full Stop"), page), 138, 186, 120, 30);
+    stopRecording->setEnabled(false);
 }
 
 void TfrmMain::BuildStatusBar(QWidget* parent) {
-    Panel2 =
+    statusPanel =
         Place(new QFrame(parent), 0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
-    Panel2->setFrameShape(QFrame::Panel);
-    Panel2->setFrameShadow(QFrame::Sunken);
-    Progress = Place(new QProgressBar(Panel2), 2, 2, ClientWidth - 4, StatusBarHeight - 4);
-    Progress->setRange(0, 100);
-    Progress->setValue(0);
-    Progress->setTextVisible(false);
-    LStatus = Place(new QLabel(QStringLiteral("No Status"), Panel2), 8, 1, ClientWidth - 16, 14);
-    LStatus->setEnabled(false);
-    BCancel = Place(new QPushButton(QStringLiteral("Cancel"), Panel2), 4, 15, 103, 15);
-    BCancel->setEnabled(false);
+    statusPanel->setFrameShape(QFrame::Panel);
+    statusPanel->setFrameShadow(QFrame::Sunken);
+    savingProgress =
+        Place(new QProgressBar(statusPanel), 2, 2, ClientWidth - 4, StatusBarHeight - 4);
+    savingProgress->setRange(0, 100);
+    savingProgress->setValue(0);
+    savingProgress->setTextVisible(false);
+    statusLabel =
+        Place(new QLabel(QStringLiteral("No Status"), statusPanel), 8, 1, ClientWidth - 16, 14);
+    statusLabel->setEnabled(false);
+    cancelSaving = Place(new QPushButton(QStringLiteral("Cancel"), statusPanel), 4, 15, 103, 15);
+    cancelSaving->setEnabled(false);
 }
 
 void TfrmMain::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    Exit1 = file->addAction(QStringLiteral("Minimize to Tray"));
+    minimizeToTray = file->addAction(QStringLiteral("Minimize to Tray"));
     QMenu* capture = menuBar()->addMenu(QStringLiteral("Capture"));
-    SelectArea1 = capture->addAction(QStringLiteral("Select Area Left Screen"));
-    SelectLeftScreen1 = capture->addAction(QStringLiteral("Select Left Screen"));
-    StopRecord1 = capture->addAction(QStringLiteral("Stop Record"));
+    menuRecordArea = capture->addAction(QStringLiteral("Select Area Left Screen"));
+    menuRecordScreen = capture->addAction(QStringLiteral("Select Left Screen"));
+    menuStopRecording = capture->addAction(QStringLiteral("Stop Record"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    Help1 = help->addAction(QStringLiteral("Help"));
-    CommentorBugReport1 = help->addAction(QStringLiteral("Comment or Bug Report"));
-    About1 = help->addAction(QStringLiteral("About"));
+    openGuide = help->addAction(QStringLiteral("Help"));
+    openCommentPage = help->addAction(QStringLiteral("Comment or Bug Report"));
+    menuAbout = help->addAction(QStringLiteral("About"));
 
-    PopupMenu1 = new QMenu(this);
-    SelectArea2 = PopupMenu1->addAction(QStringLiteral("Select Area Left Screen"));
-    SelectLeftScreen2 = PopupMenu1->addAction(QStringLiteral("Select Left Screen"));
-    Stop1 = PopupMenu1->addAction(QStringLiteral("Stop"));
-    Stop1->setEnabled(false);
-    ElapsedTimeMenu = PopupMenu1->addAction(QStringLiteral("- - - - - - - - - - "));
-    OpenLastAVI1 = PopupMenu1->addAction(QStringLiteral("Open Last AVI"));
-    Options1 = PopupMenu1->addAction(QStringLiteral("Options"));
-    N2 = PopupMenu1->addAction(QStringLiteral("- - - - - - - - - - "));
-    Exit2 = PopupMenu1->addAction(QStringLiteral("Exit"));
+    trayMenu = new QMenu(this);
+    trayRecordArea = trayMenu->addAction(QStringLiteral("Select Area Left Screen"));
+    trayRecordScreen = trayMenu->addAction(QStringLiteral("Select Left Screen"));
+    trayStopRecording = trayMenu->addAction(QStringLiteral("Stop"));
+    trayStopRecording->setEnabled(false);
+    trayElapsedTime = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
+    trayOpenLastRecording = trayMenu->addAction(QStringLiteral("Open Last AVI"));
+    trayShowWindow = trayMenu->addAction(QStringLiteral("Options"));
+    traySeparator = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
+    trayExit = trayMenu->addAction(QStringLiteral("Exit"));
 
-    CoolTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-    CoolTrayIcon1->setToolTip(QStringLiteral("Vidmora Screen 1"));
-    CoolTrayIcon1->setContextMenu(PopupMenu1);
-    CoolTrayIcon1->show();
+    trayIcon = new QSystemTrayIcon(windowIcon(), this);
+    trayIcon->setToolTip(QStringLiteral("Vidmora Screen 1"));
+    trayIcon->setContextMenu(trayMenu);
+    trayIcon->show();
 }
 
 } // namespace vidmora

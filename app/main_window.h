@@ -37,7 +37,8 @@ class TUpDown;
 
 // The main window: owns the recorder Orvane and the tray icon, shows every recorder
 // setting as a control, starts, pauses and stops recordings, and shows the recorder's
-// events. The controls keep the names the rest of the program and its tests know them by.
+// events. Controls are named after the setting or command they stand for, handlers after
+// their control and its event, or after what they do when several controls share them.
 class TfrmMain : public QMainWindow {
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -51,50 +52,50 @@ public:
     THelpWindow& HelpWindow() { return *FHelpWindow; }
 
     // Page "Main Options" (its tab is hidden).
-    QTabWidget* PageControl;
-    QWidget* TabSheetOrigOptions;
-    QWidget* TabSheetMyOptions;
-    TRadioGroup* RegSelect;
-    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
-    TUpDown *UpDownTop, *UpDownLeft, *UpDownWidth, *UpDownHeight;
-    QCheckBox *CheckBox1, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox8, *CheckBox2,
-        *CheckBox10, *CheckBox7;
-    QLabel* LabelCurrentMonitor;
-    QComboBox *ComboBox4, *ComboBox1, *ComboBox3, *ComboBox5;
-    QLineEdit* Edit9;
-    TUpDown* UpDown4;
-    QLabel* Label9;
-    QLabel* Image1;
-    QLabel *VideoCodec, *ElapsedTime, *RealCapturingFps, *CurrentCapturedFps, *CapturedFrames,
-        *DropedFrames;
-    QPushButton *PauseBut, *ExitBut, *FilterEffectsBut, *Button1;
+    QTabWidget* pages;
+    QWidget* mainOptionsPage;
+    QWidget* optionsPage;
+    TRadioGroup* regionType;
+    QLineEdit *areaTop, *areaLeft, *areaWidth, *areaHeight;
+    TUpDown *areaTopArrows, *areaLeftArrows, *areaWidthArrows, *areaHeightArrows;
+    QCheckBox *recordCursor, *drawAreaFrame, *drawCrossLines, *minimizeOnStart, *restoreOnStop,
+        *previewOn, *overlayDrawing, *effectsOnOverlay, *recordAllMonitors;
+    QLabel* currentMonitorLabel;
+    QComboBox *currentMonitor, *videoPriority, *colourMode, *recordType;
+    QLineEdit* updateRate;
+    TUpDown* updateRateArrows;
+    QLabel* captureStateLabel;
+    QLabel* previewImage;
+    QLabel *videoCodecLabel, *elapsedTimeLabel, *realCapturingFpsLabel, *currentCapturedFpsLabel,
+        *capturedFramesLabel, *droppedFramesLabel;
+    QPushButton *pauseOrResume, *stopAndClose, *openEffects, *openLastRecording;
 
     // Page "Options".
-    QLineEdit* Edit8;
-    QToolButton* BitBtn1;
-    QCheckBox* CheckBox9;
-    QLabel *LabelHour, *LabelMin, *LabelSec;
-    QLineEdit *Edit5, *Edit6, *Edit7;
-    TUpDown *UpDown1, *UpDown2, *UpDown3;
-    QSlider* TrackBarPlayback;
-    QCheckBox* CheckBoxTimeStamp;
-    QComboBox* ComboBox2;
-    QPushButton *AudVidOptBut, *AboutBut, *RecBut, *StopBut;
+    QLineEdit* storageFolder;
+    QToolButton* chooseStorageFolder;
+    QCheckBox* timeLimitOn;
+    QLabel *timeLimitHoursLabel, *timeLimitMinutesLabel, *timeLimitSecondsLabel;
+    QLineEdit *timeLimitHours, *timeLimitMinutes, *timeLimitSeconds;
+    TUpDown *timeLimitHoursArrows, *timeLimitMinutesArrows, *timeLimitSecondsArrows;
+    QSlider* playbackRate;
+    QCheckBox* timeStampOn;
+    QComboBox* colourDepth;
+    QPushButton *openAvOptions, *openAbout, *startRecording, *stopRecording;
 
     // Status bar.
-    QFrame* Panel2;
-    QProgressBar* Progress;
-    QLabel* LStatus;
-    QPushButton* BCancel;
+    QFrame* statusPanel;
+    QProgressBar* savingProgress;
+    QLabel* statusLabel;
+    QPushButton* cancelSaving;
 
     // Main menu and tray menu.
-    QAction *Exit1, *SelectArea1, *SelectLeftScreen1, *StopRecord1, *Help1, *CommentorBugReport1,
-        *About1;
-    QMenu* PopupMenu1;
-    QAction *SelectArea2, *SelectLeftScreen2, *Stop1, *ElapsedTimeMenu, *OpenLastAVI1, *Options1,
-        *N2, *Exit2;
-    QSystemTrayIcon* CoolTrayIcon1;
-    QTimer *Timer1, *Timer2;
+    QAction *minimizeToTray, *menuRecordArea, *menuRecordScreen, *menuStopRecording, *openGuide,
+        *openCommentPage, *menuAbout;
+    QMenu* trayMenu;
+    QAction *trayRecordArea, *trayRecordScreen, *trayStopRecording, *trayElapsedTime,
+        *trayOpenLastRecording, *trayShowWindow, *traySeparator, *trayExit;
+    QSystemTrayIcon* trayIcon;
+    QTimer *startupHintTimer, *elapsedTimeTimer;
 
     // Form state.
     std::string FLastFile;
@@ -103,53 +104,55 @@ public:
     bool MainWindowHidden() const { return FMainWindowHidden; }
 
     // Settings handlers.
-    void RegSelectClick();
-    void AreaBoxChange(QLineEdit* box);
-    void Edit9Change();
-    void TimerRead();
-    void CheckBox9Click();
-    void Edit5Change(QLineEdit* box);
-    void CheckBox7Click();
-    void CheckBox8Click();
-    void ColourListChange(TPixelFormat colours);
-    void TrackBarPlaybackChange();
-    void BitBtn1Click();
+    void regionTypeClicked();
+    void areaBoxChanged(QLineEdit* box);
+    void updateRateChanged();
+    void readTimeLimit();
+    void timeLimitOnClicked();
+    void timeLimitBoxChanged(QLineEdit* box);
+    void recordAllMonitorsClicked();
+    void previewOnClicked();
+    void colourListChanged(TPixelFormat colours);
+    void playbackRateChanged();
+    void chooseStorageFolderClicked();
 
     // Commands.
-    void RecButClick();
-    void StopButClick();
-    void StopRecord1Click() { StopButClick(); }
-    void SelectArea1Click();
-    void SelectLeftScreen1Click();
-    void PauseButClick();
-    void ExitButClick();
-    void Button1Click();
-    void Frmfrmform();
-    void FilterEffectsButClick();
-    void BCancelClick() { FCancelRequested = true; }
-    void Options1Click();
-    void Exit1Click();
-    void AboutButClick();
-    void Help1Click();
-    void CommentorBugReport1Click();
-    void RecordStoppedNotice();
-    void Timer1Timer();
-    void Timer2Timer();
+    void startRecordingClicked();
+    void stopRecordingClicked();
+    void stopRecordingTriggered() { stopRecordingClicked(); }
+    void recordAreaTriggered();
+    void recordScreenTriggered();
+    void pauseOrResumeClicked();
+    void stopAndCloseClicked();
+    void openLastRecordingClicked();
+    void showAvOptions();
+    void openEffectsClicked();
+    void cancelSavingClicked() { FCancelRequested = true; }
+    void showWindowTriggered();
+    void closeWindowTriggered();
+    void showAbout();
+    void openGuideTriggered();
+    void openCommentPageTriggered();
+    void showStartupHint();
+    void showElapsedTimeInTray();
     void RestoreMainWindow();
     void HideToTray();
     // The texts of the start-up hint, with or without a tray to use.
     static QString StartupHint(bool trayAvailable);
 
     // Recorder events, on the GUI thread.
-    void OrvaneStart();
-    void OrvaneStop();
-    void OrvanePause();
-    void OrvaneResume();
-    void OrvaneUpdate();
-    void OrvaneError(const std::string& message);
-    void OrvanePreview(TBitmap* previewBitmap, bool preview, bool recording);
-    void OrvaneSaving(int percent, const std::string& statusCaption, bool& continueWork);
-    void OrvaneOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
+    void recorderStarted();
+    void recorderStopped();
+    void recorderPaused();
+    void recorderResumed();
+    void recorderUpdated();
+    void recorderError(const std::string& message);
+    void recorderPreview(TBitmap* previewBitmap, bool preview, bool recording);
+    void recorderSaving(int percent, const std::string& statusCaption, bool& continueWork);
+    void recorderOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
+    // A recording was told to stop, by the user or by its time limit; recorderStopped
+    // comes once its capture has ended.
+    void recordingStopped();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -164,12 +167,12 @@ private:
     void ConnectSettings();
     void ConnectCommands();
     void ConnectRecorder();
-    void FormCreate();
-    void WMInitSettings();
+    void SetStartValues();
+    void SetDeferredStartValues();
     // Reads a number box; a text that is not a whole number is reported and gives false.
     bool BoxNumber(QLineEdit* box, int& number);
     TUpDown* ArrowsOf(QLineEdit* box) const;
-    void SetSelectItemsEnabled(bool enabled);
+    void SetRecordItemsEnabled(bool enabled);
     void ResetStatusBar();
     // Runs Task on the GUI thread; a recording thread waits until it is done.
     template <class Task> void InGuiThread(Task&& task);

@@ -29,77 +29,81 @@ namespace vidmora {
 void TfrmMain::ConnectCommands() {
     using THandler = void (TfrmMain::*)();
     const std::pair<QPushButton*, THandler> buttons[] = {
-        {RecBut, &TfrmMain::RecButClick},     {StopBut, &TfrmMain::StopButClick},
-        {PauseBut, &TfrmMain::PauseButClick}, {ExitBut, &TfrmMain::ExitButClick},
-        {Button1, &TfrmMain::Button1Click},   {BCancel, &TfrmMain::BCancelClick},
-        {AboutBut, &TfrmMain::AboutButClick}, {AudVidOptBut, &TfrmMain::Frmfrmform},
-        {FilterEffectsBut, &TfrmMain::FilterEffectsButClick},
+        {startRecording, &TfrmMain::startRecordingClicked},
+        {stopRecording, &TfrmMain::stopRecordingClicked},
+        {pauseOrResume, &TfrmMain::pauseOrResumeClicked},
+        {stopAndClose, &TfrmMain::stopAndCloseClicked},
+        {openLastRecording, &TfrmMain::openLastRecordingClicked},
+        {cancelSaving, &TfrmMain::cancelSavingClicked},
+        {openAbout, &TfrmMain::showAbout},
+        {openAvOptions, &TfrmMain::showAvOptions},
+        {openEffects, &TfrmMain::openEffectsClicked},
     };
     for (const auto& [button, handler] : buttons)
         connect(button, &QPushButton::clicked, this,
                 [this, handler = handler] { (this->*handler)(); });
     // Items of the main menu and of the tray menu that share a handler.
     const std::pair<QAction*, THandler> items[] = {
-        {Exit1, &TfrmMain::Exit1Click},
-        {Exit2, &TfrmMain::Exit1Click},
-        {SelectArea1, &TfrmMain::SelectArea1Click},
-        {SelectArea2, &TfrmMain::SelectArea1Click},
-        {SelectLeftScreen1, &TfrmMain::SelectLeftScreen1Click},
-        {SelectLeftScreen2, &TfrmMain::SelectLeftScreen1Click},
-        {StopRecord1, &TfrmMain::StopRecord1Click},
-        {Stop1, &TfrmMain::StopRecord1Click},
-        {Help1, &TfrmMain::Help1Click},
-        {CommentorBugReport1, &TfrmMain::CommentorBugReport1Click},
-        {About1, &TfrmMain::AboutButClick},
-        {OpenLastAVI1, &TfrmMain::Button1Click},
-        {Options1, &TfrmMain::Options1Click},
+        {minimizeToTray, &TfrmMain::closeWindowTriggered},
+        {trayExit, &TfrmMain::closeWindowTriggered},
+        {menuRecordArea, &TfrmMain::recordAreaTriggered},
+        {trayRecordArea, &TfrmMain::recordAreaTriggered},
+        {menuRecordScreen, &TfrmMain::recordScreenTriggered},
+        {trayRecordScreen, &TfrmMain::recordScreenTriggered},
+        {menuStopRecording, &TfrmMain::stopRecordingTriggered},
+        {trayStopRecording, &TfrmMain::stopRecordingTriggered},
+        {openGuide, &TfrmMain::openGuideTriggered},
+        {openCommentPage, &TfrmMain::openCommentPageTriggered},
+        {menuAbout, &TfrmMain::showAbout},
+        {trayOpenLastRecording, &TfrmMain::openLastRecordingClicked},
+        {trayShowWindow, &TfrmMain::showWindowTriggered},
     };
     for (const auto& [item, handler] : items)
         connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
     // The menu opens on a left click as well as on a right click.
-    connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
+    connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) PopupMenu1->popup(QCursor::pos());
+                if (reason == QSystemTrayIcon::Trigger) trayMenu->popup(QCursor::pos());
             });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(startupHintTimer, &QTimer::timeout, this, [this] { showStartupHint(); });
+    connect(elapsedTimeTimer, &QTimer::timeout, this, [this] { showElapsedTimeInTray(); });
 }
 
-void TfrmMain::SetSelectItemsEnabled(bool enabled) {
-    for (QAction* item : {SelectArea1, SelectLeftScreen1, SelectArea2, SelectLeftScreen2})
+void TfrmMain::SetRecordItemsEnabled(bool enabled) {
+    for (QAction* item : {menuRecordArea, menuRecordScreen, trayRecordArea, trayRecordScreen})
         item->setEnabled(enabled);
-    StopRecord1->setEnabled(!enabled);
-    Stop1->setEnabled(!enabled);
+    menuStopRecording->setEnabled(!enabled);
+    trayStopRecording->setEnabled(!enabled);
 }
 
-void TfrmMain::RecButClick() {
-    const std::string storage = Edit8->text().toStdString();
+void TfrmMain::startRecordingClicked() {
+    const std::string storage = storageFolder->text().toStdString();
     FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime());
     if (!storage.empty()) FOrvane->StartRecording(FLastFile);
-    SetSelectItemsEnabled(false);
+    SetRecordItemsEnabled(false);
 }
 
-void TfrmMain::StopButClick() {
+void TfrmMain::stopRecordingClicked() {
     if (FOrvane->Recording()) FOrvane->StopRecording();
-    SetSelectItemsEnabled(true);
+    SetRecordItemsEnabled(true);
 }
 
-void TfrmMain::SelectArea1Click() {
+void TfrmMain::recordAreaTriggered() {
     ShowMessage(this, QStringLiteral("Select the area in the LEFT screen, then recording will "
                                      "start.  Right click the icon in "
                                      "the taskbar to stop."));
-    RegSelect->SetItemIndex(1);
-    RecButClick();
+    regionType->SetItemIndex(1);
+    startRecordingClicked();
 }
 
-void TfrmMain::SelectLeftScreen1Click() {
+void TfrmMain::recordScreenTriggered() {
     ShowMessage(this, QStringLiteral("You are now recording the left screen.  Right click the icon "
                                      "in the taskbar to stop."));
-    RegSelect->SetItemIndex(4);
-    RecButClick();
+    regionType->SetItemIndex(4);
+    startRecordingClicked();
 }
 
-void TfrmMain::PauseButClick() {
+void TfrmMain::pauseOrResumeClicked() {
     if (!FOrvane->Recording()) return;
     if (FOrvane->Paused())
         FOrvane->ResumeRecording();
@@ -107,49 +111,49 @@ void TfrmMain::PauseButClick() {
         FOrvane->PauseRecording();
 }
 
-void TfrmMain::ExitButClick() {
+void TfrmMain::stopAndCloseClicked() {
     if (FOrvane->Previewing()) FOrvane->SetPreview(false);
     if (FOrvane->Recording()) FOrvane->StopRecording();
     close();
 }
 
-void TfrmMain::Button1Click() {
+void TfrmMain::openLastRecordingClicked() {
     if (!FLastFile.empty() && QFileInfo(QString::fromStdString(FLastFile)).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
 }
 
-void TfrmMain::Frmfrmform() {
+void TfrmMain::showAvOptions() {
     FOptions->show();
     FOptions->raise();
     FOptions->activateWindow();
 }
 
-void TfrmMain::FilterEffectsButClick() {
+void TfrmMain::openEffectsClicked() {
     FFilterEffects->exec();
 }
 
-void TfrmMain::Options1Click() {
+void TfrmMain::showWindowTriggered() {
     RestoreMainWindow();
 }
 
-void TfrmMain::Exit1Click() {
+void TfrmMain::closeWindowTriggered() {
     close();
 }
 
-void TfrmMain::AboutButClick() {
+void TfrmMain::showAbout() {
     FAboutForm->ShowCentred();
 }
 
-void TfrmMain::Help1Click() {
+void TfrmMain::openGuideTriggered() {
     FHelpWindow->ShowPage(THelpWindow::GuidePage());
 }
 
-void TfrmMain::CommentorBugReport1Click() {
+void TfrmMain::openCommentPageTriggered() {
     FHelpWindow->ShowPage(THelpWindow::CommentPage());
 }
 
-void TfrmMain::RecordStoppedNotice() {
-    StopButClick();
+void TfrmMain::recordingStopped() {
+    stopRecordingClicked();
     ShowMessage(this, QStringLiteral("Recording stopped"));
 }
 
@@ -164,14 +168,14 @@ QString TfrmMain::StartupHint(bool trayAvailable) {
     return hint;
 }
 
-void TfrmMain::Timer1Timer() {
-    Timer1->stop();
+void TfrmMain::showStartupHint() {
+    startupHintTimer->stop();
     ShowMessage(this, StartupHint(QSystemTrayIcon::isSystemTrayAvailable()));
     showMinimized();
 }
 
-void TfrmMain::Timer2Timer() {
-    ElapsedTimeMenu->setText(FOrvane->Recording()
+void TfrmMain::showElapsedTimeInTray() {
+    trayElapsedTime->setText(FOrvane->Recording()
                                  ? QStringLiteral("- - - ") +
                                        QString::fromStdString(FOrvane->ElapsedTimeText()) +
                                        QStringLiteral("- - - ")

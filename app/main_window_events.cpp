@@ -24,25 +24,25 @@ void TfrmMain::ConnectRecorder() {
     const auto handOver = [this](void (TfrmMain::*handler)()) {
         return [this, handler](TOrvane*) { InGuiThread([this, handler] { (this->*handler)(); }); };
     };
-    recorder.OnStart = handOver(&TfrmMain::OrvaneStart);
-    recorder.OnStop = handOver(&TfrmMain::OrvaneStop);
-    recorder.OnPause = handOver(&TfrmMain::OrvanePause);
-    recorder.OnResume = handOver(&TfrmMain::OrvaneResume);
-    recorder.OnUpdate = handOver(&TfrmMain::OrvaneUpdate);
+    recorder.OnStart = handOver(&TfrmMain::recorderStarted);
+    recorder.OnStop = handOver(&TfrmMain::recorderStopped);
+    recorder.OnPause = handOver(&TfrmMain::recorderPaused);
+    recorder.OnResume = handOver(&TfrmMain::recorderResumed);
+    recorder.OnUpdate = handOver(&TfrmMain::recorderUpdated);
     recorder.OnError = [this](TOrvane*, const std::string& message) {
-        InGuiThread([&] { OrvaneError(message); });
+        InGuiThread([&] { recorderError(message); });
     };
     recorder.OnPreview = [this](TOrvane*, TBitmap* bitmap, bool preview, bool recording) {
-        InGuiThread([&] { OrvanePreview(bitmap, preview, recording); });
+        InGuiThread([&] { recorderPreview(bitmap, preview, recording); });
     };
     recorder.OnSaving = [this](TOrvane*, int percent, const std::string& caption,
                                bool& continueWork) {
-        InGuiThread([&] { OrvaneSaving(percent, caption, continueWork); });
+        InGuiThread([&] { recorderSaving(percent, caption, continueWork); });
     };
     recorder.OnDeleting = recorder.OnSaving;
     // Draws into the frame on the thread that owns it.
     recorder.OnOverlay = [this](TOrvane*, TBitmap& frame, int width, int height) {
-        OrvaneOverlay(frame, width, height);
+        recorderOverlay(frame, width, height);
     };
     recorder.OnQuestion = [this](TOrvane*, const TUserQuestion& question) {
         bool yes = false;
@@ -74,82 +74,83 @@ void TfrmMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized()) FOrvane->AppMinimized();
 }
 
-void TfrmMain::OrvaneStart() {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1, RecBut, AudVidOptBut,
-                                         RegSelect, Edit1, Edit2, Edit3, Edit4})
+void TfrmMain::recorderStarted() {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             colourMode, recordType, storageFolder, chooseStorageFolder, startRecording,
+             openAvOptions, regionType, areaTop, areaLeft, areaWidth, areaHeight})
         control->setEnabled(false);
-    StopBut->setEnabled(true);
-    PauseBut->setEnabled(true);
-    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4})
+    stopRecording->setEnabled(true);
+    pauseOrResume->setEnabled(true);
+    for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         ArrowsOf(box)->setEnabled(box->isEnabled());
-    PauseBut->setText(QStringLiteral("Pause"));
+    pauseOrResume->setText(QStringLiteral("Pause"));
 }
 
-void TfrmMain::OrvaneStop() {
-    for (QWidget* control : std::initializer_list<QWidget*>{ComboBox3, ComboBox5, Edit8, BitBtn1,
-                                                            RecBut, AudVidOptBut, RegSelect})
+void TfrmMain::recorderStopped() {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{colourMode, recordType, storageFolder, chooseStorageFolder,
+                                         startRecording, openAvOptions, regionType})
         control->setEnabled(true);
-    StopBut->setEnabled(false);
-    PauseBut->setEnabled(false);
-    PauseBut->setText(QStringLiteral("Pause"));
+    stopRecording->setEnabled(false);
+    pauseOrResume->setEnabled(false);
+    pauseOrResume->setText(QStringLiteral("Pause"));
     if (FPendingColours && !FOrvane->Recording()) {
         FOrvane->SetColors(*FPendingColours);
         FPendingColours.reset();
     }
-    RegSelectClick();
+    regionTypeClicked();
 }
 
-void TfrmMain::OrvanePause() {
-    PauseBut->setText(QStringLiteral("Resume"));
+void TfrmMain::recorderPaused() {
+    pauseOrResume->setText(QStringLiteral("Resume"));
 }
 
-void TfrmMain::OrvaneResume() {
-    PauseBut->setText(QStringLiteral("Pause"));
+void TfrmMain::recorderResumed() {
+    pauseOrResume->setText(QStringLiteral("Pause"));
 }
 
-void TfrmMain::OrvaneUpdate() {
-    VideoCodec->setText(QString::fromStdString(FOrvane->VideoCodecName()));
-    ElapsedTime->setText(QString::fromStdString(FOrvane->ElapsedTimeText()));
-    RealCapturingFps->setText(QString::number(FOrvane->RealCapturingFPS(), 'f', 2));
-    CurrentCapturedFps->setText(QString::number(FOrvane->CurrentCapturedFPS(), 'f', 2));
-    CapturedFrames->setText(QString::number(FOrvane->CapturedFrames()));
-    DropedFrames->setText(QString::number(FOrvane->DroppedFrames()));
+void TfrmMain::recorderUpdated() {
+    videoCodecLabel->setText(QString::fromStdString(FOrvane->VideoCodecName()));
+    elapsedTimeLabel->setText(QString::fromStdString(FOrvane->ElapsedTimeText()));
+    realCapturingFpsLabel->setText(QString::number(FOrvane->RealCapturingFPS(), 'f', 2));
+    currentCapturedFpsLabel->setText(QString::number(FOrvane->CurrentCapturedFPS(), 'f', 2));
+    capturedFramesLabel->setText(QString::number(FOrvane->CapturedFrames()));
+    droppedFramesLabel->setText(QString::number(FOrvane->DroppedFrames()));
 }
 
-void TfrmMain::OrvaneError(const std::string& message) {
+void TfrmMain::recorderError(const std::string& message) {
     ShowError(this, QString::fromStdString(message));
 }
 
-void TfrmMain::OrvanePreview(TBitmap* previewBitmap, bool preview, bool recording) {
+void TfrmMain::recorderPreview(TBitmap* previewBitmap, bool preview, bool recording) {
     if (recording)
-        Label9->setText(FOrvane->Paused()
-                            ? QStringLiteral("Paused... (Press pause key to resume)")
-                            : QStringLiteral("Recording...  See Tray Menu for Options"));
+        captureStateLabel->setText(FOrvane->Paused()
+                                       ? QStringLiteral("Paused... (Press pause key to resume)")
+                                       : QStringLiteral("Recording...  See Tray Menu for Options"));
     else
-        Label9->setText(preview ? QStringLiteral("Preview... (Cancel=Esc)")
-                                : QStringLiteral("Preview Off..."));
+        captureStateLabel->setText(preview ? QStringLiteral("Preview... (Cancel=Esc)")
+                                           : QStringLiteral("Preview Off..."));
     if (previewBitmap && !previewBitmap->Empty())
-        Image1->setPixmap(QPixmap::fromImage(previewBitmap->Image()));
+        previewImage->setPixmap(QPixmap::fromImage(previewBitmap->Image()));
     else
-        Image1->clear();
+        previewImage->clear();
     const TScreenArea& area = FOrvane->ScreenArea();
-    Edit1->setText(QString::number(area.ScreenTop()));
-    Edit2->setText(QString::number(area.ScreenLeft()));
-    Edit3->setText(QString::number(area.ScreenWidth()));
-    Edit4->setText(QString::number(area.ScreenHeight()));
-    if (CheckBox8->isChecked() != preview) CheckBox8->setChecked(preview);
+    areaTop->setText(QString::number(area.ScreenTop()));
+    areaLeft->setText(QString::number(area.ScreenLeft()));
+    areaWidth->setText(QString::number(area.ScreenWidth()));
+    areaHeight->setText(QString::number(area.ScreenHeight()));
+    if (previewOn->isChecked() != preview) previewOn->setChecked(preview);
 }
 
 void TfrmMain::ResetStatusBar() {
     FCancelRequested = false;
-    LStatus->setEnabled(false);
-    BCancel->setEnabled(false);
-    LStatus->setText(QStringLiteral("No Status"));
-    Progress->setValue(0);
+    statusLabel->setEnabled(false);
+    cancelSaving->setEnabled(false);
+    statusLabel->setText(QStringLiteral("No Status"));
+    savingProgress->setValue(0);
 }
 
-void TfrmMain::OrvaneSaving(int percent, const std::string& statusCaption, bool& continueWork) {
+void TfrmMain::recorderSaving(int percent, const std::string& statusCaption, bool& continueWork) {
     // A click on Cancel is seen only once the pending input has been handled.
     QCoreApplication::processEvents();
     if (FCancelRequested) {
@@ -157,17 +158,17 @@ void TfrmMain::OrvaneSaving(int percent, const std::string& statusCaption, bool&
         continueWork = false;
         return;
     }
-    if (!BCancel->isEnabled()) {
-        BCancel->setEnabled(true);
-        LStatus->setEnabled(true);
-        LStatus->setText(QString::fromStdString(statusCaption));
+    if (!cancelSaving->isEnabled()) {
+        cancelSaving->setEnabled(true);
+        statusLabel->setEnabled(true);
+        statusLabel->setText(QString::fromStdString(statusCaption));
     }
-    Progress->setValue(percent);
+    savingProgress->setValue(percent);
     if (percent == 100) ResetStatusBar();
     continueWork = true;
 }
 
-void TfrmMain::OrvaneOverlay(TBitmap& frame, int, int) {
+void TfrmMain::recorderOverlay(TBitmap& frame, int, int) {
     DrawDemoOverlay(frame.Image(), QString::fromStdString(FOrvane->ORV_Version()), DemoLogoFile());
 }
 

@@ -102,18 +102,18 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     compressorLayout->addWidget(LabelVolume, 7, 2);
     compressorLayout->setColumnStretch(1, 1);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Video frame parameters :"));
+    FrameParameters = new QGroupBox(QStringLiteral("Video frame parameters :"));
     AutoMode = new QCheckBox(QStringLiteral("Full auto mode (Synchronize  RecordTime / PlayTime)"));
     AutoMode->setChecked(true);
     TrackBarRecord = new QSlider(Qt::Horizontal);
     TrackBarRecord->setRange(1, 1000);
     TrackBarRecord->setValue(2);
-    labelmspFrecord = CentredLabel();
+    RecordIntervalLabel = CentredLabel();
     EditKeyFrames = new QLineEdit;
     EditKeyFrames->setMaximumWidth(60);
-    labelFPSPlayback = CentredLabel();
+    PlaybackRateLabel = CentredLabel();
 
-    auto* frameLayout = new QGridLayout(GroupBox1);
+    auto* frameLayout = new QGridLayout(FrameParameters);
     frameLayout->addWidget(AutoMode, 0, 0, 1, 2);
     frameLayout->addWidget(new QLabel(QStringLiteral("Delay every frames :")), 1, 0, 1, 2);
     frameLayout->addWidget(TrackBarRecord, 2, 0, 1, 2);
@@ -121,31 +121,31 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     auto* oneSecond = new QLabel(QStringLiteral("1 Second"));
     oneSecond->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     frameLayout->addWidget(oneSecond, 3, 1);
-    frameLayout->addWidget(labelmspFrecord, 4, 0, 1, 2);
+    frameLayout->addWidget(RecordIntervalLabel, 4, 0, 1, 2);
     auto* keyFrames = new QHBoxLayout;
     keyFrames->addWidget(new QLabel(QStringLiteral("Set key frames every")));
     keyFrames->addWidget(EditKeyFrames);
     keyFrames->addWidget(new QLabel(QStringLiteral("frames")));
     keyFrames->addStretch();
     frameLayout->addLayout(keyFrames, 5, 0, 1, 2);
-    frameLayout->addWidget(labelFPSPlayback, 6, 0, 1, 2);
+    frameLayout->addWidget(PlaybackRateLabel, 6, 0, 1, 2);
 
-    Button2 = new QPushButton(QStringLiteral("OK"));
-    Button2->setDefault(true);
-    Button3 = new QPushButton(QStringLiteral("Cancel"));
+    OkButton = new QPushButton(QStringLiteral("OK"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Compressor);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(FrameParameters);
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // Lists react to the user only.
     connect(VideoCompressor, &QComboBox::activated, this, [this] { UpdateCompressorButtons(); });
     connect(AudioInput, &QComboBox::activated, this, [this] { AudioInputClick(); });
@@ -199,8 +199,8 @@ void TfrmOption::UpdateRates() {
         FRecordMSPF = TrackBarRecord->value();
         FPlaybackFPS = FPlaybackBar.value();
     }
-    labelmspFrecord->setText(QStringLiteral("%1 Millisecond").arg(FRecordMSPF));
-    labelFPSPlayback->setText(QStringLiteral("%1 fps").arg(FPlaybackFPS));
+    RecordIntervalLabel->setText(QStringLiteral("%1 Millisecond").arg(FRecordMSPF));
+    PlaybackRateLabel->setText(QStringLiteral("%1 fps").arg(FPlaybackFPS));
     LabelQuality->setNum(VideoQuality->value());
     LabelVolume->setNum(AudioVolume->value());
     FRecorder.SetAudioInputVolume(AudioInput->currentText().toStdString(), AudioVolume->value());
@@ -230,7 +230,7 @@ void TfrmOption::UpdateCompressorButtons() {
     ConfigB->setEnabled(hasConfigure);
 }
 
-void TfrmOption::Button2Click() {
+void TfrmOption::OkButtonClick() {
     if (ApplySettings()) {
         hide();
         return;

@@ -34,13 +34,13 @@ public:
     QComboBox *AudioFormat, *AudioInput;
     QSlider* AudioVolume;
     QLabel* LabelVolume;
-    QGroupBox* GroupBox1;
+    QGroupBox* FrameParameters;
     QCheckBox* AutoMode;
     QSlider* TrackBarRecord;
-    QLabel* labelmspFrecord;
+    QLabel* RecordIntervalLabel;
     QLineEdit* EditKeyFrames;
-    QLabel* labelFPSPlayback;
-    QPushButton *Button2, *Button3;
+    QLabel* PlaybackRateLabel;
+    QPushButton *OkButton, *CancelButton;
 
     // Fills the dialog from the recorder; returns the record interval and playback sliders
     // to 1.
@@ -56,7 +56,7 @@ public:
     int PlaybackFPS() const { return FPlaybackFPS; }
 
     // "OK": applies and hides; a bad key frame text is reported and the dialog stays open.
-    void Button2Click();
+    void OkButtonClick();
     // "Cancel" and Esc: hides. The key frame text goes back to the recorder's, so that the
     // main window's playback slider, which applies the dialog, is not held up by a bad one.
     void reject() override;

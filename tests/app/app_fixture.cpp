@@ -36,7 +36,7 @@ TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
     qputenv("HOME", FHome.path().toUtf8());
     vidmora::SetApplicationTitle("Vidmora Screen");
     FForm = std::make_unique<vidmora::TfrmMain>();
-    FForm->Timer1->stop();
+    FForm->startupHintTimer->stop();
     FForm->show();
     QApplication::processEvents();
     QApplication::processEvents();

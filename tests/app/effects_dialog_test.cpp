@@ -208,22 +208,22 @@ TEST(EffectsDialogRecording, SepiaAndReverseChosenInTheDialogAreInTheSavedFile) 
     // Left half blue, right half white; recorded uncompressed at 24 bits, nothing drawn on it.
     const TRect area{200, 160, 160, 80};
     const TTestWindow window(area, {0x0000FF, 0xFFFFFF});
-    form.ComboBox5->setCurrentIndex(0);
-    form.ComboBox2->setFocus();
-    QTest::keyClick(form.ComboBox2, Qt::Key_Down);
+    form.recordType->setCurrentIndex(0);
+    form.colourDepth->setFocus();
+    QTest::keyClick(form.colourDepth, Qt::Key_Down);
     ASSERT_EQ(form.Orvane().Colors(), pf24bit);
-    form.CheckBox1->setChecked(false);
-    form.CheckBoxTimeStamp->setChecked(false);
-    form.RegSelect->SetItemIndex(3);
-    form.Edit1->setText(QString::number(area.Top));
-    form.Edit2->setText(QString::number(area.Left));
-    form.Edit3->setText(QString::number(area.Width));
-    form.Edit4->setText(QString::number(area.Height));
-    form.RegSelectClick();
+    form.recordCursor->setChecked(false);
+    form.timeStampOn->setChecked(false);
+    form.regionType->SetItemIndex(3);
+    form.areaTop->setText(QString::number(area.Top));
+    form.areaLeft->setText(QString::number(area.Left));
+    form.areaWidth->setText(QString::number(area.Width));
+    form.areaHeight->setText(QString::number(area.Height));
+    form.regionTypeClicked();
     form.Orvane().SetUseAudioRecord(false);
     const QString folder = fixture.Home() + "/effects/";
     QDir().mkpath(folder);
-    form.Edit8->setText(folder);
+    form.storageFolder->setText(folder);
 
     // The dialog is modal: it is worked while "Effects" waits for it.
     QTimer::singleShot(0, [&] {
@@ -236,15 +236,15 @@ TEST(EffectsDialogRecording, SepiaAndReverseChosenInTheDialogAreInTheSavedFile) 
         TakeScreenshot("effects_dialog.png");
         ClickOn(dialog.OkBtn);
     });
-    ClickOn(form.FilterEffectsBut);
+    ClickOn(form.openEffects);
     ASSERT_FALSE(form.FilterEffects().isVisible());
     ASSERT_EQ(form.Orvane().UseFilters(), (TUseFilters{UseSepia, UseRotateImage}));
 
-    form.RecButClick();
+    form.startRecordingClicked();
     ASSERT_TRUE(WaitUntil([&] { return form.Orvane().CapturedFrames() >= 2; }));
-    form.StopButClick();
+    form.stopRecordingClicked();
     ASSERT_TRUE(WaitUntil(
-        [&] { return !form.Orvane().ThreadRunning() && form.RecBut->isEnabled(); }, 30000));
+        [&] { return !form.Orvane().ThreadRunning() && form.startRecording->isEnabled(); }, 30000));
     ASSERT_TRUE(form.Orvane().SaveSucceeded()) << boxes.Texts().join(" | ").toStdString();
 
     const std::string frame = Decode(form.FLastFile, "v", "-frames:v 1 -f rawvideo -pix_fmt rgb24");

@@ -34,29 +34,30 @@ namespace {
 // The controls of the recording commands, as one comparable text.
 std::string CommandStates(TfrmMain& form) {
     const auto on = [](bool enabled) { return enabled ? "on" : "off"; };
-    return std::string("start ") + on(form.RecBut->isEnabled()) + ", stop " +
-           on(form.StopBut->isEnabled()) + ", pause " + form.PauseBut->text().toStdString() + " " +
-           on(form.PauseBut->isEnabled()) + ", select " +
-           on(form.SelectArea1->isEnabled() && form.SelectLeftScreen1->isEnabled() &&
-              form.SelectArea2->isEnabled() && form.SelectLeftScreen2->isEnabled()) +
-           ", stop record " + on(form.StopRecord1->isEnabled()) + ", tray stop " +
-           on(form.Stop1->isEnabled());
+    return std::string("start ") + on(form.startRecording->isEnabled()) + ", stop " +
+           on(form.stopRecording->isEnabled()) + ", pause " +
+           form.pauseOrResume->text().toStdString() + " " + on(form.pauseOrResume->isEnabled()) +
+           ", select " +
+           on(form.menuRecordArea->isEnabled() && form.menuRecordScreen->isEnabled() &&
+              form.trayRecordArea->isEnabled() && form.trayRecordScreen->isEnabled()) +
+           ", stop record " + on(form.menuStopRecording->isEnabled()) + ", tray stop " +
+           on(form.trayStopRecording->isEnabled());
 }
 
 // Uncompressed recordings: no codec question comes up.
 void RecordUncompressed(TfrmMain& form) {
-    form.ComboBox5->setCurrentIndex(0);
-    form.RegSelectClick();
+    form.recordType->setCurrentIndex(0);
+    form.regionTypeClicked();
     ASSERT_EQ(form.Orvane().RecordType(), NoCompress);
 }
 
 bool WaitForStart(TfrmMain& form) {
-    return WaitUntil([&] { return form.StopBut->isEnabled(); });
+    return WaitUntil([&] { return form.stopRecording->isEnabled(); });
 }
 
 bool WaitForRunEnd(TfrmMain& form) {
-    return WaitUntil([&] { return !form.Orvane().ThreadRunning() && form.RecBut->isEnabled(); },
-                     30000);
+    return WaitUntil(
+        [&] { return !form.Orvane().ThreadRunning() && form.startRecording->isEnabled(); }, 30000);
 }
 
 void ExpectCaptureName(const std::string& file, const QString& folder, const QDateTime& before) {
@@ -80,54 +81,54 @@ TEST(MainWindowCommands, StartPauseResumeStopFromTheWindow) {
     RecordUncompressed(form);
     const QString folder = fixture.Home() + "/clips/";
     QDir().mkpath(folder);
-    form.Edit8->setText(folder);
+    form.storageFolder->setText(folder);
     EXPECT_EQ(CommandStates(form),
               "start on, stop off, pause Pause off, select on, stop record on, tray stop off");
 
     const QDateTime before = QDateTime::currentDateTime();
-    form.RecButClick();
-    EXPECT_EQ(form.Stop1->isEnabled(), true);
+    form.startRecordingClicked();
+    EXPECT_EQ(form.trayStopRecording->isEnabled(), true);
     ExpectCaptureName(form.FLastFile, folder, before);
     ASSERT_TRUE(WaitForStart(form));
     EXPECT_EQ(CommandStates(form),
               "start off, stop on, pause Pause on, select off, stop record on, tray stop on");
-    EXPECT_FALSE(form.RegSelect->isEnabled());
-    EXPECT_FALSE(form.Edit8->isEnabled());
+    EXPECT_FALSE(form.regionType->isEnabled());
+    EXPECT_FALSE(form.storageFolder->isEnabled());
 
-    QTest::mouseClick(form.PauseBut, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return form.PauseBut->text() == "Resume"; }));
+    QTest::mouseClick(form.pauseOrResume, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form.pauseOrResume->text() == "Resume"; }));
     EXPECT_TRUE(form.Orvane().Paused());
     EXPECT_EQ(CommandStates(form),
               "start off, stop on, pause Resume on, select off, stop record on, tray stop on");
-    QTest::mouseClick(form.PauseBut, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return form.PauseBut->text() == "Pause"; }));
+    QTest::mouseClick(form.pauseOrResume, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return form.pauseOrResume->text() == "Pause"; }));
     EXPECT_FALSE(form.Orvane().Paused());
 
     // The tray's elapsed time follows the recording.
     ASSERT_TRUE(
         WaitUntil([&] { return form.Orvane().ElapsedTimeText().rfind("0 : 0 : 1", 0) == 0; }));
-    form.Timer2Timer();
-    EXPECT_TRUE(form.ElapsedTimeMenu->text().startsWith("- - - 0 : 0 : "))
-        << form.ElapsedTimeMenu->text().toStdString();
-    EXPECT_TRUE(form.ElapsedTimeMenu->text().endsWith("- - - "));
+    form.showElapsedTimeInTray();
+    EXPECT_TRUE(form.trayElapsedTime->text().startsWith("- - - 0 : 0 : "))
+        << form.trayElapsedTime->text().toStdString();
+    EXPECT_TRUE(form.trayElapsedTime->text().endsWith("- - - "));
 
-    QTest::mouseClick(form.StopBut, Qt::LeftButton);
+    QTest::mouseClick(form.stopRecording, Qt::LeftButton);
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
     EXPECT_EQ(boxes.Shown().at(0).Caption, "Vidmora Screen");
     ASSERT_TRUE(WaitForRunEnd(form));
     EXPECT_EQ(CommandStates(form),
               "start on, stop off, pause Pause off, select on, stop record off, tray stop off");
-    EXPECT_TRUE(form.RegSelect->isEnabled());
+    EXPECT_TRUE(form.regionType->isEnabled());
     EXPECT_TRUE(form.Orvane().SaveSucceeded());
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
-    form.Timer2Timer();
-    EXPECT_EQ(form.ElapsedTimeMenu->text(), "- - - - - - - - - -");
+    form.showElapsedTimeInTray();
+    EXPECT_EQ(form.trayElapsedTime->text(), "- - - - - - - - - -");
 
     const auto probe = ProbeStream(form.FLastFile, "v");
     EXPECT_EQ(probe.at("codec_name"), "rawvideo");
     EXPECT_EQ(probe.at("r_frame_rate"), "1/1");
     EXPECT_GE(std::stoi(probe.at("nb_frames")), 1);
-    EXPECT_NE(form.CapturedFrames->text(), "-");
+    EXPECT_NE(form.capturedFramesLabel->text(), "-");
 }
 
 TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
@@ -137,38 +138,38 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     TMessageBoxAnswerer boxes;
     // With the settings of the start: compressed on the fly with the first compressor.
     ASSERT_EQ(form.Orvane().RecordType(), CompressOnFly);
-    form.RegSelect->SetItemIndex(3);
+    form.regionType->SetItemIndex(3);
     // Without a trailing "/" the last element names no folder: it is dropped.
     const QString folder = fixture.Home() + "/tray/";
     QDir().mkpath(folder);
-    form.Edit8->setText(folder + "Videos");
+    form.storageFolder->setText(folder + "Videos");
 
     const QDateTime before = QDateTime::currentDateTime();
-    form.SelectLeftScreen2->trigger();
+    form.trayRecordScreen->trigger();
     ASSERT_EQ(boxes.Texts(), QStringList{"You are now recording the left screen.  Right click the "
                                          "icon in the taskbar to stop."});
-    EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
+    EXPECT_EQ(form.regionType->ItemIndex(), 4);
     ExpectCaptureName(form.FLastFile, folder, before);
-    EXPECT_TRUE(form.Stop1->isEnabled());
-    EXPECT_FALSE(form.SelectArea2->isEnabled());
+    EXPECT_TRUE(form.trayStopRecording->isEnabled());
+    EXPECT_FALSE(form.trayRecordArea->isEnabled());
     ASSERT_TRUE(WaitForStart(form));
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenRegion(), FullScreen);
     QTest::qWait(1200);
 
-    form.Stop1->trigger();
+    form.trayStopRecording->trigger();
     EXPECT_EQ(boxes.Texts().last(), "Recording stopped");
-    EXPECT_FALSE(form.Stop1->isEnabled());
-    EXPECT_TRUE(form.SelectArea2->isEnabled());
+    EXPECT_FALSE(form.trayStopRecording->isEnabled());
+    EXPECT_TRUE(form.trayRecordArea->isEnabled());
     ASSERT_TRUE(WaitForRunEnd(form));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(form.FLastFile)).isFile());
     EXPECT_EQ(ProbeStream(form.FLastFile, "v").at("codec_name"), "h264");
     EXPECT_EQ(boxes.Texts().size(), 2) << boxes.Texts().join(" | ").toStdString();
 
     // The tray opens the last recording, and shows the window again.
-    EXPECT_TRUE(form.OpenLastAVI1->isEnabled());
+    EXPECT_TRUE(form.trayOpenLastRecording->isEnabled());
     form.close();
     EXPECT_FALSE(form.isVisible());
-    form.Options1->trigger();
+    form.trayShowWindow->trigger();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.MainWindowHidden());
 }
@@ -181,7 +182,7 @@ TEST(MainWindowCommands, RecorderQuestionsAndErrorsComeAsMessageBoxes) {
     boxes.Answer = QMessageBox::No;
     // A compressor the list does not hold: the recording thread asks whether to fall back.
     form.Orvane().SetSelectedCompressor(99);
-    form.RecButClick();
+    form.startRecordingClicked();
     ASSERT_TRUE(WaitUntil([&] { return boxes.Shown().size() >= 2; }, 10000));
     ASSERT_TRUE(WaitForRunEnd(form));
     ASSERT_EQ(boxes.Shown().size(), 2u) << boxes.Texts().join(" | ").toStdString();
@@ -201,19 +202,19 @@ TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
     RecordUncompressed(form);
-    form.Edit6->setText("0");
-    form.Edit7->setText("2");
+    form.timeLimitMinutes->setText("0");
+    form.timeLimitSeconds->setText("2");
     ASSERT_EQ(form.Orvane().CaptureTimer().Sec, 2);
 
-    form.RecButClick();
+    form.startRecordingClicked();
     ASSERT_TRUE(WaitForStart(form));
     // The recording thread stops itself and waits while the window shows the notice.
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }, 10000));
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
     ASSERT_TRUE(WaitForRunEnd(form));
     EXPECT_TRUE(form.Orvane().SaveSucceeded());
-    EXPECT_FALSE(form.Stop1->isEnabled());
-    EXPECT_TRUE(form.SelectLeftScreen2->isEnabled());
+    EXPECT_FALSE(form.trayStopRecording->isEnabled());
+    EXPECT_TRUE(form.trayRecordScreen->isEnabled());
     const int frames = std::stoi(ProbeStream(form.FLastFile, "v").at("nb_frames"));
     EXPECT_GE(frames, 2);
     EXPECT_LE(frames, 4);
@@ -223,18 +224,18 @@ TEST(MainWindowCommands, PreviewSwitchShowsItsStateAndImages) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
-    form.RegSelect->SetItemIndex(3);
-    form.Edit3->setText("200");
-    form.Edit4->setText("120");
-    form.CheckBox8->setChecked(true);
+    form.regionType->SetItemIndex(3);
+    form.areaWidth->setText("200");
+    form.areaHeight->setText("120");
+    form.previewOn->setChecked(true);
     EXPECT_TRUE(form.Orvane().Previewing());
-    ASSERT_TRUE(WaitUntil([&] { return !form.Image1->pixmap().isNull(); }, 5000));
-    EXPECT_EQ(form.Label9->text(), "Preview... (Cancel=Esc)");
-    EXPECT_EQ(form.Image1->pixmap().size(), QSize(200, 120));
-    form.CheckBox8->setChecked(false);
+    ASSERT_TRUE(WaitUntil([&] { return !form.previewImage->pixmap().isNull(); }, 5000));
+    EXPECT_EQ(form.captureStateLabel->text(), "Preview... (Cancel=Esc)");
+    EXPECT_EQ(form.previewImage->pixmap().size(), QSize(200, 120));
+    form.previewOn->setChecked(false);
     EXPECT_FALSE(form.Orvane().Previewing());
-    EXPECT_EQ(form.Label9->text(), "Preview Off...");
-    EXPECT_TRUE(form.Image1->pixmap().isNull());
+    EXPECT_EQ(form.captureStateLabel->text(), "Preview Off...");
+    EXPECT_TRUE(form.previewImage->pixmap().isNull());
 }
 
 TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
@@ -243,7 +244,7 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
     RecordUncompressed(form);
-    form.TrackBarPlayback->setValue(5);
+    form.playbackRate->setValue(5);
     ASSERT_EQ(form.Orvane().Record_MSPF(), 200);
 
     // Watches the status bar during the save: a screenshot, then Cancel.
@@ -252,19 +253,19 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!form.BCancel->isEnabled() || progressAtCancel >= 0) return;
-        if (form.Progress->value() < 40) return;
-        firstStatus = form.LStatus->text();
-        progressAtCancel = form.Progress->value();
+        if (!form.cancelSaving->isEnabled() || progressAtCancel >= 0) return;
+        if (form.savingProgress->value() < 40) return;
+        firstStatus = form.statusLabel->text();
+        progressAtCancel = form.savingProgress->value();
         TakeScreenshot("main_window_saving.png");
-        QTest::mouseClick(form.BCancel, Qt::LeftButton);
+        QTest::mouseClick(form.cancelSaving, Qt::LeftButton);
     });
     watcher.start();
 
-    form.RecButClick();
+    form.startRecordingClicked();
     ASSERT_TRUE(WaitForStart(form));
     QTest::qWait(3000);
-    form.StopButClick();
+    form.stopRecordingClicked();
     ASSERT_TRUE(WaitForRunEnd(form));
     watcher.stop();
 
@@ -272,10 +273,10 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     EXPECT_GT(progressAtCancel, 0);
     EXPECT_LT(progressAtCancel, 100);
     EXPECT_FALSE(form.Orvane().SaveSucceeded());
-    EXPECT_EQ(form.LStatus->text(), "No Status");
-    EXPECT_FALSE(form.LStatus->isEnabled());
-    EXPECT_FALSE(form.BCancel->isEnabled());
-    EXPECT_EQ(form.Progress->value(), 0);
+    EXPECT_EQ(form.statusLabel->text(), "No Status");
+    EXPECT_FALSE(form.statusLabel->isEnabled());
+    EXPECT_FALSE(form.cancelSaving->isEnabled());
+    EXPECT_EQ(form.savingProgress->value(), 0);
     EXPECT_FALSE(form.FCancelRequested);
     // The recorder says where it kept what it could not save.
     ASSERT_FALSE(boxes.Shown().empty());
@@ -287,17 +288,17 @@ TEST(MainWindowCommands, StatusBarKeepsTheFirstTextOfARun) {
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     bool continueWork = false;
-    form.OrvaneSaving(10, "A", continueWork);
+    form.recorderSaving(10, "A", continueWork);
     EXPECT_TRUE(continueWork);
-    form.OrvaneSaving(50, "B", continueWork);
-    EXPECT_EQ(form.LStatus->text(), "A");
-    EXPECT_EQ(form.Progress->value(), 50);
-    EXPECT_TRUE(form.BCancel->isEnabled());
-    form.OrvaneSaving(100, "B", continueWork);
+    form.recorderSaving(50, "B", continueWork);
+    EXPECT_EQ(form.statusLabel->text(), "A");
+    EXPECT_EQ(form.savingProgress->value(), 50);
+    EXPECT_TRUE(form.cancelSaving->isEnabled());
+    form.recorderSaving(100, "B", continueWork);
     EXPECT_TRUE(continueWork);
-    EXPECT_EQ(form.LStatus->text(), "No Status");
-    form.OrvaneSaving(3, "C", continueWork);
-    EXPECT_EQ(form.LStatus->text(), "C");
+    EXPECT_EQ(form.statusLabel->text(), "No Status");
+    form.recorderSaving(3, "C", continueWork);
+    EXPECT_EQ(form.statusLabel->text(), "C");
 }
 
 TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
@@ -305,36 +306,36 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "scripts/test starts a tray host";
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
-    EXPECT_TRUE(form.CoolTrayIcon1->isVisible());
-    EXPECT_EQ(form.CoolTrayIcon1->toolTip(), "Vidmora Screen 1");
+    EXPECT_TRUE(form.trayIcon->isVisible());
+    EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
 
     // The tray menu as the user sees it.
-    form.Timer2Timer();
-    form.PopupMenu1->popup(QPoint(1500, 30));
+    form.showElapsedTimeInTray();
+    form.trayMenu->popup(QPoint(1500, 30));
     QTest::qWait(300);
     TakeScreenshot("tray_menu.png");
     QStringList items;
-    for (QAction* action : form.PopupMenu1->actions())
+    for (QAction* action : form.trayMenu->actions())
         items << action->text();
     EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Stop",
                                   "- - - - - - - - - -", "Open Last AVI", "Options",
                                   "- - - - - - - - - - ", "Exit"}));
-    form.PopupMenu1->hide();
+    form.trayMenu->hide();
     TakeScreenshot("main_window.png");
 
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.MainWindowHidden());
-    EXPECT_TRUE(form.CoolTrayIcon1->isVisible());
+    EXPECT_TRUE(form.trayIcon->isVisible());
 
     // "Exit" while the window is shown only hides it.
-    form.Options1->trigger();
+    form.trayShowWindow->trigger();
     EXPECT_TRUE(form.isVisible());
-    form.Exit2->trigger();
+    form.trayExit->trigger();
     EXPECT_FALSE(form.isVisible());
 
     // "Exit" while it is hidden ends the event loop.
-    QTimer::singleShot(0, [&] { form.Exit2->trigger(); });
+    QTimer::singleShot(0, [&] { form.trayExit->trigger(); });
     QTimer::singleShot(5000, [] { QApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
@@ -344,13 +345,13 @@ TEST(MainWindowCommands, StartupHintThenMinimised) {
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
-    form.Timer1->start();
+    form.startupHintTimer->start();
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }, 3000));
     EXPECT_EQ(boxes.Texts(), QStringList{TfrmMain::StartupHint(true)});
     EXPECT_TRUE(TfrmMain::StartupHint(true).startsWith(
         "Use the Icon in your tray to Start/Stop the capture.\nAudio will use your default mic."));
     EXPECT_NE(TfrmMain::StartupHint(false), TfrmMain::StartupHint(true));
-    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.startupHintTimer->isActive());
     ASSERT_TRUE(WaitUntil([&] { return form.isMinimized(); }, 3000));
 }
 
@@ -359,7 +360,7 @@ TEST(MainWindowCommands, AboutBoxAndHelpPages) {
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     EXPECT_EQ(TAboutForm::MakerLine(2027), "Copyright (c) 2027 the Vidmora Screen developers");
-    form.AboutButClick();
+    form.showAbout();
     EXPECT_TRUE(form.AboutForm().isVisible());
     EXPECT_EQ(form.AboutForm().height(), 179);
     QTest::qWait(200);
@@ -367,10 +368,10 @@ TEST(MainWindowCommands, AboutBoxAndHelpPages) {
     QTest::mouseClick(&form.AboutForm(), Qt::LeftButton);
     EXPECT_FALSE(form.AboutForm().isVisible());
 
-    form.Help1Click();
+    form.openGuideTriggered();
     EXPECT_TRUE(form.HelpWindow().isVisible());
     EXPECT_TRUE(form.HelpWindow().Browser()->toPlainText().contains("Select Left Screen"));
-    form.CommentorBugReport1Click();
+    form.openCommentPageTriggered();
     EXPECT_TRUE(form.HelpWindow().Browser()->toPlainText().contains("bug report"));
 }
 

@@ -75,70 +75,70 @@ TEST(MainWindowSettings, StartValues) {
     // The window.
     EXPECT_EQ(form.windowTitle(), "Vidmora Screen");
     const QString storage = fixture.Home() + "/Videos/Vidmora/";
-    EXPECT_EQ(form.Edit8->text(), storage);
+    EXPECT_EQ(form.storageFolder->text(), storage);
     EXPECT_TRUE(QDir(storage).exists());
-    EXPECT_EQ(form.ComboBox4->count(), static_cast<int>(Monitors().size()));
-    EXPECT_EQ(form.ComboBox4->currentIndex(), 0);
-    EXPECT_EQ(form.ComboBox1->currentIndex(), 3);
-    EXPECT_EQ(form.ComboBox5->currentIndex(), 1);
-    EXPECT_EQ(form.ComboBox3->currentIndex(), -1);
-    EXPECT_EQ(form.ComboBox2->currentText(), "8 bit - Low Color, Low Disk Space");
-    EXPECT_EQ(form.RegSelect->ItemIndex(), 4);
-    EXPECT_FALSE(
-        form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetOrigOptions)));
-    EXPECT_TRUE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheetMyOptions)));
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheetMyOptions);
-    EXPECT_EQ(form.Edit1->text(), "0");
-    EXPECT_EQ(form.Edit2->text(), "0");
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+    EXPECT_EQ(form.currentMonitor->count(), static_cast<int>(Monitors().size()));
+    EXPECT_EQ(form.currentMonitor->currentIndex(), 0);
+    EXPECT_EQ(form.videoPriority->currentIndex(), 3);
+    EXPECT_EQ(form.recordType->currentIndex(), 1);
+    EXPECT_EQ(form.colourMode->currentIndex(), -1);
+    EXPECT_EQ(form.colourDepth->currentText(), "8 bit - Low Color, Low Disk Space");
+    EXPECT_EQ(form.regionType->ItemIndex(), 4);
+    EXPECT_FALSE(form.pages->isTabVisible(form.pages->indexOf(form.mainOptionsPage)));
+    EXPECT_TRUE(form.pages->isTabVisible(form.pages->indexOf(form.optionsPage)));
+    EXPECT_EQ(form.pages->currentWidget(), form.optionsPage);
+    EXPECT_EQ(form.areaTop->text(), "0");
+    EXPECT_EQ(form.areaLeft->text(), "0");
+    for (QLineEdit* box : {form.areaTop, form.areaLeft, form.areaWidth, form.areaHeight})
         EXPECT_FALSE(box->isEnabled());
-    EXPECT_EQ(form.Edit6->text(), "10");
-    EXPECT_FALSE(form.Edit6->isEnabled());
-    EXPECT_TRUE(form.CheckBox9->isChecked());
-    EXPECT_EQ(form.TrackBarPlayback->value(), 1);
-    EXPECT_EQ(form.TrackBarPlayback->maximum(), 5);
-    EXPECT_EQ(form.LStatus->text(), "No Status");
-    EXPECT_FALSE(form.BCancel->isEnabled());
+    EXPECT_EQ(form.timeLimitMinutes->text(), "10");
+    EXPECT_FALSE(form.timeLimitMinutes->isEnabled());
+    EXPECT_TRUE(form.timeLimitOn->isChecked());
+    EXPECT_EQ(form.playbackRate->value(), 1);
+    EXPECT_EQ(form.playbackRate->maximum(), 5);
+    EXPECT_EQ(form.statusLabel->text(), "No Status");
+    EXPECT_FALSE(form.cancelSaving->isEnabled());
 }
 
 TEST(MainWindowSettings, AreaBoxesAreClampedFilledAndTakeDigitsOnly) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
-    form.RegSelect->SetItemIndex(3);
+    form.regionType->SetItemIndex(3);
     const TRect monitor = Monitors().at(0);
 
-    TypeInto(form.Edit3, "5000");
-    EXPECT_EQ(form.Edit3->text(), QString::number(monitor.Width));
+    TypeInto(form.areaWidth, "5000");
+    EXPECT_EQ(form.areaWidth->text(), QString::number(monitor.Width));
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), monitor.Width);
-    TypeInto(form.Edit3, "700");
-    EXPECT_EQ(form.Edit3->text(), "700");
+    TypeInto(form.areaWidth, "700");
+    EXPECT_EQ(form.areaWidth->text(), "700");
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
 
     // An emptied box reads "0".
-    TypeInto(form.Edit1, "25");
-    TypeInto(form.Edit1, "");
-    QTest::keyClick(form.Edit1, Qt::Key_Delete);
-    EXPECT_EQ(form.Edit1->text(), "0");
+    TypeInto(form.areaTop, "25");
+    TypeInto(form.areaTop, "");
+    QTest::keyClick(form.areaTop, Qt::Key_Delete);
+    EXPECT_EQ(form.areaTop->text(), "0");
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenTop(), 0);
     // A width of 0 never reaches the recorder: the box shows the width kept.
-    TypeInto(form.Edit3, "");
-    QTest::keyClick(form.Edit3, Qt::Key_Backspace);
+    TypeInto(form.areaWidth, "");
+    QTest::keyClick(form.areaWidth, Qt::Key_Backspace);
     EXPECT_EQ(form.Orvane().ScreenArea().ScreenWidth(), 700);
-    EXPECT_EQ(form.Edit3->text(), "700");
+    EXPECT_EQ(form.areaWidth->text(), "700");
 
     // Pasted text is not filtered: a box that holds no number says so and writes nothing.
     {
         TMessageBoxAnswerer boxes;
-        form.Edit2->setText("4x");
+        form.areaLeft->setText("4x");
         EXPECT_EQ(boxes.Texts(), QStringList{"'4x' is not a valid integer value"});
         EXPECT_EQ(form.Orvane().ScreenArea().ScreenLeft(), 0);
-        form.Edit2->setText("0");
+        form.areaLeft->setText("0");
     }
 
     // Letters and "-" are refused in every number box; backspace works.
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6,
-                           form.Edit7, form.Edit9}) {
+    for (QLineEdit* box :
+         {form.areaTop, form.areaLeft, form.areaWidth, form.areaHeight, form.timeLimitHours,
+          form.timeLimitMinutes, form.timeLimitSeconds, form.updateRate}) {
         box->setEnabled(true);
         box->setText("12");
         box->setFocus();
@@ -157,22 +157,22 @@ TEST(MainWindowSettings, RegionItemsThreeAndFour) {
     TfrmMain& form = fixture.Form();
     TOrvane& recorder = form.Orvane();
 
-    form.RegSelect->SetItemIndex(3);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+    form.regionType->SetItemIndex(3);
+    for (QLineEdit* box : {form.areaTop, form.areaLeft, form.areaWidth, form.areaHeight})
         EXPECT_TRUE(box->isEnabled());
-    EXPECT_TRUE(form.CheckBox3->isEnabled());
-    TypeInto(form.Edit1, "40");
-    TypeInto(form.Edit2, "30");
-    TypeInto(form.Edit3, "320");
-    TypeInto(form.Edit4, "200");
+    EXPECT_TRUE(form.drawAreaFrame->isEnabled());
+    TypeInto(form.areaTop, "40");
+    TypeInto(form.areaLeft, "30");
+    TypeInto(form.areaWidth, "320");
+    TypeInto(form.areaHeight, "200");
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FixedStable);
     EXPECT_EQ(AreaOf(recorder), (TRect{30, 40, 320, 200}));
 
-    form.RegSelect->SetItemIndex(4);
-    for (QLineEdit* box : {form.Edit1, form.Edit2, form.Edit3, form.Edit4})
+    form.regionType->SetItemIndex(4);
+    for (QLineEdit* box : {form.areaTop, form.areaLeft, form.areaWidth, form.areaHeight})
         EXPECT_FALSE(box->isEnabled());
-    EXPECT_FALSE(form.CheckBox3->isEnabled());
-    EXPECT_FALSE(form.CheckBox4->isEnabled());
+    EXPECT_FALSE(form.drawAreaFrame->isEnabled());
+    EXPECT_FALSE(form.drawCrossLines->isEnabled());
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), FullScreen);
     EXPECT_EQ(AreaOf(recorder), Monitors().at(0));
 }
@@ -181,20 +181,20 @@ TEST(MainWindowSettings, TimerLimitKeepsTheLowEightBitsOfTheHours) {
     REQUIRE_DISPLAY();
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
-    form.Edit5->setText("300");
+    form.timeLimitHours->setText("300");
     TCaptureTimer timer = form.Orvane().CaptureTimer();
     EXPECT_TRUE(timer.TimerOn);
     EXPECT_EQ(timer.Hour, 44);
     EXPECT_EQ(timer.Min, 10);
 
     // Unchecking turns the limit off and disables the time boxes.
-    form.CheckBox9->setChecked(false);
+    form.timeLimitOn->setChecked(false);
     EXPECT_FALSE(form.Orvane().CaptureTimer().TimerOn);
-    EXPECT_FALSE(form.Edit5->isEnabled());
-    form.CheckBox9->setChecked(true);
-    EXPECT_TRUE(form.Edit5->isEnabled());
-    form.Edit7->setText("");
-    EXPECT_EQ(form.Edit7->text(), "0");
+    EXPECT_FALSE(form.timeLimitHours->isEnabled());
+    form.timeLimitOn->setChecked(true);
+    EXPECT_TRUE(form.timeLimitHours->isEnabled());
+    form.timeLimitSeconds->setText("");
+    EXPECT_EQ(form.timeLimitSeconds->text(), "0");
 }
 
 TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
@@ -206,18 +206,18 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     EXPECT_EQ(fullScreenList.front(), "H.264 / AVC (x264)");
 
     // An area of odd width: codecs that need even sizes refuse it, once the list is rebuilt.
-    form.RegSelect->SetItemIndex(3);
-    TypeInto(form.Edit3, "301");
-    TypeInto(form.Edit4, "200");
+    form.regionType->SetItemIndex(3);
+    TypeInto(form.areaWidth, "301");
+    TypeInto(form.areaHeight, "200");
     EXPECT_EQ(CompressorItems(form), fullScreenList);
-    form.TrackBarPlayback->setValue(4);
+    form.playbackRate->setValue(4);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 4);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 250);
 
     // As the user chooses it: the list's next item.
-    form.ComboBox2->setFocus();
-    QTest::keyClick(form.ComboBox2, Qt::Key_Down);
-    EXPECT_EQ(form.ComboBox2->currentIndex(), 1);
+    form.colourDepth->setFocus();
+    QTest::keyClick(form.colourDepth, Qt::Key_Down);
+    EXPECT_EQ(form.colourDepth->currentIndex(), 1);
     EXPECT_EQ(form.Orvane().Colors(), pf24bit);
     const std::vector<std::string> oddAreaList = CompressorItems(form);
     EXPECT_EQ(oddAreaList, form.Orvane().CompressorList());
@@ -227,7 +227,7 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     EXPECT_EQ(form.Options().VideoCompressor->currentIndex(), 0);
     EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
     // The reload returns the playback slider to 1.
-    EXPECT_EQ(form.TrackBarPlayback->value(), 1);
+    EXPECT_EQ(form.playbackRate->value(), 1);
     EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
     EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
 }

@@ -34,12 +34,12 @@ protected:
     TfrmOption& Dialog() { return Form().Options(); }
     TOrvane& Recorder() { return Form().Orvane(); }
     void Open() {
-        ClickOn(Form().AudVidOptBut);
+        ClickOn(Form().openAvOptions);
         QApplication::processEvents();
         ASSERT_TRUE(Dialog().isVisible());
     }
-    void Ok() { ClickOn(Dialog().Button2); }
-    void Cancel() { ClickOn(Dialog().Button3); }
+    void Ok() { ClickOn(Dialog().OkButton); }
+    void Cancel() { ClickOn(Dialog().CancelButton); }
     // Drags a slider's knob to Position.
     void MoveTo(QSlider* slider, int position) {
         slider->setFocus();
@@ -115,15 +115,15 @@ TEST_F(OptionDialog, QualityInThousands) {
 TEST_F(OptionDialog, FullAutoModeTakesTheRecordIntervalFromThePlaybackRate) {
     ASSERT_TRUE(Dialog().AutoMode->isChecked());
     EXPECT_FALSE(Dialog().TrackBarRecord->isEnabled());
-    ASSERT_EQ(Form().TrackBarPlayback->maximum(), 5);
+    ASSERT_EQ(Form().playbackRate->maximum(), 5);
     const int milliseconds[] = {1000, 500, 333, 250, 200};
     for (int fps = 1; fps <= 5; ++fps) {
         // The main window's slider applies at once, without "OK".
-        MoveTo(Form().TrackBarPlayback, fps);
+        MoveTo(Form().playbackRate, fps);
         EXPECT_EQ(Dialog().TrackBarRecord->value(), milliseconds[fps - 1]);
-        EXPECT_EQ(Dialog().labelmspFrecord->text(),
+        EXPECT_EQ(Dialog().RecordIntervalLabel->text(),
                   QString("%1 Millisecond").arg(milliseconds[fps - 1]));
-        EXPECT_EQ(Dialog().labelFPSPlayback->text(), QString("%1 fps").arg(fps));
+        EXPECT_EQ(Dialog().PlaybackRateLabel->text(), QString("%1 fps").arg(fps));
         EXPECT_EQ(Recorder().Record_MSPF(), milliseconds[fps - 1]);
         EXPECT_EQ(Recorder().PlayBack_FPS(), fps);
     }
@@ -132,39 +132,39 @@ TEST_F(OptionDialog, FullAutoModeTakesTheRecordIntervalFromThePlaybackRate) {
 TEST_F(OptionDialog, AutoModeSwitchWidensAndNarrowsThePlaybackSlider) {
     ClickOn(Dialog().AutoMode);
     ASSERT_FALSE(Dialog().AutoMode->isChecked());
-    EXPECT_EQ(Form().TrackBarPlayback->minimum(), 1);
-    EXPECT_EQ(Form().TrackBarPlayback->maximum(), 1000);
+    EXPECT_EQ(Form().playbackRate->minimum(), 1);
+    EXPECT_EQ(Form().playbackRate->maximum(), 1000);
     EXPECT_TRUE(Dialog().TrackBarRecord->isEnabled());
 
     // Both rates are free now.
-    Form().TrackBarPlayback->setValue(25);
+    Form().playbackRate->setValue(25);
     MoveTo(Dialog().TrackBarRecord, 40);
-    EXPECT_EQ(Dialog().labelmspFrecord->text(), "40 Millisecond");
+    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "40 Millisecond");
     Ok();
     EXPECT_EQ(Recorder().PlayBack_FPS(), 25);
     EXPECT_EQ(Recorder().Record_MSPF(), 40);
 
     // Back in full auto mode the rate is lowered to 5, which applies everything at once.
     Open();
-    Form().TrackBarPlayback->setValue(25);
+    Form().playbackRate->setValue(25);
     ClickOn(Dialog().AutoMode);
     EXPECT_TRUE(Dialog().AutoMode->isChecked());
-    EXPECT_EQ(Form().TrackBarPlayback->maximum(), 5);
-    EXPECT_EQ(Form().TrackBarPlayback->value(), 5);
+    EXPECT_EQ(Form().playbackRate->maximum(), 5);
+    EXPECT_EQ(Form().playbackRate->value(), 5);
     EXPECT_FALSE(Dialog().TrackBarRecord->isEnabled());
     EXPECT_EQ(Recorder().PlayBack_FPS(), 5);
     EXPECT_EQ(Recorder().Record_MSPF(), 200);
 }
 
 TEST_F(OptionDialog, ShowingReturnsBothRatesToTheirStart) {
-    Form().TrackBarPlayback->setValue(4);
+    Form().playbackRate->setValue(4);
     Cancel();
     EXPECT_EQ(Recorder().PlayBack_FPS(), 4);
     Open();
-    EXPECT_EQ(Form().TrackBarPlayback->value(), 1);
+    EXPECT_EQ(Form().playbackRate->value(), 1);
     EXPECT_EQ(Dialog().TrackBarRecord->value(), 1000);
-    EXPECT_EQ(Dialog().labelmspFrecord->text(), "1000 Millisecond");
-    EXPECT_EQ(Dialog().labelFPSPlayback->text(), "1 fps");
+    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "1000 Millisecond");
+    EXPECT_EQ(Dialog().PlaybackRateLabel->text(), "1 fps");
     EXPECT_EQ(Recorder().PlayBack_FPS(), 1);
     EXPECT_EQ(Recorder().Record_MSPF(), 1000);
 
@@ -173,7 +173,7 @@ TEST_F(OptionDialog, ShowingReturnsBothRatesToTheirStart) {
     Cancel();
     Open();
     EXPECT_EQ(Dialog().TrackBarRecord->value(), 1);
-    EXPECT_EQ(Dialog().labelmspFrecord->text(), "1 Millisecond");
+    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "1 Millisecond");
 }
 
 TEST_F(OptionDialog, KeyFrames) {
@@ -214,7 +214,7 @@ TEST_F(OptionDialog, KeyFrameTextThatIsNoNumberKeepsTheDialogOpen) {
     Open();
     TypeKeyFrames("none");
     Cancel();
-    Form().TrackBarPlayback->setValue(40);
+    Form().playbackRate->setValue(40);
     EXPECT_EQ(Recorder().PlayBack_FPS(), 40);
     EXPECT_EQ(Recorder().KeyFramesEvery(), 12);
     EXPECT_EQ(boxes.Texts().size(), 1);
