@@ -7,7 +7,6 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
 
 class QAction;
@@ -186,8 +185,6 @@ private:
     bool FMainWindowHidden = false;
     std::atomic<bool> FTimeStampWanted{true};
     std::atomic<bool> FClosing{false};
-    // A colour chosen while a recording runs, set when it ends.
-    std::optional<TPixelFormat> FPendingColours;
 };
 
 template <class Task> void TfrmMain::InGuiThread(Task&& task) {

@@ -2,6 +2,8 @@
 // thread are handed to the GUI thread, and the recording thread waits for each.
 #include "app/demo_overlay.h"
 #include "app/main_window.h"
+
+#include "engine/status_captions.h"
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
@@ -94,10 +96,6 @@ void TfrmMain::recorderStopped() {
     stopRecording->setEnabled(false);
     pauseOrResume->setEnabled(false);
     pauseOrResume->setText(QStringLiteral("Pause"));
-    if (FPendingColours && !FOrvane->Recording()) {
-        FOrvane->SetColors(*FPendingColours);
-        FPendingColours.reset();
-    }
     regionTypeClicked();
 }
 
@@ -124,12 +122,9 @@ void TfrmMain::recorderError(const std::string& message) {
 
 void TfrmMain::recorderPreview(TBitmap* previewBitmap, bool preview, bool recording) {
     if (recording)
-        captureStateLabel->setText(FOrvane->Paused()
-                                       ? QStringLiteral("Paused... (Press pause key to resume)")
-                                       : QStringLiteral("Recording...  See Tray Menu for Options"));
+        captureStateLabel->setText(FOrvane->Paused() ? PausedCaption : RecordingCaption);
     else
-        captureStateLabel->setText(preview ? QStringLiteral("Preview... (Cancel=Esc)")
-                                           : QStringLiteral("Preview Off..."));
+        captureStateLabel->setText(preview ? QString(PreviewCaption) : QStringLiteral("Preview Off..."));
     if (previewBitmap && !previewBitmap->Empty())
         previewImage->setPixmap(QPixmap::fromImage(previewBitmap->Image()));
     else

@@ -112,7 +112,6 @@ TUpDown* TfrmMain::ArrowsOf(QLineEdit* box) const {
 }
 
 void TfrmMain::regionTypeClicked() {
-    if (FOrvane->Recording()) return;
     if (videoPriority->currentIndex() >= 0)
         FOrvane->SetVideoPriority(static_cast<TThreadPriority>(videoPriority->currentIndex()));
     if (colourMode->currentIndex() >= 0)
@@ -254,11 +253,8 @@ void TfrmMain::previewOnClicked() {
 }
 
 void TfrmMain::colourListChanged(TPixelFormat colours) {
-    // A running recording keeps its frame format: the colour waits for its end.
-    if (FOrvane->Recording())
-        FPendingColours = colours;
-    else
-        FOrvane->SetColors(colours);
+    // A running recording keeps the depth it started with.
+    FOrvane->SetColors(colours);
     // Only the compressors that take frames of the new depth are offered.
     FOptions->LoadSettings();
     FOptions->ApplySettings();

@@ -86,7 +86,7 @@ std::string RunCommand(const std::string& command) {
 std::map<std::string, std::string> ProbeVideo(const std::string& file) {
     std::map<std::string, std::string> fields;
     const std::string output =
-        RunCommand("ffprobe -v error -show_entries stream=index,codec_type,codec_name,width,height,r_frame_rate,nb_frames "
+        RunCommand("ffprobe -v error -show_entries stream=index,codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_frames "
                    "-of default=nw=1 '" + file + "'");
     int streams = 0;
     std::size_t start = 0;

@@ -36,7 +36,7 @@ bool WaitForRunEnd(vidmora::TOrvane& recorder, int timeoutMs = 20000);
 // Standard output of a shell command.
 std::string RunCommand(const std::string& command);
 
-// codec_name, width, height, r_frame_rate, nb_frames of the first video stream, and
+// codec_name, pix_fmt, width, height, r_frame_rate, nb_frames of the first video stream, and
 // "streams", the number of streams.
 std::map<std::string, std::string> ProbeVideo(const std::string& file);
 
