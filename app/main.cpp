@@ -1,4 +1,5 @@
 // vidmora: the screen recorder's window and tray menu.
+#include "app/codec_dialogs.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "engine/temp_files.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     SetApplicationTitle(QStringLiteral("Vidmora Screen"));
     QApplication::setQuitOnLastWindowClosed(false);
     ReplayPendingDeletions();
+    InstallCodecDialogs();
 
     TfrmMain mainWindow;
     mainWindow.show();

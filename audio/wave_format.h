@@ -1,28 +1,13 @@
 #pragma once
 
+#include "platform/core/wave_format_ex.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace vidmora {
-
-inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
-inline constexpr std::uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
-
-// The wave format record of WAV files and of the wave devices, laid out as on disk.
-#pragma pack(push, 1)
-struct WAVEFORMATEX {
-    std::uint16_t wFormatTag;
-    std::uint16_t nChannels;
-    std::uint32_t nSamplesPerSec;
-    std::uint32_t nAvgBytesPerSec;
-    std::uint16_t nBlockAlign;
-    std::uint16_t wBitsPerSample;
-    std::uint16_t cbSize; // bytes of codec data that follow the record
-};
-#pragma pack(pop)
-static_assert(sizeof(WAVEFORMATEX) == 18);
 
 // A record together with the cbSize bytes that follow it.
 using PWaveFormatEx = WAVEFORMATEX*;

@@ -1,6 +1,7 @@
 #include "platform/avi/libav_codecs.h"
 
 #include "platform/avi/avi_file.h"
+#include "platform/avi/codec_dialog_hooks.h"
 #include "platform/avi/libav_encoder.h"
 
 extern "C" {
@@ -9,15 +10,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace vidmora {
 
@@ -97,6 +95,13 @@ const TLibavCodecKind Kinds[] = {
     {"MSVC", "MS Video 1", "Microsoft Video 1", "msvideo1", 1, 4, 16, Rgb555, EncoderDefaults},
 };
 
+// As "60.31.102".
+std::string LibavcodecVersion() {
+    const unsigned version = avcodec_version();
+    return std::to_string(version >> 16) + '.' + std::to_string((version >> 8) & 0xFF) + '.' +
+           std::to_string(version & 0xFF);
+}
+
 const char* const X264Presets[] = {"ultrafast", "superfast", "veryfast",
                                    "faster",    "fast",      "medium"};
 
@@ -128,36 +133,23 @@ public:
     bool HasConfigure() const override { return IsX264(); }
 
     void About(QWidget* parent) override {
+        const auto show = CodecDialogHooks().About;
+        if (!show) return;
         const AVCodec* encoder = avcodec_find_encoder_by_name(FKind.Encoder);
-        const unsigned version = avcodec_version();
-        QMessageBox::about(
-            parent, QStringLiteral("About %1").arg(FKind.Name),
-            QStringLiteral("%1\nFourCC: %2\nEncoder: %3 (libavcodec %4.%5.%6)")
-                .arg(FKind.Description, FKind.FourCC, encoder ? encoder->long_name : FKind.Encoder)
-                .arg(version >> 16)
-                .arg((version >> 8) & 0xFF)
-                .arg(version & 0xFF));
+        const std::string encoderName = encoder ? encoder->long_name : FKind.Encoder;
+        show({FKind.Name, FKind.Description, FKind.FourCC,
+              encoderName + " (libavcodec " + LibavcodecVersion() + ")"},
+             parent);
     }
 
     void Configure(QWidget* parent) override {
-        if (!IsX264()) return;
-        QDialog dialog(parent);
-        dialog.setWindowTitle(QStringLiteral("Configure %1").arg(FKind.Name));
-        auto* presets = new QComboBox(&dialog);
-        presets->setObjectName(QStringLiteral("Preset"));
-        for (const char* preset : X264Presets)
-            presets->addItem(QString::fromLatin1(preset));
-        presets->setCurrentText(QString::fromStdString(Preset()));
-        auto* buttons =
-            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        auto* layout = new QFormLayout(&dialog);
-        layout->addRow(QStringLiteral("Speed (faster presets give larger files):"), presets);
-        layout->addRow(buttons);
-        if (dialog.exec() != QDialog::Accepted) return;
+        const auto choose = CodecDialogHooks().Configure;
+        if (!IsX264() || !choose) return;
+        const std::optional<std::string> chosen = choose(
+            {FKind.Name, {std::begin(X264Presets), std::end(X264Presets)}, Preset()}, parent);
+        if (!chosen) return;
         std::lock_guard guard(FLock);
-        FPreset = presets->currentText().toStdString();
+        FPreset = *chosen;
     }
 
     std::unique_ptr<TFrameEncoder> MakeEncoder(const std::vector<std::uint8_t>& format,

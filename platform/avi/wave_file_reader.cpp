@@ -1,5 +1,7 @@
 #include "platform/avi/wave_file_reader.h"
 
+#include "platform/core/wave_format_ex.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -10,8 +12,6 @@ namespace {
 
 constexpr std::uint32_t ckidWAVEFORMAT = MakeFourCC('f', 'm', 't', ' ');
 constexpr std::uint32_t ckidWAVEDATA = MakeFourCC('d', 'a', 't', 'a');
-constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
-constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 // The fields up to wBitsPerSample, which PCM needs.
 constexpr std::size_t WaveFormatMinSize = 16;
 // Where a WAVEFORMATEXTENSIBLE keeps its SubFormat GUID, and its size.

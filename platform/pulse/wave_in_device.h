@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/wave_format.h"
+#include "platform/core/wave_format_ex.h"
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/wave_in_types.h"
 

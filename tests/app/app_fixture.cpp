@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "app/codec_dialogs.h"
 #include "app/message_boxes.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
     // The default storage folder is made under the home folder.
     qputenv("HOME", FHome.path().toUtf8());
     vidmora::SetApplicationTitle("Vidmora Screen");
+    vidmora::InstallCodecDialogs();
     FForm = std::make_unique<vidmora::TfrmMain>();
     FForm->startupHintTimer->stop();
     FForm->show();

@@ -1,6 +1,7 @@
 #include "recorder_fixture.h"
 #include "test_window.h"
 
+#include "app/codec_dialogs.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/compressed_stream.h"
 
@@ -60,6 +61,7 @@ QByteArray CompressedWithX264(const std::string& fileName) {
 // The H.264 settings chosen in its dialog stay with the codec and reach the encoder.
 TEST(CodecDialogs, TheH264SettingsStayWithTheCodec) {
     REQUIRE_DISPLAY();
+    InstallCodecDialogs();
     TOrvane recorder;
     PrepareRecorder(recorder, {0, 0, 640, 480});
     recorder.GetVideoCompressors();

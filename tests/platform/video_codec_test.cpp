@@ -1,5 +1,6 @@
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/avi_save.h"
+#include "platform/avi/codec_dialog_hooks.h"
 #include "platform/avi/icm.h"
 
 #include "avi_test_files.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace vidmora;
@@ -72,6 +74,52 @@ TEST(VideoCodecs, AreListedInOrderAndDescribeThemselves) {
     codec = ICOpen(ICTYPE_VIDEO, Code("H264"), ICMODE_QUERY);
     EXPECT_TRUE(ICQueryConfigure(codec));
     ICClose(codec);
+}
+
+// The program shows the codecs' dialogs: a codec hands them what to show and keeps the answer.
+TEST(VideoCodecs, HandTheirDialogsWhatToShowAndKeepTheChoice) {
+    HIC codec = ICOpen(ICTYPE_VIDEO, Code("H264"), ICMODE_QUERY);
+    ASSERT_NE(codec, nullptr);
+    // Without the program's dialogs nothing shows, yet the codec still has both.
+    SetCodecDialogHooks({});
+    EXPECT_EQ(ICAbout(codec, nullptr), ICERR_OK);
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_OK);
+
+    TCodecAbout about;
+    std::vector<TCodecPresetChoice> offered;
+    std::optional<std::string> answer = "ultrafast";
+    SetCodecDialogHooks({[&](const TCodecAbout& shown, QWidget*) { about = shown; },
+                         [&](const TCodecPresetChoice& choice, QWidget*) {
+                             offered.push_back(choice);
+                             return answer;
+                         }});
+    EXPECT_EQ(ICAbout(codec, nullptr), ICERR_OK);
+    EXPECT_EQ(about.Name, "H.264");
+    EXPECT_EQ(about.Description, "H.264 / AVC (x264)");
+    EXPECT_EQ(about.FourCC, "H264");
+    EXPECT_TRUE(about.Encoder.starts_with("libx264 ")) << about.Encoder;
+    EXPECT_NE(about.Encoder.find(" (libavcodec "), std::string::npos) << about.Encoder;
+
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_OK);
+    answer.reset(); // cancelled
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_OK);
+    answer = "superfast";
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_OK);
+    ICClose(codec);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0].Name, "H.264");
+    EXPECT_EQ(offered[0].Presets, (std::vector<std::string>{"ultrafast", "superfast", "veryfast",
+                                                            "faster", "fast", "medium"}));
+    EXPECT_EQ(offered[0].Chosen, "superfast");
+    EXPECT_EQ(offered[1].Chosen, "ultrafast");
+    EXPECT_EQ(offered[2].Chosen, "ultrafast");
+
+    // A codec without settings never asks.
+    codec = ICOpen(ICTYPE_VIDEO, Code("MSVC"), ICMODE_QUERY);
+    EXPECT_EQ(ICConfigure(codec, nullptr), ICERR_UNSUPPORTED);
+    EXPECT_EQ(offered.size(), 3u);
+    ICClose(codec);
+    SetCodecDialogHooks({});
 }
 
 TEST(VideoCodecs, AcceptWhatTheirEncodersTake) {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vidmora {
+
+// Makes the codecs show their About boxes and settings dialogs as this program's windows.
+void InstallCodecDialogs();
+
+} // namespace vidmora
