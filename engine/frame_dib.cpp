@@ -12,24 +12,11 @@ namespace {
 
 int ColourTableEntries(int bitCount) { return bitCount <= 8 ? 1 << bitCount : 0; }
 
-TPixelFormat FormatOfBits(int bitCount) {
-    switch (bitCount) {
-    case 8:
-        return pf8bit;
-    case 16:
-        return pf16bit;
-    case 24:
-        return pf24bit;
-    default:
-        return pf32bit;
-    }
-}
-
 // Rows of a 32-bit Source into Bits, bottom-up, converted to BitCount bits when Convert is
 // given, their padding zeroed (a bitmap's padding bytes are undefined).
 void CopyRowsBottomUp(const TBitmap& source, std::uint8_t* bits, int bitCount,
                       TRowConverter convert) {
-    const std::size_t rowSize = static_cast<std::size_t>(DibRowSize(source.Width(), bitCount));
+    const std::size_t rowSize = static_cast<std::size_t>(DibRowBytes(source.Width(), bitCount));
     const std::size_t pixelBytes = static_cast<std::size_t>(source.Width()) * bitCount / 8;
     const int height = source.Height();
     for (int row = 0; row < height; ++row) {
@@ -45,10 +32,6 @@ void CopyRowsBottomUp(const TBitmap& source, std::uint8_t* bits, int bitCount,
 
 } // namespace
 
-std::int64_t DibRowSize(int width, int bitCount) {
-    return ((static_cast<std::int64_t>(width) * bitCount + 31) / 32) * 4;
-}
-
 void FillDibHeader(BITMAPINFOHEADER& header, int width, int height, int bitCount) {
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width;
@@ -56,7 +39,7 @@ void FillDibHeader(BITMAPINFOHEADER& header, int width, int height, int bitCount
     header.biPlanes = 1;
     header.biBitCount = static_cast<std::uint16_t>(bitCount);
     header.biCompression = 0;
-    header.biSizeImage = static_cast<std::uint32_t>(DibRowSize(width, bitCount) * height);
+    header.biSizeImage = static_cast<std::uint32_t>(DibRowBytes(width, bitCount) * height);
     header.biXPelsPerMeter = 0;
     header.biYPelsPerMeter = 0;
     header.biClrUsed = static_cast<std::uint32_t>(ColourTableEntries(bitCount));
@@ -65,7 +48,7 @@ void FillDibHeader(BITMAPINFOHEADER& header, int width, int height, int bitCount
 
 TFrameDib::TFrameDib(int width, int height, int bitCount)
     : FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + 4 * ColourTableEntries(bitCount) +
-            DibRowSize(width, bitCount) * height) {
+            DibRowBytes(width, bitCount) * height) {
     FBlock.reset(new std::uint8_t[static_cast<std::size_t>(FSize)]);
     FillDibHeader(*Header(), width, height, bitCount);
 }
@@ -73,7 +56,7 @@ TFrameDib::TFrameDib(int width, int height, int bitCount)
 // Until the rows are asked for, the block holds only the header.
 TFrameDib::TFrameDib(const TBitmap& rows)
     : FBlock(new std::uint8_t[sizeof(BITMAPINFOHEADER)]),
-      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + DibRowSize(rows.Width(), 32) * rows.Height()),
+      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + DibRowBytes(rows.Width(), 32) * rows.Height()),
       FPendingRows(rows) {
     FillDibHeader(*Header(), rows.Width(), rows.Height(), 32);
 }
@@ -90,12 +73,12 @@ void TFrameDib::FillRows() const {
 const std::uint8_t* TFrameDib::TopRow() const {
     if (!FPendingRows.Empty()) return FPendingRows.ScanLine(0);
     const BITMAPINFOHEADER& header = *Header();
-    return Bits() + DibRowSize(header.biWidth, header.biBitCount) * (header.biHeight - 1);
+    return Bits() + DibRowBytes(header.biWidth, header.biBitCount) * (header.biHeight - 1);
 }
 
 std::ptrdiff_t TFrameDib::RowStep() const {
     if (!FPendingRows.Empty()) return FPendingRows.BytesPerLine();
-    return -DibRowSize(Header()->biWidth, Header()->biBitCount);
+    return -DibRowBytes(Header()->biWidth, Header()->biBitCount);
 }
 
 std::int64_t TFrameDib::FormatSize() const {
@@ -105,7 +88,7 @@ std::int64_t TFrameDib::FormatSize() const {
 
 TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount) {
     if (bitmap.Empty()) return nullptr;
-    const TPixelFormat format = FormatOfBits(bitCount);
+    const TPixelFormat format = FramePixelFormat(bitCount);
     // A 32-bit frame is converted row by row straight into the block; another depth goes
     // through a converted copy first.
     TBitmap source = bitmap;

@@ -8,9 +8,6 @@
 
 namespace vidmora {
 
-// Bytes of one row of Width pixels at BitCount bits, padded to 32 bits.
-std::int64_t DibRowSize(int width, int bitCount);
-
 // A frame as a packed device-independent bitmap in one block of exactly its size: the
 // header, the colour table (256 entries at 8 bits) and the rows, bottom-up.
 class TFrameDib {

@@ -73,25 +73,10 @@ void TOrvane::SetCompressionQuality(int value) {
 }
 
 void TOrvane::SetColors(TPixelFormat value) {
-    switch (value) {
-    case pf8bit:
-        FColors = pf8bit;
-        FColorBits = 8;
-        break;
-    case pf15bit:
-    case pf16bit:
-        FColors = pf16bit;
-        FColorBits = 16;
-        break;
-    case pf24bit:
-        FColors = pf24bit;
-        FColorBits = 24;
-        break;
-    default:
-        FColors = pf32bit;
-        FColorBits = 32;
-        break;
-    }
+    // A format no frame can have records at 32 bits.
+    const int bits = FrameBits(value) != 0 ? FrameBits(value) : 32;
+    FColors = FramePixelFormat(bits);
+    FColorBits = bits;
 }
 
 void TOrvane::SetLineRectClear(bool value) {

@@ -12,21 +12,8 @@ namespace vidmora {
 
 namespace {
 
-TPixelFormat HeldFormat(TPixelFormat format) {
-    switch (format) {
-    case pfDevice:
-    case pf32bit:
-        return pf32bit;
-    case pf15bit:
-    case pf16bit:
-        return pf16bit;
-    case pf8bit:
-    case pf24bit:
-        return format;
-    default:
-        throw std::invalid_argument("TBitmap: unsupported pixel format");
-    }
-}
+// The format a bitmap of Format holds its pixels in.
+TPixelFormat HeldFormat(TPixelFormat format) { return FramePixelFormat(BitsPerPixel(format)); }
 
 QImage::Format ImageFormat(TPixelFormat format) {
     switch (format) {
@@ -79,19 +66,6 @@ QImage Converted(const QImage& image, TPixelFormat format) {
 }
 
 } // namespace
-
-int BitsPerPixel(TPixelFormat format) {
-    switch (HeldFormat(format)) {
-    case pf8bit:
-        return 8;
-    case pf16bit:
-        return 16;
-    case pf24bit:
-        return 24;
-    default:
-        return 32;
-    }
-}
 
 TBitmap::TBitmap(int width, int height, TPixelFormat format)
     : FImage(BlankImage(width, height, HeldFormat(format))), FFormat(HeldFormat(format)) {}

@@ -22,7 +22,7 @@ TEST(FrameDib, HeaderSizesAndLayout) {
                                            {3, 2, 16, 8, 16, 56, 40, 0}}) {
         const TFrameDib dib(c.width, c.height, c.bits);
         const BITMAPINFOHEADER& h = *dib.Header();
-        EXPECT_EQ(DibRowSize(c.width, c.bits), c.rowSize);
+        EXPECT_EQ(DibRowBytes(c.width, c.bits), c.rowSize);
         EXPECT_EQ(h.biSize, 40u);
         EXPECT_EQ(h.biWidth, c.width);
         EXPECT_EQ(h.biHeight, c.height);
