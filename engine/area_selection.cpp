@@ -15,39 +15,27 @@ bool WidgetsAvailable() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-// Runs Run on a new selection window while Open points at it. Alive tells whether the
-// recorder that holds Open outlived the window (it may be destroyed while the window is open).
-template <class TWindow>
-bool WithSelectionWindow(TWindow*& open, const std::shared_ptr<std::atomic<bool>>& alive,
-                         const std::function<bool(TSelectionWindow&)>& run) {
-    if (!WidgetsAvailable()) return false;
-    TWindow window;
-    open = &window;
-    const bool confirmed = run(window);
-    if (!*alive) return false;
-    open = nullptr;
-    return confirmed;
-}
-
 } // namespace
 
-bool TOrvane::SelectFreeHandArea() {
+// Shows a new selection window of type TWindow modally while Open points at it. The
+// recorder may be destroyed while the window is open: then nothing of it is touched.
+template <class TWindow> bool TOrvane::SelectIn(TWindow*& open) {
     const std::shared_ptr<std::atomic<bool>> alive = FAlive;
-    const bool confirmed =
-        WithSelectionWindow(FFreeHandWindow, alive, [this](TSelectionWindow& window) { return RunSelection(window); });
-    if (!*alive) return false;
+    bool confirmed = false;
+    if (WidgetsAvailable()) {
+        TWindow window;
+        open = &window;
+        confirmed = RunSelection(window);
+        if (!*alive) return false;
+        open = nullptr;
+    }
     UpdateKeyCommands();
     return confirmed;
 }
 
-bool TOrvane::SelectWindowArea() {
-    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
-    const bool confirmed =
-        WithSelectionWindow(FSelObjWindow, alive, [this](TSelectionWindow& window) { return RunSelection(window); });
-    if (!*alive) return false;
-    UpdateKeyCommands();
-    return confirmed;
-}
+bool TOrvane::SelectFreeHandArea() { return SelectIn(FFreeHandWindow); }
+
+bool TOrvane::SelectWindowArea() { return SelectIn(FSelObjWindow); }
 
 bool TOrvane::RunPendingSelection() {
     // The selection runs modally inside this tick; no tick comes meanwhile.

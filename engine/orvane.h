@@ -303,6 +303,7 @@ private:
     // Widgets and the timer belong to the main thread; other threads post the task there.
     void InMainThread(std::function<void()> task);
     // Area selection (area_selection.cpp).
+    template <class TWindow> bool SelectIn(TWindow*& open);
     // Runs a pending selection inside a tick; false when the tick is to end here.
     bool RunPendingSelection();
     bool RunSelection(TSelectionWindow& window);

@@ -113,3 +113,8 @@ std::vector<std::uint8_t> DecodeFrame(const std::string& file, int index) {
 std::string DecoderWarnings(const std::string& file) {
     return RunCommand("ffmpeg -v warning -nostdin -i '" + file + "' -f null - 2>&1");
 }
+
+TTestRecording::TTestRecording(const TRect& area) : Target(Folder.filePath("Capture.avi").toStdString()) {
+    Log.Attach(Recorder);
+    PrepareRecorder(Recorder, area);
+}

@@ -45,3 +45,12 @@ std::vector<std::uint8_t> DecodeFrame(const std::string& file, int index);
 
 // What ffmpeg says at warning level while decoding the whole file.
 std::string DecoderWarnings(const std::string& file);
+
+// A recorder prepared for Area, its event log and a target file in a folder of its own.
+struct TTestRecording {
+    explicit TTestRecording(const vidmora::TRect& area);
+    QTemporaryDir Folder;
+    std::string Target;
+    vidmora::TOrvane Recorder;
+    TEventLog Log;
+};

@@ -75,12 +75,10 @@ TEST(RunSettings, SettingsChangedDuringARecordingLeaveTheFileAsItStarted) {
          }},
     };
     for (const Case& c : cases) {
-        QTemporaryDir folder;
-        const std::string target = folder.filePath("Capture.avi").toStdString();
-        TOrvane recorder;
-        TEventLog log;
-        log.Attach(recorder);
-        PrepareRecorder(recorder, WindowArea);
+        TTestRecording run(WindowArea);
+        TOrvane& recorder = run.Recorder;
+        TEventLog& log = run.Log;
+        const std::string& target = run.Target;
         recorder.SetRecord_MSPF(20);
         recorder.SetPlayBack_FPS(50);
 
