@@ -6,6 +6,7 @@
 #include "tests/platform/two_monitors.h"
 #include "tests/selection/free_hand_driver.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -294,4 +295,35 @@ TEST(AreaSelection, EscDuringThePreviewsSelectionEndsThePreview) {
     EXPECT_EQ(recorder.ScreenArea().Rect(), Before);
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), SelObject);
     EXPECT_FALSE(recorder.KeyCommandsBound());
+}
+
+// The owner may destroy the recorder while a selection window is open (from inside its modal
+// loop): the window closes, nothing is recorded and nothing touches the recorder afterwards.
+TEST(AreaSelection, TheRecorderCanBeDestroyedWhileASelectionIsOpen) {
+    REQUIRE_DISPLAY();
+    for (const TScreenRegion region : {FreeHand, SelObject}) {
+        SCOPED_TRACE(region == FreeHand ? "free hand" : "window pick");
+        QTemporaryDir folder;
+        const std::string target = folder.filePath("never.avi").toStdString();
+        auto recorder = std::make_unique<TOrvane>();
+        PrepareRecorder(*recorder, Before);
+        recorder->ScreenArea().SetScreenRegion(region);
+        bool destroyed = false;
+        RunWhenShown(
+            [&recorder]() -> QDialog* {
+                if (!recorder) return nullptr;
+                if (recorder->FreeHandWindow()) return recorder->FreeHandWindow();
+                return recorder->SelObjWindow();
+            },
+            [&](QDialog&) {
+                recorder.reset();
+                destroyed = true;
+            });
+        EXPECT_FALSE(recorder->StartRecording(target));
+        ASSERT_TRUE(WaitFor([&] { return destroyed; }, 10000));
+        RunFor(300);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << widget->metaObject()->className();
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
