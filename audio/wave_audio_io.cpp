@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 namespace vidmora {
 
@@ -51,7 +50,7 @@ void TWaveAudioIO::CloseBeforeDestroy() {
         DestroyCallback();
     }
     // The callback thread is done with the component only once it has ended.
-    if (FThread) WaitPumpingMessages(FThread->Finished, INFINITE);
+    if (FCallbackThread.joinable()) FCallbackThread.join();
 }
 
 void TWaveAudioIO::ShowHandlerException(const std::exception& error) {
@@ -235,10 +234,11 @@ TWaveCallback TWaveAudioIO::DeviceCallback() const {
 
 void TWaveAudioIO::CreateCallback() {
     if (FAsync) {
-        // A thread still ending after the last close finishes first.
-        if (FThread) WaitPumpingMessages(FThread->Finished, INFINITE);
+        // The thread of the last close was told to quit then: it ends first.
+        if (FCallbackThread.joinable()) FCallbackThread.join();
         FCallbackType = CALLBACK_THREAD;
-        FThread = TWaveThread::Start(*this);
+        FThread = std::make_shared<TWaveThreadState>();
+        FCallbackThread = TWaveThread::Start(*this, FThread);
         // No message posted to the thread may be lost: its queue must exist first.
         WaitPumpingMessages(FThread->ThreadEvent, INFINITE);
         FCallbackHandle = FThread->Id;
@@ -254,9 +254,9 @@ void TWaveAudioIO::CreateCallback() {
 void TWaveAudioIO::DestroyCallback() {
     if (FCallbackHandle == 0) return;
     if (FCallbackType == CALLBACK_THREAD && FThread) {
-        while (!PostThreadMessage(FThread->Id, TThreadMessage{WM_QUIT}) &&
-               !FThread->Finished.IsSet())
-            std::this_thread::yield();
+        // Its queue exists since CreateCallback, and only this message ends the thread: the
+        // one post cannot fail, and the thread handles everything queued before it.
+        PostThreadMessage(FThread->Id, TThreadMessage{WM_QUIT});
     } else if (FWindow) {
         FWindow->Deallocate();
         FWindow.reset();
@@ -300,11 +300,8 @@ bool TWaveAudioIO::DispatchWaveMessage(std::uint32_t message, std::intptr_t para
 void TWaveAudioIO::WaitWhileOpening() {
     if (FCallbackHandle == 0) return;
     if (FCallbackType == CALLBACK_THREAD) {
-        const auto thread = FThread;
-        while (FOpening && thread) {
-            WaitPumpingMessages(thread->ThreadEvent, INFINITE);
-            std::this_thread::yield();
-        }
+        // An open holds the lock until it is over, and needs nothing of this thread meanwhile.
+        const auto guard = Locked();
     } else {
         while (FOpening && FWindow)
             if (FWindow->DispatchPosted(WindowWaitMs)) break;

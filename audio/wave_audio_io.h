@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vidmora {
@@ -157,8 +158,10 @@ private:
     std::atomic<std::uintptr_t> FCallbackHandle{0};
     std::atomic<std::uint32_t> FCallbackType{0};
     std::atomic<bool> FDestroying{false};
-    // The callback thread's state, shared with the thread so that it outlives the component.
+    // The callback thread's state, shared with those who wait for it, and the thread itself,
+    // joined before the next one starts and when the component goes.
     std::shared_ptr<TWaveThreadState> FThread;
+    std::thread FCallbackThread;
     std::shared_ptr<TCallbackWindow> FWindow;
     std::recursive_mutex FLock;
     WAVEFORMATEX FDeviceFormat{};

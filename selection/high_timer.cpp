@@ -10,7 +10,7 @@ namespace vidmora {
 
 THighTimer::THighTimer(std::uint16_t interval) : FInterval(interval) {}
 
-// The engine stops first: a tick running on the worker finishes before anything goes.
+// The engine stops first: its worker has ended before anything goes.
 THighTimer::~THighTimer() {
     StopEngine();
 }
@@ -51,7 +51,7 @@ void THighTimer::DoTimer() {
 
 void THighTimer::StopEngine() {
     if (!FTimerThread) return;
-    FTimerThread->Terminate();
+    FTimerThread->Stop();
     FTimerThread.reset();
 }
 

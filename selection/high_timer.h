@@ -19,9 +19,15 @@ class TTickThread;
 // engine fires every Interval whatever the handler takes, and posts each tick to the GUI
 // thread's event loop; a tick that arrives while one is being delivered is dropped.
 //
-// Properties are written on the GUI thread. Each write that changes something stops the
-// running engine and starts the selected one from scratch. No tick is delivered after the
-// engine that produced it was stopped, nor after the timer is gone.
+// Each write of a property that changes something stops the running engine and starts the
+// selected one from scratch. No tick is delivered after the engine that produced it was
+// stopped, nor after the timer is gone.
+//
+// Threads: the timer is made, its properties written and it is destroyed on the GUI thread
+// only, also from inside a tick delivered there. Stopping an engine joins its worker and never
+// waits for the GUI thread to serve its events. A handler that runs on the worker (Synchronize
+// off) may read the properties but must neither write them nor destroy the timer: the worker
+// would have to wait for its own end.
 class THighTimer {
 public:
     using TNotifyEvent = std::function<void(THighTimer*)>;

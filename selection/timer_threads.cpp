@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <thread>
 #include <unistd.h>
 
 namespace vidmora {
@@ -11,12 +10,17 @@ namespace vidmora {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-void TTickThread::Terminate() {
+void TTickThread::Start(std::function<void()> work) {
+    FWorker = std::thread(std::move(work));
+}
+
+void TTickThread::Stop() {
     {
         std::lock_guard lock(FLock);
         FTerminated = true;
     }
     FWake.notify_all();
+    FWorker.join();
 }
 
 bool TTickThread::Terminated() {
@@ -36,6 +40,31 @@ bool TTickThread::RunUnlessTerminated(const std::function<void()>& action) {
     return true;
 }
 
+bool TTickThread::RunInGuiThread(std::function<void()> action) {
+    std::unique_lock lock(FLock);
+    if (FTerminated) return false;
+    FActionQueued = true;
+    // The queued call holds the link, nothing of the worker: it may run after the worker ended.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [link = shared_from_this(), action = std::move(action)] {
+            if (!link->Terminated()) action();
+            link->QueuedActionDone();
+        },
+        Qt::QueuedConnection);
+    // Stop ends this wait too, so the GUI thread may stop the worker whatever it is doing.
+    FWake.wait(lock, [this] { return !FActionQueued || FTerminated; });
+    return !FTerminated;
+}
+
+void TTickThread::QueuedActionDone() {
+    {
+        std::lock_guard lock(FLock);
+        FActionQueued = false;
+    }
+    FWake.notify_all();
+}
+
 namespace {
 
 // Once the application is going away there is no GUI thread left to tick.
@@ -48,41 +77,35 @@ void ApplyPriority(TThreadPriority priority) {
     SetThreadPriority(gettid(), priority);
 }
 
-void RunThreadedTimer(std::shared_ptr<TTickThread> link, THighTimer* owner, std::uint16_t interval,
+void RunThreadedTimer(TTickThread& link, THighTimer* owner, std::uint16_t interval,
                       TThreadPriority priority) {
     ApplyPriority(priority);
     const auto tick = [owner] {
         if (owner->Enabled()) owner->DoTimer();
     };
-    while (link->WaitUntil(steady_clock::now() + milliseconds(interval))) {
+    while (link.WaitUntil(steady_clock::now() + milliseconds(interval))) {
         if (ApplicationClosing()) return;
         bool synchronize = false;
-        const bool live = link->RunUnlessTerminated([&] {
+        const bool live = link.RunUnlessTerminated([&] {
             synchronize = owner->Synchronize();
             if (!synchronize) tick();
         });
         if (!live) return;
         // The worker waits for the GUI thread's tick: ticks never overlap.
-        if (synchronize)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [&] {
-                    if (!link->Terminated()) tick();
-                },
-                Qt::BlockingQueuedConnection);
+        if (synchronize && !link.RunInGuiThread(tick)) return;
     }
 }
 
-void RunPeriodicTimer(std::shared_ptr<TTickThread> link, std::uint32_t interval,
-                      std::function<void()> deliver) {
+void RunPeriodicTimer(TTickThread& link, std::uint32_t interval,
+                      const std::function<void()>& deliver) {
     // Fixed rate: the next deadline does not wait for the handler.
     auto next = steady_clock::now();
     for (;;) {
         next += milliseconds(interval);
-        if (!link->WaitUntil(next) || ApplicationClosing()) return;
+        if (!link.WaitUntil(next) || ApplicationClosing()) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [link, deliver] {
+            [link = link.shared_from_this(), deliver] {
                 if (!link->Terminated()) deliver();
             },
             Qt::QueuedConnection);
@@ -91,18 +114,22 @@ void RunPeriodicTimer(std::shared_ptr<TTickThread> link, std::uint32_t interval,
 
 } // namespace
 
+// The worker refers to its link without owning it: the timer stops the link before letting go.
 std::shared_ptr<TTickThread> StartThreadedTimer(THighTimer* owner, std::uint16_t interval,
                                                 TThreadPriority priority) {
     auto link = std::make_shared<TTickThread>();
-    // Detached: it may be blocked on the GUI thread, which must not wait for it.
-    std::thread(RunThreadedTimer, link, owner, interval, priority).detach();
+    link->Start([&link = *link, owner, interval, priority] {
+        RunThreadedTimer(link, owner, interval, priority);
+    });
     return link;
 }
 
 std::shared_ptr<TTickThread> StartPeriodicTimer(std::uint32_t interval,
                                                 std::function<void()> deliver) {
     auto link = std::make_shared<TTickThread>();
-    std::thread(RunPeriodicTimer, link, interval, std::move(deliver)).detach();
+    link->Start([&link = *link, interval, deliver = std::move(deliver)] {
+        RunPeriodicTimer(link, interval, deliver);
+    });
     return link;
 }
 

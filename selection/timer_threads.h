@@ -7,27 +7,39 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vidmora {
 
-// What a running engine's thread shares with its timer and with the ticks it has queued for
-// the GUI thread. Once Terminate has returned, no tick of this thread reaches the timer: a
-// tick run on the worker holds the lock while it runs (so Terminate waits for it), and a
-// queued tick tests the flag in the GUI thread, where the timer is also re-armed and
-// destroyed. The lock is recursive so that a handler on the worker may still stop its timer.
-class TTickThread {
+// A running engine's worker thread and what it shares with its timer and with the ticks it
+// has queued for the GUI thread. The timer starts and stops it on the GUI thread; the worker
+// calls the rest. Once Stop has returned the worker has ended and no tick of it reaches the
+// timer: a queued tick tests the flag in the GUI thread, where the timer is also re-armed and
+// destroyed. No member waits for the GUI thread to serve its events.
+class TTickThread : public std::enable_shared_from_this<TTickThread> {
 public:
-    void Terminate();
+    // GUI thread: runs Work on the worker, which this link owns until Stop.
+    void Start(std::function<void()> work);
+    // GUI thread: terminates the link and joins the worker. Never on the worker: a thread
+    // cannot wait for its own end.
+    void Stop();
     bool Terminated();
-    // Waits until Deadline or Terminate; true when the deadline came first.
+    // Waits until Deadline or Stop; true when the deadline came first.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
-    // Runs Action under the lock unless terminated; false when terminated.
+    // Runs Action under the lock unless terminated (Stop waits for it); false when terminated.
     bool RunUnlessTerminated(const std::function<void()>& action);
+    // Queues Action for the GUI thread, where it runs unless terminated by then, and waits
+    // until it has run or the link is terminated; false when terminated.
+    bool RunInGuiThread(std::function<void()> action);
 
 private:
-    std::recursive_mutex FLock;
-    std::condition_variable_any FWake;
+    void QueuedActionDone();
+
+    std::mutex FLock;
+    std::condition_variable FWake;
     bool FTerminated = false;
+    bool FActionQueued = false;
+    std::thread FWorker;
 };
 
 // The thread engine's worker (started at once): sleeps Interval, then ticks Owner.

@@ -13,9 +13,12 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -232,6 +235,43 @@ TEST_F(StockAudioRecorderTest, FreeingWhileRecordingCompletesTheFileBeforeReturn
     EXPECT_TRUE(wav.Data == fed);
     // The device was closed during the destruction: no deactivation is told.
     EXPECT_EQ(Events.Count(Events.Deactivated), 0);
+}
+
+// The threads of this process.
+std::size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// What a handler leaves on its callback thread: its clean-up runs when the thread ends, and
+// takes a while, as closing a file or a connection may.
+struct TThreadEndMark {
+    std::shared_ptr<std::atomic<int>> Ended; // shared: a late clean-up must not outlive it
+    ~TThreadEndMark() {
+        if (!Ended) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++*Ended;
+    }
+};
+
+// Every open starts a callback thread; each must have ended, with its clean-up, once the
+// recorder is gone: a thread that merely said it was done would still be running it.
+TEST_F(StockAudioRecorderTest, NoCallbackThreadOutlivesTheRecorder) {
+    constexpr int Cycles = 50;
+    const auto ended = std::make_shared<std::atomic<int>>(0);
+    Recorder->OnActivate = [ended](TWaveAudioIO*) {
+        thread_local TThreadEndMark mark;
+        mark.Ended = ended;
+    };
+    const std::size_t threads = ThreadCount();
+    for (int cycle = 1; cycle <= Cycles; ++cycle) {
+        ASSERT_TRUE(Recorder->RecordToFile(File("cycle.wav")));
+        EXPECT_TRUE(Recorder->Stop());
+        ASSERT_TRUE(Events.WaitFor(Events.Deactivated, cycle));
+    }
+    Recorder.reset();
+    EXPECT_EQ(*ended, Cycles);
+    EXPECT_EQ(ThreadCount(), threads);
 }
 
 TEST_F(StockAudioRecorderTest, WindowModeHandlesBuffersOnTheOpeningThreadsEvents) {

@@ -271,3 +271,34 @@ TEST(HighTimerStop, NoTickOfAStoppedEngine) {
         }
     }
 }
+
+// Destroying the timer joins its worker while the worker waits for its tick in the GUI
+// thread: the wait must end then, also when the timer goes inside that very tick.
+TEST(HighTimerStop, ASynchronizedTimerMayBeDestroyedInItsOwnTick) {
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    auto timer = std::make_unique<THighTimer>(1);
+    timer->SetOnTimer([ticks, &timer](THighTimer*) {
+        ++*ticks;
+        timer.reset(); // the handler goes with the timer: nothing of it is touched afterwards
+    });
+    timer->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return *ticks >= 1; }));
+    EXPECT_EQ(timer, nullptr);
+    PumpFor(100);
+    EXPECT_EQ(*ticks, 1);
+}
+
+// The GUI thread sleeps without serving its events while the worker has queued a tick and
+// waits for it; the timer is then destroyed, and the queued tick must come to nothing.
+TEST(HighTimerStop, ASynchronizedTimerMayBeDestroyedWhileTheGuiThreadIsBusy) {
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    auto timer = std::make_unique<THighTimer>(1);
+    timer->SetOnTimer([ticks](THighTimer*) { ++*ticks; });
+    timer->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return *ticks >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int atStop = *ticks;
+    timer.reset();
+    PumpFor(100);
+    EXPECT_EQ(*ticks, atStop);
+}
