@@ -4,9 +4,9 @@
 #include "app/effects_dialog.h"
 #include "app/file_naming.h"
 #include "app/help_window.h"
-#include "app/option_dialog.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "engine/file_names.h"
 

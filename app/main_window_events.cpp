@@ -3,10 +3,10 @@
 #include "app/demo_overlay.h"
 #include "app/main_window.h"
 
-#include "engine/status_captions.h"
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
+#include "engine/status_captions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -124,7 +124,8 @@ void TfrmMain::recorderPreview(TBitmap* previewBitmap, bool preview, bool record
     if (recording)
         captureStateLabel->setText(FOrvane->Paused() ? PausedCaption : RecordingCaption);
     else
-        captureStateLabel->setText(preview ? QString(PreviewCaption) : QStringLiteral("Preview Off..."));
+        captureStateLabel->setText(preview ? QString(PreviewCaption)
+                                           : QStringLiteral("Preview Off..."));
     if (previewBitmap && !previewBitmap->Empty())
         previewImage->setPixmap(QPixmap::fromImage(previewBitmap->Image()));
     else

@@ -7,7 +7,8 @@
 
 namespace vidmora {
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent, int columns)
+TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent,
+                         int columns)
     : QGroupBox(title, parent), FButtons(new QButtonGroup(this)) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);

@@ -20,7 +20,8 @@ TBitmap ScreenLikeFrame() {
     TBitmap frame(FrameWidth, FrameHeight, pf32bit);
     std::mt19937 random(7);
     for (int row = 0; row < FrameHeight; ++row)
-        for (int i = 0; i < frame.BytesPerLine(); ++i) frame.ScanLine(row)[i] = random() & 0xFF;
+        for (int i = 0; i < frame.BytesPerLine(); ++i)
+            frame.ScanLine(row)[i] = random() & 0xFF;
     return frame;
 }
 
@@ -53,18 +54,36 @@ void Memcpy(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Brightness, [](TBitmap& b) { ApplyBrightness(b, 60); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Darkness, [](TBitmap& b) { ApplyDarkness(b, 60); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Contrast, [](TBitmap& b) { ApplyContrast(b, 60); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Saturation, [](TBitmap& b) { ApplySaturation(b, 400); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, ColorNoise, [](TBitmap& b) { ApplyColorNoise(b, 40); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, MonoNoise, [](TBitmap& b) { ApplyMonoNoise(b, 40); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, Posterize, [](TBitmap& b) { ApplyPosterize(b, 64); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, ColorAdjust, [](TBitmap& b) { ApplyColorAdjust(b, 20, -20, 5); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Brightness, [](TBitmap& b) {
+    ApplyBrightness(b, 60);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Darkness, [](TBitmap& b) {
+    ApplyDarkness(b, 60);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Contrast, [](TBitmap& b) {
+    ApplyContrast(b, 60);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Saturation, [](TBitmap& b) {
+    ApplySaturation(b, 400);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, ColorNoise, [](TBitmap& b) {
+    ApplyColorNoise(b, 40);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, MonoNoise, [](TBitmap& b) {
+    ApplyMonoNoise(b, 40);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, Posterize, [](TBitmap& b) {
+    ApplyPosterize(b, 64);
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, ColorAdjust, [](TBitmap& b) {
+    ApplyColorAdjust(b, 20, -20, 5);
+})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, GrayScale, ApplyGrayScale)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, Sepia, ApplySepia)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunFilter, RotateLeft, [](TBitmap& b) {
     TBitmap turned;
     RotateBitmap(b, turned, 90, clBlack);
 })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RunFilter, FlipBoth, [](TBitmap& b) { FlipBitmap(&b, 2); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunFilter, FlipBoth, [](TBitmap& b) {
+    FlipBitmap(&b, 2);
+})->Unit(benchmark::kMillisecond);

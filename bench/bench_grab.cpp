@@ -26,5 +26,6 @@ void Grab(benchmark::State& state, bool sharedMemory, TRasterOp op) {
 } // namespace
 
 BENCHMARK_CAPTURE(Grab, SharedMemory, true, TRasterOp::Copy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Grab, SharedMemoryInverted, true, TRasterOp::InvertedCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Grab, SharedMemoryInverted, true, TRasterOp::InvertedCopy)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Grab, XGetImage, false, TRasterOp::Copy)->Unit(benchmark::kMillisecond);

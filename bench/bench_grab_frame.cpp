@@ -31,10 +31,14 @@ BENCHMARK_CAPTURE(GrabFrame, Bits8, pf8bit, TUseFilters{})->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(GrabFrame, Bits16, pf16bit, TUseFilters{})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrabFrame, Bits24, pf24bit, TUseFilters{})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(GrabFrame, Bits32, pf32bit, TUseFilters{})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabFrame, Bits8Brightness, pf8bit, TUseFilters{UseBrightness})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabFrame, Bits16Brightness, pf16bit, TUseFilters{UseBrightness})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabFrame, Bits24Brightness, pf24bit, TUseFilters{UseBrightness})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GrabFrame, Bits32Brightness, pf32bit, TUseFilters{UseBrightness})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabFrame, Bits8Brightness, pf8bit, TUseFilters{UseBrightness})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabFrame, Bits16Brightness, pf16bit, TUseFilters{UseBrightness})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabFrame, Bits24Brightness, pf24bit, TUseFilters{UseBrightness})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GrabFrame, Bits32Brightness, pf32bit, TUseFilters{UseBrightness})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window

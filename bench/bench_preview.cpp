@@ -20,12 +20,15 @@ int main(int argc, char** argv) {
     recorder.ScreenArea().SetScreenRegion(FixedStable);
     recorder.ScreenArea().SetRect({0, 0, 1920, 1080});
     int images = 0;
-    recorder.OnPreview = [&](TOrvane*, TBitmap* bitmap, bool, bool) { images += bitmap != nullptr; };
+    recorder.OnPreview = [&](TOrvane*, TBitmap* bitmap, bool, bool) {
+        images += bitmap != nullptr;
+    };
 
     recorder.SetPreview(true);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < seconds * 1000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (clock.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     recorder.SetPreview(false);
     const double took = clock.elapsed() / 1000.0;
     std::printf("preview %d seconds %.2f fps %.1f\n", images, took, images / took);

@@ -35,7 +35,8 @@ double CpuSeconds() {
 }
 
 double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
         }
         recorder.SetRecordType(CompressOnFly);
     }
-    double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0, systemAtStop = 0;
+    double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0,
+           systemAtStop = 0;
     recorder.OnStart = [&](TOrvane*) {
         cpuAtStart = CpuSeconds();
         systemAtStart = SystemSeconds();
@@ -86,10 +88,13 @@ int main(int argc, char** argv) {
             systemAtStop = SystemSeconds();
         }
     };
-    recorder.OnError = [](TOrvane*, const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); };
+    recorder.OnError = [](TOrvane*, const std::string& text) {
+        std::fprintf(stderr, "error: %s\n", text.c_str());
+    };
 
     if (!recorder.StartRecording(argv[2])) return 1;
-    while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds) QThread::msleep(5);
+    while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds)
+        QThread::msleep(5);
     recorder.StopRecording();
     if (!codec.empty()) wallAtStop = WallSeconds();
     while (recorder.ThreadRunning()) {

@@ -34,7 +34,9 @@ const char* ProgressStart() {
     return terminal ? "\r" : "\n";
 }
 
-void AskToStop(int) { stopAsked = true; }
+void AskToStop(int) {
+    stopAsked = true;
+}
 
 void PrintHelp() {
     std::cout <<
@@ -71,7 +73,8 @@ with the video; --AudioFormatIndex=N picks its format, N from 0 to 19: 8000, 110
 44100 and 48000 Hz, each as 8-bit mono, 8-bit stereo, 16-bit mono and 16-bit stereo (2 is
 8000 Hz 16-bit mono, 19 is 48000 Hz 16-bit stereo):
 )";
-    for (const auto& [name, kind] : SettableProperties()) std::cout << "  --" << name << "=" << kind << "\n";
+    for (const auto& [name, kind] : SettableProperties())
+        std::cout << "  --" << name << "=" << kind << "\n";
     std::cout << R"(
 While recording it prints the elapsed time, frames, dropped frames and frames per second, then
 the saving percentage and the file's path. Exit status: 0 when the recording was saved, 1 when
@@ -254,15 +257,17 @@ int main(int argc, char** argv) {
     recorder.OnQuestion = [&](TOrvane*, const TUserQuestion& question) {
         std::lock_guard guard(output);
         std::cerr << "\nNotice: " << question.Text << "\n"
-                  << (question.Kind == TUserQuestion::YesNo ? (options.AnswerYes ? "-> Yes" : "-> No") : "-> OK")
+                  << (question.Kind == TUserQuestion::YesNo
+                          ? (options.AnswerYes ? "-> Yes" : "-> No")
+                          : "-> OK")
                   << std::endl;
         return options.AnswerYes;
     };
     recorder.OnUpdate = [&](TOrvane* r) {
         std::lock_guard guard(output);
-        std::printf("%s%s  frames %d  dropped %d  %.1f fps   ", ProgressStart(), r->ElapsedTimeText().c_str(),
-                    r->CapturedFrames(),
-                    r->DroppedFrames(), r->CurrentCapturedFPS());
+        std::printf("%s%s  frames %d  dropped %d  %.1f fps   ", ProgressStart(),
+                    r->ElapsedTimeText().c_str(), r->CapturedFrames(), r->DroppedFrames(),
+                    r->CurrentCapturedFPS());
         std::fflush(stdout);
     };
     int lastPercent = -1;
@@ -275,22 +280,25 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
 
-    const std::string target = !options.Output.empty()
-                                   ? options.Output
-                                   : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
-                                                     QDateTime::currentDateTime());
+    const std::string target =
+        !options.Output.empty()
+            ? options.Output
+            : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
+                              QDateTime::currentDateTime());
     std::signal(SIGINT, AskToStop);
     std::signal(SIGTERM, AskToStop);
     if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
-        std::cerr << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
+        std::cerr
+            << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
         return 1;
     }
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     bool stopped = false;
     while (recorder.ThreadRunning()) {
         QCoreApplication::processEvents();
-        const bool due = options.Seconds > 0 && QDateTime::currentMSecsSinceEpoch() - started >= options.Seconds * 1000;
+        const bool due = options.Seconds > 0 &&
+                         QDateTime::currentMSecsSinceEpoch() - started >= options.Seconds * 1000;
         if (!stopped && recorder.Recording() && (stopAsked || due)) {
             recorder.StopRecording();
             stopped = true;
@@ -300,7 +308,8 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     std::printf("\n");
     if (!recorder.SaveSucceeded()) {
-        std::cerr << "vidmora-rec: nothing was saved" << (failed ? "" : " (the recording was cancelled)") << "\n";
+        std::cerr << "vidmora-rec: nothing was saved"
+                  << (failed ? "" : " (the recording was cancelled)") << "\n";
         return 1;
     }
     std::printf("%s\n", target.c_str());

@@ -29,7 +29,8 @@ std::optional<bool> ParseBool(const std::string& text) {
     return std::nullopt;
 }
 
-template <class T> std::optional<T> ParseName(const std::string& text, const std::vector<std::string>& names) {
+template <class T>
+std::optional<T> ParseName(const std::string& text, const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == text) return static_cast<T>(i);
     return std::nullopt;
@@ -37,24 +38,32 @@ template <class T> std::optional<T> ParseName(const std::string& text, const std
 
 std::string Join(const std::vector<std::string>& names) {
     std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : "|") + name;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : "|") + name;
     return joined;
 }
 
 const std::vector<std::string> recordTypes = {"NoCompress", "CompressOnFly", "CompressAfterRecord"};
-const std::vector<std::string> pixelFormats = {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit",
-                                               "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
+const std::vector<std::string> pixelFormats = {"pfDevice", "pf1bit",  "pf4bit",
+                                               "pf8bit",   "pf15bit", "pf16bit",
+                                               "pf24bit",  "pf32bit", "pfCustom"};
 const std::vector<std::string> priorities = {"tpIdle",   "tpLowest",  "tpLower",       "tpNormal",
                                              "tpHigher", "tpHighest", "tpTimeCritical"};
-const std::vector<std::string> regions = {"SelObject", "FreeHand", "FixedMoving", "FixedStable", "FullScreen"};
-const std::vector<std::string> rotations = {"RLeft", "RRight", "RReverse", "RHorizontal", "RVertical"};
-const std::vector<std::string> filterNames = {"UseReverseColor", "UseGrayScale",  "UseSepia",     "UseRotateImage",
-                                              "UseColorNoise",   "UseMonoNoise",  "UsePosterize", "UseColorAdjust",
-                                              "UseSaturation",   "UseDarkness",   "UseBrightness", "UseContrast"};
+const std::vector<std::string> regions = {"SelObject", "FreeHand", "FixedMoving", "FixedStable",
+                                          "FullScreen"};
+const std::vector<std::string> rotations = {"RLeft", "RRight", "RReverse", "RHorizontal",
+                                            "RVertical"};
+const std::vector<std::string> filterNames = {"UseReverseColor", "UseGrayScale",   "UseSepia",
+                                              "UseRotateImage",  "UseColorNoise",  "UseMonoNoise",
+                                              "UsePosterize",    "UseColorAdjust", "UseSaturation",
+                                              "UseDarkness",     "UseBrightness",  "UseContrast"};
 
 std::optional<TColor> ParseColour(const std::string& text) {
-    static const std::vector<std::pair<std::string, TColor>> named = {
-        {"clBlack", clBlack}, {"clRed", clRed}, {"clLime", clLime}, {"clBlue", clBlue}, {"clWhite", clWhite}};
+    static const std::vector<std::pair<std::string, TColor>> named = {{"clBlack", clBlack},
+                                                                      {"clRed", clRed},
+                                                                      {"clLime", clLime},
+                                                                      {"clBlue", clBlue},
+                                                                      {"clWhite", clWhite}};
     for (const auto& [name, colour] : named)
         if (name == text) return colour;
     if (!text.empty() && text[0] == '$') {
@@ -87,7 +96,8 @@ struct TProperty {
 };
 
 // An integer property whose setter may refuse a value: a refused one is reported.
-TProperty IntegerProperty(const std::string& name, void (TOrvane::*set)(int), int (TOrvane::*get)() const) {
+TProperty IntegerProperty(const std::string& name, void (TOrvane::*set)(int),
+                          int (TOrvane::*get)() const) {
     return {name, "integer", [set, get](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseInt32(text);
                 if (!value) return "not an integer";
@@ -106,8 +116,10 @@ TProperty BoolProperty(const std::string& name, void (TOrvane::*set)(bool)) {
 }
 
 template <class T>
-TProperty EnumProperty(const std::string& name, const std::vector<std::string>& names, std::function<void(TOrvane&, T)> set) {
-    return {name, Join(names), [names, set](TOrvane& recorder, const std::string& text) -> std::string {
+TProperty EnumProperty(const std::string& name, const std::vector<std::string>& names,
+                       std::function<void(TOrvane&, T)> set) {
+    return {name, Join(names),
+            [names, set](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseName<T>(text, names);
                 if (!value) return "not one of " + Join(names);
                 set(recorder, *value);
@@ -116,7 +128,8 @@ TProperty EnumProperty(const std::string& name, const std::vector<std::string>& 
 }
 
 TProperty AreaProperty(const std::string& name, void (TScreenArea::*set)(int)) {
-    return {"ScreenArea." + name, "integer", [set](TOrvane& recorder, const std::string& text) -> std::string {
+    return {"ScreenArea." + name, "integer",
+            [set](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseInt32(text);
                 if (!value) return "not an integer";
                 (recorder.ScreenArea().*set)(*value);
@@ -125,7 +138,8 @@ TProperty AreaProperty(const std::string& name, void (TScreenArea::*set)(int)) {
 }
 
 TProperty FilterValueProperty(const std::string& name, std::uint32_t index) {
-    return {"FilterValues." + name, "integer", [index](TOrvane& recorder, const std::string& text) -> std::string {
+    return {"FilterValues." + name, "integer",
+            [index](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseInt32(text);
                 if (!value) return "not an integer";
                 recorder.FilterValues().SetFilterValue(index, *value);
@@ -134,7 +148,8 @@ TProperty FilterValueProperty(const std::string& name, std::uint32_t index) {
 }
 
 TProperty ColourProperty(const std::string& name, void (TOrvane::*set)(TColor)) {
-    return {name, "clRed|clLime|...|$BBGGRR", [set](TOrvane& recorder, const std::string& text) -> std::string {
+    return {name, "clRed|clLime|...|$BBGGRR",
+            [set](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseColour(text);
                 if (!value) return "not a colour";
                 (recorder.*set)(*value);
@@ -144,25 +159,35 @@ TProperty ColourProperty(const std::string& name, void (TOrvane::*set)(TColor)) 
 
 const std::vector<TProperty>& Properties() {
     static const std::vector<TProperty> properties = {
-        {"About", "text", [](TOrvane& r, const std::string& text) { r.SetAbout(text); return std::string(); }},
-        {"ORV_Version", "text (ignored)", [](TOrvane& r, const std::string& text) {
+        {"About", "text",
+         [](TOrvane& r, const std::string& text) {
+             r.SetAbout(text);
+             return std::string();
+         }},
+        {"ORV_Version", "text (ignored)",
+         [](TOrvane& r, const std::string& text) {
              r.SetORV_Version(text);
              return std::string();
          }},
-        EnumProperty<TTypeRecord>("RecordType", recordTypes, [](TOrvane& r, TTypeRecord v) { r.SetRecordType(v); }),
+        EnumProperty<TTypeRecord>("RecordType", recordTypes,
+                                  [](TOrvane& r, TTypeRecord v) { r.SetRecordType(v); }),
         IntegerProperty("CurrentMonitor", &TOrvane::SetCurrentMonitor, &TOrvane::CurrentMonitor),
         BoolProperty("RecordAllMonitors", &TOrvane::SetRecordAllMonitors),
         IntegerProperty("UpdateRate", &TOrvane::SetUpdateRate, &TOrvane::UpdateRate),
         IntegerProperty("PlayBack_FPS", &TOrvane::SetPlayBack_FPS, &TOrvane::PlayBack_FPS),
         IntegerProperty("Record_MSPF", &TOrvane::SetRecord_MSPF, &TOrvane::Record_MSPF),
         IntegerProperty("KeyFramesEvery", &TOrvane::SetKeyFramesEvery, &TOrvane::KeyFramesEvery),
-        IntegerProperty("CompressionQuality", &TOrvane::SetCompressionQuality, &TOrvane::CompressionQuality),
-        EnumProperty<TPixelFormat>("Colors", pixelFormats, [](TOrvane& r, TPixelFormat v) { r.SetColors(v); }),
+        IntegerProperty("CompressionQuality", &TOrvane::SetCompressionQuality,
+                        &TOrvane::CompressionQuality),
+        EnumProperty<TPixelFormat>("Colors", pixelFormats,
+                                   [](TOrvane& r, TPixelFormat v) { r.SetColors(v); }),
         ColourProperty("RegionColor1", &TOrvane::SetRegionColor1),
         ColourProperty("RegionColor2", &TOrvane::SetRegionColor2),
-        IntegerProperty("SelectedCompressor", &TOrvane::SetSelectedCompressor, &TOrvane::SelectedCompressor),
+        IntegerProperty("SelectedCompressor", &TOrvane::SetSelectedCompressor,
+                        &TOrvane::SelectedCompressor),
         BoolProperty("UseAudioRecord", &TOrvane::SetUseAudioRecord),
-        IntegerProperty("AudioFormatIndex", &TOrvane::SetAudioFormatIndex, &TOrvane::AudioFormatIndex),
+        IntegerProperty("AudioFormatIndex", &TOrvane::SetAudioFormatIndex,
+                        &TOrvane::AudioFormatIndex),
         BoolProperty("RecordCursor", &TOrvane::SetRecordCursor),
         BoolProperty("DrawAreaCapture", &TOrvane::SetDrawAreaCapture),
         BoolProperty("LineRectClear", &TOrvane::SetLineRectClear),
@@ -172,14 +197,16 @@ const std::vector<TProperty>& Properties() {
                                       [](TOrvane& r, TThreadPriority v) { r.SetVideoPriority(v); }),
         BoolProperty("OvelayDrawing", &TOrvane::SetOvelayDrawing),
         BoolProperty("EffectToOvelayDraw", &TOrvane::SetEffectToOvelayDraw),
-        EnumProperty<TScreenRegion>("ScreenArea.ScreenRegion", regions,
-                                    [](TOrvane& r, TScreenRegion v) { r.ScreenArea().SetScreenRegion(v); }),
+        EnumProperty<TScreenRegion>(
+            "ScreenArea.ScreenRegion", regions,
+            [](TOrvane& r, TScreenRegion v) { r.ScreenArea().SetScreenRegion(v); }),
         AreaProperty("ScreenLeft", &TScreenArea::SetScreenLeft),
         AreaProperty("ScreenTop", &TScreenArea::SetScreenTop),
         AreaProperty("ScreenWidth", &TScreenArea::SetScreenWidth),
         AreaProperty("ScreenHeight", &TScreenArea::SetScreenHeight),
-        EnumProperty<TScreenRotate>("FilterValues.TypeScreenRotate", rotations,
-                                    [](TOrvane& r, TScreenRotate v) { r.FilterValues().SetTypeScreenRotate(v); }),
+        EnumProperty<TScreenRotate>(
+            "FilterValues.TypeScreenRotate", rotations,
+            [](TOrvane& r, TScreenRotate v) { r.FilterValues().SetTypeScreenRotate(v); }),
         FilterValueProperty("ValueColorNoise", 0),
         FilterValueProperty("ValueMonoNoise", 1),
         FilterValueProperty("ValuePosterize", 2),
@@ -203,18 +230,21 @@ const std::vector<TProperty>& Properties() {
 
 } // namespace
 
-std::string SetPropertyFromText(TOrvane& recorder, const std::string& name, const std::string& value) {
+std::string SetPropertyFromText(TOrvane& recorder, const std::string& name,
+                                const std::string& value) {
     for (const TProperty& property : Properties())
         if (property.Name == name) {
             const std::string problem = property.Set(recorder, value);
-            return problem.empty() ? "" : "bad value \"" + value + "\" for " + name + ": " + problem;
+            return problem.empty() ? ""
+                                   : "bad value \"" + value + "\" for " + name + ": " + problem;
         }
     return "unknown setting " + name;
 }
 
 std::vector<std::pair<std::string, std::string>> SettableProperties() {
     std::vector<std::pair<std::string, std::string>> names;
-    for (const TProperty& property : Properties()) names.emplace_back(property.Name, property.Kind);
+    for (const TProperty& property : Properties())
+        names.emplace_back(property.Name, property.Kind);
     return names;
 }
 

@@ -11,7 +11,8 @@ namespace vidmora {
 // it): numbers, true/false, enumerator names (pf24bit, NoCompress, FullScreen...), colours as
 // clRed or $BBGGRR, filter sets as comma-separated members. Returns an empty string on
 // success, else what was wrong.
-std::string SetPropertyFromText(TOrvane& recorder, const std::string& name, const std::string& value);
+std::string SetPropertyFromText(TOrvane& recorder, const std::string& name,
+                                const std::string& value);
 
 // The names SetPropertyFromText knows, with the kind of value each takes, for --help.
 std::vector<std::pair<std::string, std::string>> SettableProperties();

@@ -33,9 +33,13 @@ template <class TWindow> bool TOrvane::SelectIn(TWindow*& open) {
     return confirmed;
 }
 
-bool TOrvane::SelectFreeHandArea() { return SelectIn(FFreeHandWindow); }
+bool TOrvane::SelectFreeHandArea() {
+    return SelectIn(FFreeHandWindow);
+}
 
-bool TOrvane::SelectWindowArea() { return SelectIn(FSelObjWindow); }
+bool TOrvane::SelectWindowArea() {
+    return SelectIn(FSelObjWindow);
+}
 
 bool TOrvane::RunPendingSelection() {
     // The selection runs modally inside this tick; no tick comes meanwhile.

@@ -11,12 +11,15 @@ namespace vidmora {
 
 namespace {
 
-double Now() { return timeGetTime(); }
+double Now() {
+    return timeGetTime();
+}
 
 // Waits until the clock reads Until (ms) or Keep() turns false, a few ms at a time.
 template <class Keep> void SleepUntil(double until, Keep keep) {
     for (double left = until - Now(); left > 0 && keep(); left = until - Now())
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
 }
 
 } // namespace
@@ -40,7 +43,8 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
 
         // The loop sleeps while the next stream position cannot start yet, instead of
         // grabbing frames that would be dropped.
-        const double nextPositionAt = timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * msPerFrame;
+        const double nextPositionAt =
+            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * msPerFrame;
         SleepUntil(nextPositionAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
         const double elapsed = Now() - (timing.StartTime + timing.PausedTotal);
 
@@ -53,7 +57,8 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         // The frame goes to the stream position of its time stamp; a position already
         // taken keeps its frame, skipped positions count as dropped.
         const int position = FramePosition(elapsed, msPerFrame);
-        if (position - timing.LastIndex > 1) FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
+        if (position - timing.LastIndex > 1)
+            FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
         const bool written = position > timing.LastIndex;
         if (written && !WriteFrame(stream, *dib, position, timing)) return false;
 
@@ -82,12 +87,15 @@ void TRecordingRun::WaitWhilePaused(TLoopTiming& timing) {
     FRecorder.RaiseEvent(FRecorder.OnResume);
 }
 
-bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing) {
+bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int position,
+                               TLoopTiming& timing) {
     const double writeStart = Now();
     // A compressing stream takes the rows where they lie; a plain one the frame DIB.
     const std::int64_t size = dib.Header()->biSizeImage;
-    TAviResult result = stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
-    if (result == AVIERR_UNSUPPORTED) result = stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
+    TAviResult result =
+        stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
+    if (result == AVIERR_UNSUPPORTED)
+        result = stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
     if (result != AVIERR_OK) {
         FRecorder.RaiseError("Error on write data to AVI stream.");
         return false;
@@ -97,7 +105,8 @@ bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int pos
     const double t = Now() - timing.PausedTotal;
     if (t - timing.LastWriteTime > 0) {
         const double writtenRate = 1000 / (t - timing.LastWriteTime);
-        FRecorder.FCurrentCapturedFps = std::min(writtenRate, static_cast<double>(FSettings.PlaybackFps));
+        FRecorder.FCurrentCapturedFps =
+            std::min(writtenRate, static_cast<double>(FSettings.PlaybackFps));
     }
     timing.LastWriteTime = t;
     timing.WriteDuration = Now() - writeStart;
@@ -120,8 +129,9 @@ void TRecordingRun::UpdateRates(TLoopTiming& timing, bool written, double elapse
     const double t = Now() - timing.PausedTotal;
     if (t - timing.LastPassTime > 0) {
         // A pass that wrote nothing is reckoned as if it had written for as long as the last write.
-        FRecorder.FRealCapturingFps = written ? 1000 / (t - timing.LastPassTime)
-                                              : 1000 / (t - timing.LastPassTime + timing.WriteDuration);
+        FRecorder.FRealCapturingFps = written
+                                          ? 1000 / (t - timing.LastPassTime)
+                                          : 1000 / (t - timing.LastPassTime + timing.WriteDuration);
         timing.LastPassTime = t;
     }
     if (elapsed > timing.LastUpdate + FRecorder.FUpdateRate) {

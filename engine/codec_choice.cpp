@@ -16,7 +16,8 @@ void TRecordingRun::AdjustFrameSize(int step) {
     const TRect area = FRecorder.FScreenArea.Rect();
     int widthUp = 0, heightUp = 0;
     FSettings.Width = AdjustedDimension(area.Width, step, FRecorder.FInitialDesktopWidth, widthUp);
-    FSettings.Height = AdjustedDimension(area.Height, step, FRecorder.FInitialDesktopHeight, heightUp);
+    FSettings.Height =
+        AdjustedDimension(area.Height, step, FRecorder.FInitialDesktopHeight, heightUp);
     // The area takes the rounded-up size at once; the next step starts from it.
     FRecorder.FScreenArea.SetRect(TRect{area.Left, area.Top, widthUp, heightUp});
 }
@@ -50,7 +51,8 @@ TRecordingRun::TCodecChoice TRecordingRun::ChooseCodec(TDibHandle& dib) {
     }
     if (step > 1) {
         const TRect area = FRecorder.FScreenArea.Rect();
-        FRecorder.FScreenArea.SetRect(TRect{area.Left, area.Top, FSettings.Width, FSettings.Height});
+        FRecorder.FScreenArea.SetRect(
+            TRect{area.Left, area.Top, FSettings.Width, FSettings.Height});
     }
     FCodecHandler = FSettings.CompressorHandler;
     FRecorder.SetCodec(FCodecHandler, FSettings.CompressorName);

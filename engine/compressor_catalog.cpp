@@ -19,7 +19,8 @@ void TCompressorCatalog::Rebuild(const BITMAPINFOHEADER* sample) {
         ++FCount;
     }
     FDescriptions.clear();
-    for (int i = 0; i < FCount; ++i) FDescriptions.push_back(IcText(Entry(i).szDescription, 128));
+    for (int i = 0; i < FCount; ++i)
+        FDescriptions.push_back(IcText(Entry(i).szDescription, 128));
 }
 
 int TCompressorCatalog::Find(std::uint32_t fourCC) const {

@@ -7,25 +7,36 @@ namespace vidmora {
 std::vector<std::string> TOrvane::GetVideoCompressors() {
     // The sample frame: the compressors listed are those that take the frame recorded now.
     const TRect area = FScreenArea.Rect();
-    TDibHandle sample = GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
+    TDibHandle sample =
+        GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
     FCompressors->Rebuild(sample ? sample->Header() : nullptr);
     return FCompressors->Descriptions();
 }
 
-const std::vector<std::string>& TOrvane::CompressorList() const { return FCompressors->Descriptions(); }
+const std::vector<std::string>& TOrvane::CompressorList() const {
+    return FCompressors->Descriptions();
+}
 
-int TOrvane::CompressorCount() const { return FCompressors->Count(); }
+int TOrvane::CompressorCount() const {
+    return FCompressors->Count();
+}
 
-const ICINFO& TOrvane::CompressorTable(int index) const { return FCompressors->Entry(index); }
+const ICINFO& TOrvane::CompressorTable(int index) const {
+    return FCompressors->Entry(index);
+}
 
-int TOrvane::FindCompressor(std::uint32_t fourCC) const { return FCompressors->Find(fourCC); }
+int TOrvane::FindCompressor(std::uint32_t fourCC) const {
+    return FCompressors->Find(fourCC);
+}
 
 void TOrvane::CompressorAbout(std::uint8_t Index, QWidget* ParentWindow) {
-    if (const auto codec = FCompressors->Codec(Index); codec && codec->HasAbout()) codec->About(ParentWindow);
+    if (const auto codec = FCompressors->Codec(Index); codec && codec->HasAbout())
+        codec->About(ParentWindow);
 }
 
 void TOrvane::CompressorConfigure(std::uint8_t Index, QWidget* ParentWindow) {
-    if (const auto codec = FCompressors->Codec(Index); codec && codec->HasConfigure()) codec->Configure(ParentWindow);
+    if (const auto codec = FCompressors->Codec(Index); codec && codec->HasConfigure())
+        codec->Configure(ParentWindow);
 }
 
 void TOrvane::CompressorDialogs(std::uint8_t Index, bool& HasAbout, bool& HasConfigure) {

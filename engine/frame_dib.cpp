@@ -10,7 +10,9 @@ namespace vidmora {
 
 namespace {
 
-int ColourTableEntries(int bitCount) { return bitCount <= 8 ? 1 << bitCount : 0; }
+int ColourTableEntries(int bitCount) {
+    return bitCount <= 8 ? 1 << bitCount : 0;
+}
 
 // Rows of a 32-bit Source into Bits, bottom-up, converted to BitCount bits when Convert is
 // given, their padding zeroed (a bitmap's padding bytes are undefined).
@@ -56,7 +58,8 @@ TFrameDib::TFrameDib(int width, int height, int bitCount)
 // Until the rows are asked for, the block holds only the header.
 TFrameDib::TFrameDib(const TBitmap& rows)
     : FBlock(new std::uint8_t[sizeof(BITMAPINFOHEADER)]),
-      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) + DibRowBytes(rows.Width(), 32) * rows.Height()),
+      FSize(static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER)) +
+            DibRowBytes(rows.Width(), 32) * rows.Height()),
       FPendingRows(rows) {
     FillDibHeader(*Header(), rows.Width(), rows.Height(), 32);
 }
@@ -83,7 +86,8 @@ std::ptrdiff_t TFrameDib::RowStep() const {
 
 std::int64_t TFrameDib::FormatSize() const {
     const BITMAPINFOHEADER& header = *Header();
-    return header.biSize + (header.biBitCount <= 8 ? 4 * static_cast<std::int64_t>(header.biClrUsed) : 0);
+    return header.biSize +
+           (header.biBitCount <= 8 ? 4 * static_cast<std::int64_t>(header.biClrUsed) : 0);
 }
 
 TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount) {
@@ -92,7 +96,8 @@ TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount) {
     // A 32-bit frame is converted row by row straight into the block; another depth goes
     // through a converted copy first.
     TBitmap source = bitmap;
-    if (source.PixelFormat() != format && source.PixelFormat() != pf32bit) source.SetPixelFormat(pf32bit);
+    if (source.PixelFormat() != format && source.PixelFormat() != pf32bit)
+        source.SetPixelFormat(pf32bit);
     const bool convertRows = source.PixelFormat() != format;
     if (bitCount == 32 && !convertRows) return std::make_unique<TFrameDib>(source);
     auto dib = std::make_unique<TFrameDib>(bitmap.Width(), bitmap.Height(), bitCount);

@@ -19,7 +19,9 @@ public:
     explicit TFrameDib(const TBitmap& rows);
 
     BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(FBlock.get()); }
-    const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(FBlock.get()); }
+    const BITMAPINFOHEADER* Header() const {
+        return reinterpret_cast<const BITMAPINFOHEADER*>(FBlock.get());
+    }
     // The header and the colour table: what a stream's format is made of.
     std::int64_t FormatSize() const;
     std::uint8_t* Bits() {
@@ -56,6 +58,8 @@ void FillDibHeader(BITMAPINFOHEADER& header, int width, int height, int bitCount
 // A frame DIB of a 32-bit bitmap at BitCount (8, 16, 24 or 32) bits.
 TDibHandle BitmapToDib(const TBitmap& bitmap, int bitCount);
 
-inline void FreeDib(TDibHandle& dib) { dib.reset(); }
+inline void FreeDib(TDibHandle& dib) {
+    dib.reset();
+}
 
 } // namespace vidmora

@@ -29,7 +29,8 @@ TThreadGrabber& ThisThreadGrabber() {
 void InvertPixels(TBitmap& frame) {
     for (int row = 0; row < frame.Height(); ++row) {
         auto* pixels = reinterpret_cast<std::uint32_t*>(frame.ScanLine(row));
-        for (int x = 0; x < frame.Width(); ++x) pixels[x] = ~pixels[x];
+        for (int x = 0; x < frame.Width(); ++x)
+            pixels[x] = ~pixels[x];
     }
 }
 
@@ -37,7 +38,8 @@ void InvertPixels(TBitmap& frame) {
 void DrawTimeStamp(TBitmap& frame, int x, int y) {
     // Text needs Qt's fonts, which need a GUI application (a recorder can exist without one).
     if (!qGuiApp) return;
-    const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+    const QString text =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
     // The font and its metrics are looked up once per grabbing thread, not once per frame.
     thread_local const QFont font = [] {
         QFont stampFont(QStringLiteral("DejaVu Sans"));
@@ -56,13 +58,13 @@ void DrawTimeStamp(TBitmap& frame, int x, int y) {
 
 } // namespace
 
-TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width,
-                              int top, int left) {
+TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height,
+                              int width, int top, int left) {
     return GrabFrameAt(mode, bitmap, invert, TRect{left, top, width, height}, FColors);
 }
 
-TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
-                                TPixelFormat colors) {
+TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert,
+                                const TRect& area, TPixelFormat colors) {
     TThreadGrabber& thread = ThisThreadGrabber();
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
@@ -81,12 +83,13 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     if (frame.Empty()) return nullptr;
 
     // The time stamp.
-    if (!OnTimeStampWanted || OnTimeStampWanted(this)) DrawTimeStamp(frame, width - 200, height - 43);
+    if (!OnTimeStampWanted || OnTimeStampWanted(this))
+        DrawTimeStamp(frame, width - 200, height - 43);
 
     // The cursor.
     if (FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor))
-        DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX, thread.Cursor.Y - top - thread.Cursor.HotY,
-                   thread.Cursor);
+        DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX,
+                   thread.Cursor.Y - top - thread.Cursor.HotY, thread.Cursor);
 
     // An overlay that the effects apply to; it is drawn in the screen's own colours.
     const bool overlay = FOvelayDrawing && OnOverlay && FActive;
@@ -99,7 +102,8 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     // Colour depth and filters through a work bitmap, then the rotation.
     TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
     work.SetPixelFormat(colors);
-    ApplyFilterStep(work, FUseFilters, FFilterValues.Snapshot(), [this](const std::string& text) { Notice(text); });
+    ApplyFilterStep(work, FUseFilters, FFilterValues.Snapshot(),
+                    [this](const std::string& text) { Notice(text); });
     const bool rotate = UseFilters().Contains(UseRotateImage);
     const bool overlayAfter = overlay && !FEffectToOvelayDraw;
     // The frame goes on at 32 bits only when a later step needs it; otherwise the work

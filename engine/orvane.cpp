@@ -4,11 +4,11 @@
 #include "engine/compressor_catalog.h"
 #include "engine/recording_run.h"
 #include "engine/temp_files.h"
-#include "selection/high_timer.h"
 #include "platform/x11/cursor.h"
 #include "platform/x11/hot_keys.h"
 #include "platform/x11/monitors.h"
 #include "selection/flashing_window.h"
+#include "selection/high_timer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -92,8 +92,10 @@ void TOrvane::SetVideoPriority(TThreadPriority value) {
 void TOrvane::SetUseFilters(TUseFilters value) {
     // The two noises exclude each other; the one newly added wins.
     const TUseFilters current = UseFilters();
-    if (current.Contains(UseColorNoise) && value.Contains(UseMonoNoise)) value = value.Without(UseColorNoise);
-    if (current.Contains(UseMonoNoise) && value.Contains(UseColorNoise)) value = value.Without(UseMonoNoise);
+    if (current.Contains(UseColorNoise) && value.Contains(UseMonoNoise))
+        value = value.Without(UseColorNoise);
+    if (current.Contains(UseMonoNoise) && value.Contains(UseColorNoise))
+        value = value.Without(UseMonoNoise);
     FUseFilters = value.Bits();
 }
 
@@ -153,9 +155,13 @@ void TOrvane::GetScreenSize(int& width, int& height) const {
     height = bounds.Height;
 }
 
-void TOrvane::SetAreaToScreen() { FScreenArea.SetRect(ScreenBounds()); }
+void TOrvane::SetAreaToScreen() {
+    FScreenArea.SetRect(ScreenBounds());
+}
 
-int TOrvane::MonitorCount() const { return static_cast<int>(Monitors().size()); }
+int TOrvane::MonitorCount() const {
+    return static_cast<int>(Monitors().size());
+}
 
 void TOrvane::FollowMouse() {
     int x = 0, y = 0;
@@ -166,7 +172,8 @@ void TOrvane::FollowMouse() {
 void TOrvane::PostToMain(std::function<void()> task) {
     if (PostToMainThread) return PostToMainThread(std::move(task));
     if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
+                                  Qt::QueuedConnection);
     else
         task();
 }
@@ -203,7 +210,8 @@ TElapsedParts SplitMilliseconds(double milliseconds) {
     const long long minutes = std::llabs((x - hours * 3600000) / 60000);
     const long long seconds = std::llabs((x - hours * 3600000 - minutes * 60000) / 1000);
     const long long rest = x - hours * 3600000 - minutes * 60000 - seconds * 1000;
-    return {static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds), static_cast<int>(rest)};
+    return {static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds),
+            static_cast<int>(rest)};
 }
 
 int FramePosition(double elapsed, int msPerFrame) {

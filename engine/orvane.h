@@ -125,8 +125,10 @@ public:
     std::function<void(TOrvane*)> OnPause;
     std::function<void(TOrvane*)> OnResume;
     std::function<void(TOrvane*, TBitmap* previewBitmap, bool preview, bool recording)> OnPreview;
-    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)> OnSaving;
-    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)> OnDeleting;
+    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)>
+        OnSaving;
+    std::function<void(TOrvane*, int percent, const std::string& statusCaption, bool& continueWork)>
+        OnDeleting;
     // Draws into a grabbed frame (32 bits, bmpWidth x bmpHeight), e.g. with a QPainter on
     // its Image().
     std::function<void(TOrvane*, TBitmap& frame, int bmpWidth, int bmpHeight)> OnOverlay;
@@ -241,8 +243,8 @@ public:
 
     // One frame of Width x Height at (Left, Top), through every step of the frame pipeline,
     // at Colors. Any thread (each grabbing thread has its own X connection).
-    TDibHandle GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height, int width, int top,
-                         int left);
+    TDibHandle GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, int height,
+                         int width, int top, int left);
 
     // Shared state of a recording.
     TStopMode StopMode() const { return FStopMode.load(); }

@@ -136,7 +136,8 @@ void TOrvane::UpdateFrameWindow(double elapsed) {
     if (caption) {
         const TRect area = FScreenArea.Rect();
         const QString text = QString::fromUtf8(caption);
-        FFrameWindow->PlaceFrame(area.Left, area.Top, area.Width, area.Height, FLineRectClear, text);
+        FFrameWindow->PlaceFrame(area.Left, area.Top, area.Width, area.Height, FLineRectClear,
+                                 text);
         FFrameWindow->PaintFrame(FFrameColor, text);
     }
     FFrameWindow->show();

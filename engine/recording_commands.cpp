@@ -89,7 +89,8 @@ void TOrvane::CancelCapture() {
     FStopMode = smDiscard;
     CancelSelection();
     FStartAfterSelection = false;
-    if ((FPreviewing || FRecording) && FRestoreAppOnStop && OnRestoreApplication) OnRestoreApplication(this);
+    if ((FPreviewing || FRecording) && FRestoreAppOnStop && OnRestoreApplication)
+        OnRestoreApplication(this);
     if (FPreviewing && !FRecording) SetPreview(false);
     if (FRecording) {
         FRecording = false;

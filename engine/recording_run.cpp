@@ -40,7 +40,8 @@ void TRecordingRun::Execute() {
     FRecorder.FSaveSucceeded = false; // a notice of success is about this run only
     FRecorder.ApplyThreadPriority();
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(FSettings.TargetFileName).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(FSettings.TargetFileName).parent_path();
     if (std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
         // A failed codec may be replaced by the default one once, if the user agrees.
         if (Record() == TAttempt::RetryWithDefaultCodec) Record();
@@ -64,7 +65,8 @@ void TRecordingRun::Execute() {
 TRecordingRun::TAttempt TRecordingRun::Record() {
     TDibHandle dib = GrabFirstFrame();
     if (!dib) return EndRun(GrabFailure);
-    const bool compressing = FSettings.RecordType == CompressOnFly || FSettings.RecordType == CompressAfterRecord;
+    const bool compressing =
+        FSettings.RecordType == CompressOnFly || FSettings.RecordType == CompressAfterRecord;
     if (compressing && !FDefaultCodec) {
         const TCodecChoice choice = ChooseCodec(dib);
         if (choice == TCodecChoice::Refused) return EndRun("User aborted!");
@@ -101,7 +103,8 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
 TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
     const TRect area = FRecorder.FScreenArea.Rect();
     return FRecorder.GrabFrameAt(mode, bitmap, FRecorder.InvertFlag(),
-                                 TRect{area.Left, area.Top, FSettings.Width, FSettings.Height}, FSettings.Colors);
+                                 TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
+                                 FSettings.Colors);
 }
 
 TDibHandle TRecordingRun::GrabFirstFrame() {
@@ -139,9 +142,11 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
         FRecorder.RaiseError(text);
         return false;
     };
-    if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName)) return fail("Can not delete video temp file.");
+    if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName))
+        return fail("Can not delete video temp file.");
     TAviResult result = AVIERR_OK;
-    if (!(video.File = TAviFile::Create(FRecorder.FTempVideoFileName, result))) return fail("Error on create AVI file.");
+    if (!(video.File = TAviFile::Create(FRecorder.FTempVideoFileName, result)))
+        return fail("Error on create AVI file.");
 
     const BITMAPINFOHEADER& header = *format.Header();
     const std::uint32_t handler = FSettings.RecordType == CompressOnFly ? FCodecHandler : 0;

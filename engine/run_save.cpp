@@ -57,11 +57,12 @@ bool TRecordingRun::SaveRecording() {
 void TRecordingRun::KeepUnsavedRecording() {
     // The target was not written whole: the recorded files stay, under names the next
     // recording does not reuse, and the user is told where.
-    const std::string stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")).toStdString();
+    const std::string stamp = QDateTime::currentDateTime()
+                                  .toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"))
+                                  .toStdString();
     std::string kept;
-    for (const auto& [from, extension] :
-         {std::pair{FRecorder.FTempVideoFileName, ".avi"}, std::pair{FRecorder.FTempAudioFileName, ".wav"}}) {
+    for (const auto& [from, extension] : {std::pair{FRecorder.FTempVideoFileName, ".avi"},
+                                          std::pair{FRecorder.FTempAudioFileName, ".wav"}}) {
         std::error_code error;
         if (!std::filesystem::exists(from, error)) continue;
         const std::string to = FRecorder.FTempFolder + "Unsaved-" + stamp + extension;

@@ -16,10 +16,10 @@ namespace vidmora {
 struct TRunSettings {
     std::string TargetFileName;
     TTypeRecord RecordType = CompressOnFly;
-    int MsPerFrame = 20;   // between grabbed frames: a frame's position is its time / this
-    int PlaybackFps = 50;  // the video stream's rate
+    int MsPerFrame = 20;  // between grabbed frames: a frame's position is its time / this
+    int PlaybackFps = 50; // the video stream's rate
     TPixelFormat Colors = pf32bit;
-    int Width = 0;         // the frame's size; the area may still move (following the mouse)
+    int Width = 0; // the frame's size; the area may still move (following the mouse)
     int Height = 0;
     int SelectedCompressor = -1;
     // The FourCC and name of that compressor list entry (0 and empty: the index names none).

@@ -38,7 +38,8 @@ std::string AviErrorText(TAviResult result) {
 std::string OpenErrorText(TAviResult result) {
     switch (result) {
     case REGDB_E_CLASSNOTREG:
-        return "According to the registry, the type of stream file specified in AVIFileOpen does not have a "
+        return "According to the registry, the type of stream file specified in AVIFileOpen does "
+               "not have a "
                "handler to process it.";
     case AVIERR_BADFORMAT:
         return "The file could not be read, indicating a corrupt file or an unrecognized format.";

@@ -19,7 +19,8 @@ namespace {
 std::string PendingListFile(const std::string& folder) {
     std::string place = folder;
     if (place.empty()) {
-        place = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+        place =
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
         if (place.empty()) place = QDir::homePath().toStdString() + "/.local/share/vidmora";
     }
     QDir().mkpath(QString::fromStdString(place));
@@ -73,12 +74,14 @@ void ReplayPendingDeletions(const std::string& folder) {
         for (std::string name; std::getline(list, name);) {
             if (name.empty()) continue;
             std::error_code error;
-            if (IsFileInUse(name) || (std::filesystem::exists(name, error) && !std::filesystem::remove(name, error)))
+            if (IsFileInUse(name) ||
+                (std::filesystem::exists(name, error) && !std::filesystem::remove(name, error)))
                 kept.push_back(name);
         }
     }
     std::ofstream list(listFile, std::ios::trunc);
-    for (const std::string& name : kept) list << name << '\n';
+    for (const std::string& name : kept)
+        list << name << '\n';
 }
 
 bool TOrvane::DeleteTempFile(const std::string& fileName) {
@@ -100,7 +103,8 @@ bool TOrvane::DeleteTempFile(const std::string& fileName) {
             report(100, "");
             return false;
         }
-        result = deleteNow ? std::filesystem::remove(fileName, error) : ScheduleDeletion(fileName, FPendingDeletionFolder);
+        result = deleteNow ? std::filesystem::remove(fileName, error)
+                           : ScheduleDeletion(fileName, FPendingDeletionFolder);
     }
     return result;
 }

@@ -39,7 +39,8 @@ template <class Visit> void ForEachRow(TBitmap& bitmap, bool pixelWalk, Visit vi
     const bool pixels = pixelWalk && bitmap.PixelFormat() == pf32bit;
     const int count = pixels ? bitmap.Width() : ByteGroupCount(bitmap);
     const int stride = pixels ? 4 : 3;
-    for (int row = 0; row < bitmap.Height(); ++row) visit(bitmap.ScanLine(row), count, stride);
+    for (int row = 0; row < bitmap.Height(); ++row)
+        visit(bitmap.ScanLine(row), count, stride);
 }
 
 void ApplyScaledStep(TBitmap& bitmap, const kernels::TScaledStep& step) {
@@ -58,9 +59,13 @@ template <class Kernel> void ApplyNoise(TBitmap& bitmap, int value, Kernel kerne
 
 } // namespace
 
-void ApplyBrightness(TBitmap& bitmap, int value) { ApplyScaledStep(bitmap, {255, 0, value < 0, value}); }
+void ApplyBrightness(TBitmap& bitmap, int value) {
+    ApplyScaledStep(bitmap, {255, 0, value < 0, value});
+}
 
-void ApplyDarkness(TBitmap& bitmap, int value) { ApplyScaledStep(bitmap, {0, 0, value > 0, value}); }
+void ApplyDarkness(TBitmap& bitmap, int value) {
+    ApplyScaledStep(bitmap, {0, 0, value > 0, value});
+}
 
 void ApplyContrast(TBitmap& bitmap, int value) {
     // The pivot is 127: a positive value moves the bytes above it up and the others down.
@@ -73,18 +78,24 @@ void ApplySaturation(TBitmap& bitmap, int value) {
     });
 }
 
-void ApplyColorNoise(TBitmap& bitmap, int value) { ApplyNoise(bitmap, value, kernels::ColorNoise); }
+void ApplyColorNoise(TBitmap& bitmap, int value) {
+    ApplyNoise(bitmap, value, kernels::ColorNoise);
+}
 
-void ApplyMonoNoise(TBitmap& bitmap, int value) { ApplyNoise(bitmap, value, kernels::MonoNoise); }
+void ApplyMonoNoise(TBitmap& bitmap, int value) {
+    ApplyNoise(bitmap, value, kernels::MonoNoise);
+}
 
 void ApplyPosterize(TBitmap& bitmap, int value) {
     // A level of 0 would divide by zero: such a frame is left as it is.
     if (value == 0) return;
     std::array<std::uint8_t, 256> table{};
     for (int v = 0; v < 256; ++v)
-        table[v] = ClampByte(value * static_cast<int>(std::nearbyint(static_cast<long double>(v) / value)));
+        table[v] = ClampByte(value *
+                             static_cast<int>(std::nearbyint(static_cast<long double>(v) / value)));
     ForEachRow(bitmap, false, [&table](std::uint8_t* bytes, int groups, int) {
-        for (int i = 0; i < 3 * groups; ++i) bytes[i] = table[bytes[i]];
+        for (int i = 0; i < 3 * groups; ++i)
+            bytes[i] = table[bytes[i]];
     });
 }
 
@@ -104,9 +115,13 @@ void ApplyColorAdjust(TBitmap& bitmap, int red, int green, int blue) {
     });
 }
 
-void ApplyGrayScale(TBitmap& bitmap) { ForEachRow(bitmap, true, kernels::GrayScale); }
+void ApplyGrayScale(TBitmap& bitmap) {
+    ForEachRow(bitmap, true, kernels::GrayScale);
+}
 
-void ApplySepia(TBitmap& bitmap) { ForEachRow(bitmap, true, kernels::Sepia); }
+void ApplySepia(TBitmap& bitmap) {
+    ForEachRow(bitmap, true, kernels::Sepia);
+}
 
 bool CanFilterFrame(const TBitmap* bitmap) {
     if (!bitmap) return false;
@@ -114,6 +129,8 @@ bool CanFilterFrame(const TBitmap* bitmap) {
              (bitmap->PixelFormat() == pf8bit || bitmap->PixelFormat() == pf16bit));
 }
 
-std::uint32_t NoiseSeed() { return noiseSeed.load(std::memory_order_relaxed); }
+std::uint32_t NoiseSeed() {
+    return noiseSeed.load(std::memory_order_relaxed);
+}
 
 } // namespace vidmora

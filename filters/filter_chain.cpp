@@ -7,7 +7,8 @@
 
 namespace vidmora {
 
-void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected, const TFilterValueSet& values,
+void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected,
+                     const TFilterValueSet& values,
                      const std::function<void(const std::string&)>& notice) {
     struct TStep {
         TUseFilter Member;
@@ -22,7 +23,10 @@ void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected, const 
         {UseMonoNoise, [&](TBitmap& b) { ApplyMonoNoise(b, values.ValueMonoNoise); }},
         {UsePosterize, [&](TBitmap& b) { ApplyPosterize(b, values.ValuePosterize); }},
         {UseColorAdjust,
-         [&](TBitmap& b) { ApplyColorAdjust(b, values.ValueRedColor, values.ValueGreenColor, values.ValueBlueColor); }},
+         [&](TBitmap& b) {
+             ApplyColorAdjust(b, values.ValueRedColor, values.ValueGreenColor,
+                              values.ValueBlueColor);
+         }},
         {UseGrayScale, ApplyGrayScale},
         {UseSepia, ApplySepia},
     };

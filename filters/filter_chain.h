@@ -15,7 +15,8 @@ inline constexpr const char* FilterRefusedNotice =
 // The filter step of a grabbed frame: the selected colour filters on Work (already at the
 // recording depth) in their fixed order. A filter the frame cannot take is skipped, leaves
 // Selected for good, and Notice is called with the text above before the next is tried.
-void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected, const TFilterValueSet& values,
+void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected,
+                     const TFilterValueSet& values,
                      const std::function<void(const std::string&)>& notice);
 
 // The rotation step: Frame (32 bits, Width x Height) turned or mirrored by Rotate, passing

@@ -29,7 +29,8 @@ class TUseFilters {
 public:
     constexpr TUseFilters() = default;
     constexpr TUseFilters(std::initializer_list<TUseFilter> members) {
-        for (TUseFilter member : members) FBits |= Bit(member);
+        for (TUseFilter member : members)
+            FBits |= Bit(member);
     }
     static constexpr TUseFilters FromBits(std::uint16_t bits) {
         TUseFilters set;
@@ -39,13 +40,17 @@ public:
 
     constexpr bool Contains(TUseFilter member) const { return (FBits & Bit(member)) != 0; }
     constexpr TUseFilters With(TUseFilter member) const { return FromBits(FBits | Bit(member)); }
-    constexpr TUseFilters Without(TUseFilter member) const { return FromBits(FBits & ~Bit(member)); }
+    constexpr TUseFilters Without(TUseFilter member) const {
+        return FromBits(FBits & ~Bit(member));
+    }
     constexpr bool Empty() const { return FBits == 0; }
     constexpr std::uint16_t Bits() const { return FBits; }
     constexpr bool operator==(const TUseFilters&) const = default;
 
 private:
-    static constexpr std::uint16_t Bit(TUseFilter member) { return static_cast<std::uint16_t>(1u << member); }
+    static constexpr std::uint16_t Bit(TUseFilter member) {
+        return static_cast<std::uint16_t>(1u << member);
+    }
     std::uint16_t FBits = 0;
 };
 

@@ -19,7 +19,9 @@ long long RoundProductSum(long long a, double c, long long b, double s) {
     return std::llrint(static_cast<long double>(a) * c - static_cast<long double>(b) * s);
 }
 
-long long Round(long double value) { return std::llrint(value); }
+long long Round(long double value) {
+    return std::llrint(value);
+}
 
 // The whole number a sine or cosine stands for when its products with coordinates up to
 // Limit stay within a quarter of it (quarter turns: sin 90 is 1, cos 90 about 6e-17), so

@@ -84,7 +84,8 @@ VECTOR_CLONES std::uint32_t Noise(std::uint8_t* bytes, int groups, std::uint32_t
         std::uint8_t* chunk = bytes + 3 * group;
         for (int i = 0; i < 3 * chunkGroups; ++i) {
             const std::uint32_t next = byteDraws.Multiplier[i] * seed + byteDraws.Increment[i];
-            const auto draw = static_cast<std::uint32_t>((static_cast<std::uint64_t>(next) * range) >> 32);
+            const auto draw =
+                static_cast<std::uint32_t>((static_cast<std::uint64_t>(next) * range) >> 32);
             const int offset = static_cast<int>(draw < drawCap ? draw : drawCap) - half;
             const int moved = chunk[i] + offset;
             chunk[i] = static_cast<std::uint8_t>(moved > 255 ? 255 : moved < 0 ? 0 : moved);
@@ -120,7 +121,9 @@ inline std::uint8_t Moved(std::uint8_t base, std::uint8_t a, std::uint16_t q, st
     return up ? raised : lowered;
 }
 
-inline std::uint8_t Distance(std::uint8_t a, std::uint8_t b) { return a > b ? a - b : b - a; }
+inline std::uint8_t Distance(std::uint8_t a, std::uint8_t b) {
+    return a > b ? a - b : b - a;
+}
 
 // Luminances of Count (at most LuminanceChunk) pixels of Stride bytes.
 constexpr int LuminanceChunk = 256;
@@ -158,7 +161,8 @@ template <int Stride> void Luminances(const std::uint8_t* pixels, int count, std
 }
 
 // Calls Apply(Stride, pixels, count, luminances) chunk by chunk, with Stride a constant.
-template <class Apply> void WithLuminances(std::uint8_t* pixels, int count, int stride, Apply apply) {
+template <class Apply>
+void WithLuminances(std::uint8_t* pixels, int count, int stride, Apply apply) {
     const auto run = [&](auto strideConstant) {
         constexpr int Stride = decltype(strideConstant)::value;
         std::uint8_t luminances[LuminanceChunk];
@@ -242,22 +246,26 @@ std::uint32_t MonoNoise(std::uint8_t* bytes, int groups, std::uint32_t seed, int
 }
 
 void GrayScale(std::uint8_t* pixels, int count, int stride) {
-    WithLuminances(pixels, count, stride, [](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
-        SetToLuminance<decltype(stride)::value>(chunk, part, l, 0, 0);
-    });
+    WithLuminances(pixels, count, stride,
+                   [](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
+                       SetToLuminance<decltype(stride)::value>(chunk, part, l, 0, 0);
+                   });
 }
 
 void Sepia(std::uint8_t* pixels, int count, int stride) {
-    WithLuminances(pixels, count, stride, [](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
-        SetToLuminance<decltype(stride)::value>(chunk, part, l, 68, 34);
-    });
+    WithLuminances(pixels, count, stride,
+                   [](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
+                       SetToLuminance<decltype(stride)::value>(chunk, part, l, 68, 34);
+                   });
 }
 
 void Saturation(std::uint8_t* pixels, int count, int stride, int value) {
     const TScale scale(value);
-    WithLuminances(pixels, count, stride, [&](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
-        ScaleAroundLuminance<decltype(stride)::value>(chunk, part, l, scale, value < 0);
-    });
+    WithLuminances(pixels, count, stride,
+                   [&](auto stride, std::uint8_t* chunk, int part, const std::uint8_t* l) {
+                       ScaleAroundLuminance<decltype(stride)::value>(chunk, part, l, scale,
+                                                                     value < 0);
+                   });
 }
 
 } // namespace kernels

@@ -7,7 +7,6 @@ namespace vidmora {
 
 namespace {
 
-
 // The fields that start both kinds of index: the entry size in 32-bit words, a byte for the
 // index's subtype (0) and one for its type, and the number of entries.
 void WriteIndexHeader(TRiffWriter& riff, std::uint16_t wordsPerEntry, std::uint8_t type,
@@ -38,7 +37,8 @@ TAviSuperIndexEntry WriteStandardIndex(TStream& file, int number, const TAviStre
     TIndexBlockWriter entries(file);
     for (const TAviIndexEntry& entry : stream.Entries) {
         entries.WriteUInt32(static_cast<std::uint32_t>(entry.Offset + RiffChunkHeaderSize - base));
-        entries.WriteUInt32(entry.Size | ((entry.Flags & AVIIF_KEYFRAME) ? 0 : AVISTDINDEX_DELTAFRAME));
+        entries.WriteUInt32(entry.Size |
+                            ((entry.Flags & AVIIF_KEYFRAME) ? 0 : AVISTDINDEX_DELTAFRAME));
         entries.EndEntry();
     }
     entries.Flush();

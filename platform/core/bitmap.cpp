@@ -13,7 +13,9 @@ namespace vidmora {
 namespace {
 
 // The format a bitmap of Format holds its pixels in.
-TPixelFormat HeldFormat(TPixelFormat format) { return FramePixelFormat(BitsPerPixel(format)); }
+TPixelFormat HeldFormat(TPixelFormat format) {
+    return FramePixelFormat(BitsPerPixel(format));
+}
 
 QImage::Format ImageFormat(TPixelFormat format) {
     switch (format) {
@@ -110,7 +112,8 @@ void TBitmap::Draw(int x, int y, const TBitmap& source) {
     for (int row = 0; row < target.Height; ++row) {
         const std::uint8_t* from =
             pixels->constScanLine(target.Top - y + row) + (target.Left - x) * bytesPerPixel;
-        std::memcpy(FImage.scanLine(target.Top + row) + target.Left * bytesPerPixel, from, rowBytes);
+        std::memcpy(FImage.scanLine(target.Top + row) + target.Left * bytesPerPixel, from,
+                    rowBytes);
     }
 }
 

@@ -17,8 +17,14 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr std::uint32_t ColorToRGB(TColor colour) {
     return static_cast<std::uint32_t>(colour) & 0xFFFFFFu;
 }
-inline constexpr std::uint8_t GetRValue(std::uint32_t rgb) { return rgb & 0xFF; }
-inline constexpr std::uint8_t GetGValue(std::uint32_t rgb) { return (rgb >> 8) & 0xFF; }
-inline constexpr std::uint8_t GetBValue(std::uint32_t rgb) { return (rgb >> 16) & 0xFF; }
+inline constexpr std::uint8_t GetRValue(std::uint32_t rgb) {
+    return rgb & 0xFF;
+}
+inline constexpr std::uint8_t GetGValue(std::uint32_t rgb) {
+    return (rgb >> 8) & 0xFF;
+}
+inline constexpr std::uint8_t GetBValue(std::uint32_t rgb) {
+    return (rgb >> 16) & 0xFF;
+}
 
 } // namespace vidmora

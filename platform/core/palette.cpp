@@ -24,7 +24,8 @@ QVector<QRgb> MakePalette() {
         for (int green = 0; green < 6; ++green)
             for (int blue = 0; blue < 6; ++blue)
                 palette.push_back(qRgb(red * CubeStep, green * CubeStep, blue * CubeStep));
-    for (int level : GreyLevels()) palette.push_back(qRgb(level, level, level));
+    for (int level : GreyLevels())
+        palette.push_back(qRgb(level, level, level));
     return palette;
 }
 

@@ -16,15 +16,16 @@ void Row32To24(const std::uint8_t* in, std::uint8_t* out, int width) {
 
 void Row32To16(const std::uint8_t* in, std::uint8_t* out, int width) {
     for (int x = 0; x < width; ++x) {
-        const std::uint16_t pixel = static_cast<std::uint16_t>(((in[4 * x + 2] >> 3) << 10) |
-                                                               ((in[4 * x + 1] >> 3) << 5) | (in[4 * x] >> 3));
+        const std::uint16_t pixel = static_cast<std::uint16_t>(
+            ((in[4 * x + 2] >> 3) << 10) | ((in[4 * x + 1] >> 3) << 5) | (in[4 * x] >> 3));
         std::memcpy(out + 2 * x, &pixel, 2);
     }
 }
 
 void Row32To8(const std::uint8_t* in, std::uint8_t* out, int width) {
     const std::uint8_t* table = NearestPaletteIndexTable();
-    for (int x = 0; x < width; ++x) out[x] = table[NearestPaletteKey(in[4 * x + 2], in[4 * x + 1], in[4 * x])];
+    for (int x = 0; x < width; ++x)
+        out[x] = table[NearestPaletteKey(in[4 * x + 2], in[4 * x + 1], in[4 * x])];
 }
 
 TRowConverter RowConverterFrom32(int bitCount) {

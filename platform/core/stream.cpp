@@ -34,10 +34,12 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     if (count == 0) count = source.Size() - source.Position();
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
     std::int64_t left = count;
     while (left > 0) {
-        const std::int64_t part = std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size()));
+        const std::int64_t part =
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size()));
         source.ReadBuffer(block.data(), part);
         WriteBuffer(block.data(), part);
         left -= part;
@@ -104,7 +106,8 @@ void TFileStream::SetSize(std::int64_t size) {
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
     const std::int64_t available = static_cast<std::int64_t>(FData.size()) - FPosition;
-    const std::int64_t part = std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(available, 0));
+    const std::int64_t part =
+        std::clamp<std::int64_t>(count, 0, std::max<std::int64_t>(available, 0));
     if (part > 0) std::memcpy(buffer, FData.data() + FPosition, static_cast<std::size_t>(part));
     FPosition += part;
     return part;

@@ -52,7 +52,9 @@ bool IsInputMessage(std::uint32_t message) {
 
 } // namespace
 
-TThreadId CurrentThreadId() { return ThisThread().Id; }
+TThreadId CurrentThreadId() {
+    return ThisThread().Id;
+}
 
 void EnsureMessageQueue() {
     ThisThread();
@@ -95,7 +97,8 @@ void SetThreadMessageDispatcher(std::function<void(const TThreadMessage&)> dispa
     ThisThread().Dispatcher = std::move(dispatcher);
 }
 
-TWaitHandle::TWaitHandle(bool manualReset, bool signalled) : FManualReset(manualReset), FSignalled(signalled) {}
+TWaitHandle::TWaitHandle(bool manualReset, bool signalled)
+    : FManualReset(manualReset), FSignalled(signalled) {}
 
 TWaitHandle::~TWaitHandle() = default;
 

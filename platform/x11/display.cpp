@@ -37,7 +37,9 @@ TXConnection::~TXConnection() {
     if (FDisplay) XCloseDisplay(FDisplay);
 }
 
-unsigned long TXConnection::Root() const { return DefaultRootWindow(FDisplay); }
+unsigned long TXConnection::Root() const {
+    return DefaultRootWindow(FDisplay);
+}
 
 bool TXConnection::SyncFailed() {
     std::lock_guard guard(errorLock);

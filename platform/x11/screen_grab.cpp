@@ -72,9 +72,9 @@ struct TScreenGrabber::TState {
         Display* display = Connection.Get();
         const int screen = DefaultScreen(display);
         auto* segment = new TSegment;
-        segment->Image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                         DefaultDepth(display, screen), ZPixmap, nullptr,
-                                         &segment->Info, width, height);
+        segment->Image =
+            XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                            ZPixmap, nullptr, &segment->Info, width, height);
         if (!segment->Image) {
             delete segment;
             return nullptr;
@@ -109,7 +109,8 @@ struct TScreenGrabber::TState {
         auto& segments = Pool->Segments;
         for (auto it = segments.begin(); it != segments.end();) {
             TSegment* segment = *it;
-            if (!segment->InUse && (segment->Image->width != width || segment->Image->height != height)) {
+            if (!segment->InUse &&
+                (segment->Image->width != width || segment->Image->height != height)) {
                 Detach(segment);
                 TSegmentPool::Free(segment);
                 it = segments.erase(it);
@@ -160,9 +161,11 @@ struct TScreenGrabber::TState {
         }
         XImage* image = segment->Image;
         if (op == TRasterOp::InvertedCopy) {
-            const std::size_t words = static_cast<std::size_t>(image->bytes_per_line) * image->height / 4;
+            const std::size_t words =
+                static_cast<std::size_t>(image->bytes_per_line) * image->height / 4;
             auto* pixels = reinterpret_cast<std::uint32_t*>(image->data);
-            for (std::size_t i = 0; i < words; ++i) pixels[i] = ~pixels[i];
+            for (std::size_t i = 0; i < words; ++i)
+                pixels[i] = ~pixels[i];
         }
         bitmap.SetImage(QImage(reinterpret_cast<uchar*>(image->data), image->width, image->height,
                                image->bytes_per_line, QImage::Format_RGB32, ReturnSegment,
@@ -192,7 +195,8 @@ struct TScreenGrabber::TState {
             if (op == TRasterOp::Copy)
                 std::memcpy(out, in, static_cast<std::size_t>(onScreen.Width) * 4);
             else
-                for (int x = 0; x < onScreen.Width; ++x) out[x] = ~in[x];
+                for (int x = 0; x < onScreen.Width; ++x)
+                    out[x] = ~in[x];
         }
         XDestroyImage(image);
         return true;
@@ -234,11 +238,17 @@ TScreenGrabber::~TScreenGrabber() {
     state.Pool->Segments.clear();
 }
 
-bool TScreenGrabber::Valid() const { return FState->Connection.Valid() && FState->Supported; }
+bool TScreenGrabber::Valid() const {
+    return FState->Connection.Valid() && FState->Supported;
+}
 
-bool TScreenGrabber::UsesSharedMemory() const { return Valid() && FState->SharedMemory; }
+bool TScreenGrabber::UsesSharedMemory() const {
+    return Valid() && FState->SharedMemory;
+}
 
-TXConnection& TScreenGrabber::Connection() { return FState->Connection; }
+TXConnection& TScreenGrabber::Connection() {
+    return FState->Connection;
+}
 
 bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
     if (area.IsEmpty() || !Valid()) {

@@ -33,9 +33,9 @@ std::optional<TScreenWindow> WindowFromPoint(int x, int y) {
     Window child = None;
     XTranslateCoordinates(display, window, root, 0, 0, &screenX, &screenY, &child);
     const int border = attributes.border_width;
-    return TScreenWindow{window, TRect{screenX - border, screenY - border,
-                                       attributes.width + 2 * border,
-                                       attributes.height + 2 * border}};
+    return TScreenWindow{window,
+                         TRect{screenX - border, screenY - border, attributes.width + 2 * border,
+                               attributes.height + 2 * border}};
 }
 
 } // namespace vidmora

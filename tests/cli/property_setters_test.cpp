@@ -22,7 +22,8 @@ TEST(PropertySetters, TextSetsEveryKindOfSetting) {
         {"UseAudioRecord", "true"},
         {"AudioFormatIndex", "19"},
     };
-    for (const auto& [name, value] : settings) EXPECT_EQ(SetPropertyFromText(recorder, name, value), "") << name;
+    for (const auto& [name, value] : settings)
+        EXPECT_EQ(SetPropertyFromText(recorder, name, value), "") << name;
     EXPECT_EQ(recorder.Colors(), pf24bit);
     EXPECT_EQ(recorder.RecordType(), NoCompress);
     EXPECT_EQ(recorder.PlayBack_FPS(), 60);
@@ -45,15 +46,17 @@ TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
     };
     for (const Case& c : std::vector<Case>{
              {"Colours", "pf24bit", "unknown setting Colours"},
-             {"Colors", "24", "bad value \"24\" for Colors: not one of pfDevice|pf1bit|pf4bit|pf8bit|pf15bit|"
-                              "pf16bit|pf24bit|pf32bit|pfCustom"},
+             {"Colors", "24",
+              "bad value \"24\" for Colors: not one of pfDevice|pf1bit|pf4bit|pf8bit|pf15bit|"
+              "pf16bit|pf24bit|pf32bit|pfCustom"},
              {"PlayBack_FPS", "0", "bad value \"0\" for PlayBack_FPS: out of range"},
              {"PlayBack_FPS", "sixty", "bad value \"sixty\" for PlayBack_FPS: not an integer"},
              {"RecordCursor", "maybe", "bad value \"maybe\" for RecordCursor: not true or false"},
-             {"UseFilters", "UseSepia,UseBlur", "bad value \"UseSepia,UseBlur\" for UseFilters: not a list of "
-                                                "UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
-                                                "UseMonoNoise|UsePosterize|UseColorAdjust|UseSaturation|UseDarkness|"
-                                                "UseBrightness|UseContrast"},
+             {"UseFilters", "UseSepia,UseBlur",
+              "bad value \"UseSepia,UseBlur\" for UseFilters: not a list of "
+              "UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
+              "UseMonoNoise|UsePosterize|UseColorAdjust|UseSaturation|UseDarkness|"
+              "UseBrightness|UseContrast"},
          })
         EXPECT_EQ(SetPropertyFromText(recorder, c.name, c.value), c.problem) << c.name;
     EXPECT_EQ(recorder.PlayBack_FPS(), 50);

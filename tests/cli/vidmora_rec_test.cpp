@@ -6,16 +6,17 @@
 #include "platform/x11/screen_grab.h"
 
 #include <QTemporaryDir>
-#include <unistd.h>
 #include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 // Runs vidmora-rec with Arguments; its exit status, and its standard error in Errors.
 int RunRecorder(const std::string& arguments, std::string& errors, const std::string& folder) {
     const std::string errorFile = folder + "/stderr.txt";
-    const int status = std::system((std::string(VIDMORA_REC) + " " + arguments + " >/dev/null 2>" + errorFile).c_str());
+    const int status = std::system(
+        (std::string(VIDMORA_REC) + " " + arguments + " >/dev/null 2>" + errorFile).c_str());
     errors = RunCommand("cat " + errorFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -27,12 +28,14 @@ TEST(VidmoraRec, RecordsTwoSecondsOfTheScreen) {
     QTemporaryDir folder;
     const std::string target = folder.filePath("rec.avi").toStdString();
     std::string errors;
-    ASSERT_EQ(RunRecorder("--seconds 2 --output " + target +
-                              " --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25 --Record_MSPF=40 "
-                              "--ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=320 "
-                              "--ScreenArea.ScreenHeight=200",
-                          errors, folder.path().toStdString()),
-              0)
+    ASSERT_EQ(
+        RunRecorder(
+            "--seconds 2 --output " + target +
+                " --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25 --Record_MSPF=40 "
+                "--ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=320 "
+                "--ScreenArea.ScreenHeight=200",
+            errors, folder.path().toStdString()),
+        0)
         << errors;
     auto probe = ProbeVideo(target);
     EXPECT_EQ(probe["width"], "320");
@@ -64,10 +67,12 @@ TEST(VidmoraRec, AFailedRecordingExitsNonZero) {
     QTemporaryDir folder;
     std::string errors;
     // Compression with no codec installed, and No to using the default one.
-    EXPECT_EQ(RunRecorder("--seconds 1 --answer=no --output " + folder.filePath("x.avi").toStdString(), errors,
-                          folder.path().toStdString()),
-              1);
-    EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos) << errors;
+    EXPECT_EQ(
+        RunRecorder("--seconds 1 --answer=no --output " + folder.filePath("x.avi").toStdString(),
+                    errors, folder.path().toStdString()),
+        1);
+    EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("error: User aborted!"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(folder.filePath("x.avi").toStdString()));
 }
@@ -77,10 +82,11 @@ TEST(VidmoraRec, PreviewShowsTheFrameAroundTheAreaButNotInTheFile) {
     const TTestWindow window({200, 200, 160, 100}, {0x336699});
     QTemporaryDir folder;
     const std::string target = folder.filePath("preview.avi").toStdString();
-    const std::string command = std::string(VIDMORA_REC) + " --preview --seconds 2 --output " + target +
-                                " --RecordType=NoCompress --RecordCursor=false --ScreenArea.ScreenRegion=FixedStable"
-                                " --ScreenArea.ScreenLeft=200 --ScreenArea.ScreenTop=200"
-                                " --ScreenArea.ScreenWidth=160 --ScreenArea.ScreenHeight=100 >/dev/null 2>&1";
+    const std::string command =
+        std::string(VIDMORA_REC) + " --preview --seconds 2 --output " + target +
+        " --RecordType=NoCompress --RecordCursor=false --ScreenArea.ScreenRegion=FixedStable"
+        " --ScreenArea.ScreenLeft=200 --ScreenArea.ScreenTop=200"
+        " --ScreenArea.ScreenWidth=160 --ScreenArea.ScreenHeight=100 >/dev/null 2>&1";
     FILE* recorder = popen(command.c_str(), "r");
     ASSERT_NE(recorder, nullptr);
     // While it records, the frame's corner arms lie just outside the area, in red or lime.
@@ -112,7 +118,8 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
     const std::string odd = " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=301"
                             " --ScreenArea.ScreenHeight=201";
     // Odd sizes: only the codecs that take them.
-    const std::string listed = RunCommand(std::string(VIDMORA_REC) + " --list-codecs" + odd + " 2>&1");
+    const std::string listed =
+        RunCommand(std::string(VIDMORA_REC) + " --list-codecs" + odd + " 2>&1");
     EXPECT_EQ(listed.rfind("ULRG  Ut Video RGB  Ut Video lossless RGB\n", 0), 0u) << listed;
     EXPECT_EQ(listed.find("H264"), std::string::npos) << listed;
     EXPECT_NE(listed.find("MSVC  MS Video 1  Microsoft Video 1\n"), std::string::npos) << listed;
@@ -120,7 +127,8 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
     QTemporaryDir folder;
     const std::string target = folder.filePath("ulrg.avi").toStdString();
     std::string errors;
-    ASSERT_EQ(RunRecorder("--seconds 1 --codec=ULRG --output " + target + odd, errors, folder.path().toStdString()),
+    ASSERT_EQ(RunRecorder("--seconds 1 --codec=ULRG --output " + target + odd, errors,
+                          folder.path().toStdString()),
               0)
         << errors;
     auto probe = ProbeVideo(target);
@@ -128,8 +136,10 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
     EXPECT_EQ(probe["width"], "301");
     EXPECT_EQ(DecoderWarnings(target), "");
 
-    EXPECT_EQ(RunRecorder("--seconds 1 --codec=H264 --output " + target + odd, errors, folder.path().toStdString()),
+    EXPECT_EQ(RunRecorder("--seconds 1 --codec=H264 --output " + target + odd, errors,
+                          folder.path().toStdString()),
               2);
-    EXPECT_NE(errors.find("no compressor H264 that takes these frames"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("no compressor H264 that takes these frames"), std::string::npos)
+        << errors;
     EXPECT_EQ(RunRecorder("--codec=H26", errors, folder.path().toStdString()), 2);
 }

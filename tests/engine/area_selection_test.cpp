@@ -323,7 +323,8 @@ TEST(AreaSelection, TheRecorderCanBeDestroyedWhileASelectionIsOpen) {
         ASSERT_TRUE(WaitFor([&] { return destroyed; }, 10000));
         RunFor(300);
         for (QWidget* widget : QApplication::topLevelWidgets())
-            EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget)) << widget->metaObject()->className();
+            EXPECT_FALSE(widget->isVisible() && qobject_cast<QDialog*>(widget))
+                << widget->metaObject()->className();
         EXPECT_FALSE(std::filesystem::exists(target));
     }
 }

@@ -145,11 +145,11 @@ TEST(Codecs, DialogsOfEntriesPastTheTableDoNothing) {
         std::uint8_t index;
         bool hasAbout, hasConfigure;
     };
-    for (const Case& c :
-         std::vector<Case>{{255, false, false},
-                           {count, false, false},
-                           {static_cast<std::uint8_t>(recorder.FindCompressor(Code("MJPG"))), true, false},
-                           {static_cast<std::uint8_t>(recorder.FindCompressor(Code("H264"))), true, true}}) {
+    for (const Case& c : std::vector<Case>{
+             {255, false, false},
+             {count, false, false},
+             {static_cast<std::uint8_t>(recorder.FindCompressor(Code("MJPG"))), true, false},
+             {static_cast<std::uint8_t>(recorder.FindCompressor(Code("H264"))), true, true}}) {
         bool hasAbout = !c.hasAbout, hasConfigure = !c.hasConfigure;
         recorder.CompressorDialogs(c.index, hasAbout, hasConfigure);
         EXPECT_EQ(hasAbout, c.hasAbout) << int(c.index);

@@ -39,19 +39,22 @@ TEST(FrameDib, HeaderSizesAndLayout) {
 
 TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     TBitmap bitmap(2, 2, pf32bit);
-    const std::uint8_t top[] = {0, 0, 255, 0, 255, 255, 255, 0};  // red, white
-    const std::uint8_t bottom[] = {255, 0, 0, 0, 0, 255, 0, 0};   // blue, green
+    const std::uint8_t top[] = {0, 0, 255, 0, 255, 255, 255, 0}; // red, white
+    const std::uint8_t bottom[] = {255, 0, 0, 0, 0, 255, 0, 0};  // blue, green
     std::copy(std::begin(top), std::end(top), bitmap.ScanLine(0));
     std::copy(std::begin(bottom), std::end(bottom), bitmap.ScanLine(1));
 
     // At 32 bits a compressor may take the rows from the bitmap, top row first.
     const TDibHandle bits32 = BitmapToDib(bitmap, 32);
-    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)), (std::vector<int>(top, top + 8)));
-    EXPECT_EQ((std::vector<int>(bits32->TopRow() + bits32->RowStep(), bits32->TopRow() + bits32->RowStep() + 8)),
+    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)),
+              (std::vector<int>(top, top + 8)));
+    EXPECT_EQ((std::vector<int>(bits32->TopRow() + bits32->RowStep(),
+                                bits32->TopRow() + bits32->RowStep() + 8)),
               (std::vector<int>(bottom, bottom + 8)));
     EXPECT_EQ((std::vector<int>(bits32->Bits(), bits32->Bits() + 16)),
               (std::vector<int>{255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0}));
-    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)), (std::vector<int>(top, top + 8)));
+    EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)),
+              (std::vector<int>(top, top + 8)));
     EXPECT_EQ(bits32->RowStep(), -8);
 
     const TDibHandle bits24 = BitmapToDib(bitmap, 24);
@@ -63,15 +66,16 @@ TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     const auto colourOf = [&](int index) {
         return std::vector<int>{table[4 * index + 2], table[4 * index + 1], table[4 * index]};
     };
-    EXPECT_EQ(colourOf(bits8->Bits()[0]), (std::vector<int>{0, 0, 255}));   // bottom-left: blue
+    EXPECT_EQ(colourOf(bits8->Bits()[0]), (std::vector<int>{0, 0, 255}));     // bottom-left: blue
     EXPECT_EQ(colourOf(bits8->Bits()[5]), (std::vector<int>{255, 255, 255})); // top-right: white
-    EXPECT_EQ(bits8->Bits()[2], 0);                                            // row padding
+    EXPECT_EQ(bits8->Bits()[2], 0);                                           // row padding
 }
 
 TEST(FramePosition, FramesTakeThePositionOfTheirTimeStampHalvesToEven) {
     // Passes every 30 ms at 20 ms a frame.
     std::vector<int> positions;
-    for (int elapsed = 0; elapsed <= 180; elapsed += 30) positions.push_back(FramePosition(elapsed, 20));
+    for (int elapsed = 0; elapsed <= 180; elapsed += 30)
+        positions.push_back(FramePosition(elapsed, 20));
     EXPECT_EQ(positions, (std::vector<int>{0, 2, 3, 4, 6, 8, 9}));
     EXPECT_EQ(FramePosition(50, 20), 2);
     EXPECT_EQ(FramePosition(70, 20), 4);
@@ -130,9 +134,11 @@ TEST(SaveTexts, ResultCodesHaveTheirTexts) {
     EXPECT_EQ(AviErrorText(AVIERR_FILEWRITE), "Error: writing files!");
     EXPECT_EQ(AviErrorText(AVIERR_ERROR), "Error: generic!");
     EXPECT_EQ(AviErrorText(static_cast<TAviResult>(0x80044100u)), "Avi error number: 2147762432");
-    EXPECT_EQ(OpenErrorText(AVIERR_FILEOPEN), "A disk error occurred while opening the stream file.");
+    EXPECT_EQ(OpenErrorText(AVIERR_FILEOPEN),
+              "A disk error occurred while opening the stream file.");
     EXPECT_EQ(OpenErrorText(REGDB_E_CLASSNOTREG),
-              "According to the registry, the type of stream file specified in AVIFileOpen does not have a handler "
+              "According to the registry, the type of stream file specified in AVIFileOpen does "
+              "not have a handler "
               "to process it.");
     EXPECT_EQ(OpenErrorText(AVIERR_NODATA), "Unable to get stream");
     EXPECT_EQ(OpenErrorText(AVIERR_ERROR), "Unknown error opening stream file");

@@ -67,8 +67,10 @@ TEST(GrabFrame, FiltersA1280WideFrameCannotTakeAreDroppedWithANotice) {
         TPixelFormat colors;
         std::vector<std::string> notices;
     };
-    const std::string notice = "Notice: In mode 8-bit or 16-bit with width image 1280 effect setting is not possible.";
-    for (const Case& c : std::vector<Case>{{pf8bit, {notice, notice}}, {pf16bit, {notice, notice}}, {pf24bit, {}}}) {
+    const std::string notice =
+        "Notice: In mode 8-bit or 16-bit with width image 1280 effect setting is not possible.";
+    for (const Case& c : std::vector<Case>{
+             {pf8bit, {notice, notice}}, {pf16bit, {notice, notice}}, {pf24bit, {}}}) {
         TOrvane recorder;
         TEventLog log;
         log.Attach(recorder);
@@ -78,7 +80,8 @@ TEST(GrabFrame, FiltersA1280WideFrameCannotTakeAreDroppedWithANotice) {
         recorder.SetUseFilters({UseBrightness, UseSepia, UseRotateImage});
         recorder.FilterValues().SetTypeScreenRotate(RHorizontal);
         TBitmap frame;
-        for (int pass = 0; pass < 2; ++pass) recorder.GrabFrame(gmBitmap, &frame, 0, 40, 1280, 0, 0);
+        for (int pass = 0; pass < 2; ++pass)
+            recorder.GrabFrame(gmBitmap, &frame, 0, 40, 1280, 0, 0);
         EXPECT_EQ(log.Entries(), c.notices) << c.colors; // once each, for the first frame only
         const bool refused = !c.notices.empty();
         EXPECT_EQ(recorder.UseFilters().Contains(UseBrightness), !refused);

@@ -68,7 +68,8 @@ TEST(OrvaneModel, ValidatedSettersKeepTheOldValueOutsideTheirRange) {
         {"PlayBack_FPS", &TOrvane::SetPlayBack_FPS, &TOrvane::PlayBack_FPS, 0, 1, 1000, 1001},
         {"Record_MSPF", &TOrvane::SetRecord_MSPF, &TOrvane::Record_MSPF, 0, 1, 1000, 1001},
         {"UpdateRate", &TOrvane::SetUpdateRate, &TOrvane::UpdateRate, 0, 1, 500, 501},
-        {"CompressionQuality", &TOrvane::SetCompressionQuality, &TOrvane::CompressionQuality, 0, 1, 10000, 10001},
+        {"CompressionQuality", &TOrvane::SetCompressionQuality, &TOrvane::CompressionQuality, 0, 1,
+         10000, 10001},
     };
     for (const Case& c : cases) {
         TOrvane recorder;
@@ -130,18 +131,21 @@ TEST(OrvaneModel, TheNoisesExcludeEachOtherTheNewOneWinning) {
         recorder.SetUseFilters(c.current);
         ASSERT_EQ(recorder.UseFilters(), c.current);
         recorder.SetUseFilters(c.assigned);
-        EXPECT_EQ(recorder.UseFilters().Bits(), c.stored.Bits()) << c.current.Bits() << " then " << c.assigned.Bits();
+        EXPECT_EQ(recorder.UseFilters().Bits(), c.stored.Bits())
+            << c.current.Bits() << " then " << c.assigned.Bits();
     }
 }
 
 TEST(OrvaneModel, FilterValuesShareOneIndexedWriter) {
     TFilterValues values;
     // Index 7 is darkness and 8 brightness, although brightness is published first.
-    for (std::uint32_t index = 0; index <= 10; ++index) values.SetFilterValue(index, 100 + static_cast<int>(index));
+    for (std::uint32_t index = 0; index <= 10; ++index)
+        values.SetFilterValue(index, 100 + static_cast<int>(index));
     const TFilterValueSet set = values.Snapshot();
-    EXPECT_EQ((std::vector<int>{set.ValueColorNoise, set.ValueMonoNoise, set.ValuePosterize, set.ValueRedColor,
-                                set.ValueGreenColor, set.ValueBlueColor, set.ValueSaturation, set.ValueDarkness,
-                                set.ValueBrightness, set.ValueContrast}),
+    EXPECT_EQ((std::vector<int>{set.ValueColorNoise, set.ValueMonoNoise, set.ValuePosterize,
+                                set.ValueRedColor, set.ValueGreenColor, set.ValueBlueColor,
+                                set.ValueSaturation, set.ValueDarkness, set.ValueBrightness,
+                                set.ValueContrast}),
               (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
     values.SetFilterValue(0xFFFFFFFFu, 5); // above 9: nothing
     EXPECT_EQ(values.Snapshot(), set);
@@ -185,7 +189,8 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
     TOrvane recorder;
     std::vector<std::pair<int, std::string>> reports;
     bool allow = true;
-    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string& caption, bool& continueWork) {
+    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string& caption,
+                              bool& continueWork) {
         reports.emplace_back(percent, caption);
         continueWork = allow;
     };
@@ -200,7 +205,8 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
     std::ofstream(file) << "x";
     EXPECT_TRUE(recorder.DeleteTempFile(file));
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(reports, (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
+    EXPECT_EQ(reports,
+              (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
 
     // A handler that says stop at once: a second report of 100, the file stays.
     reports.clear();
@@ -208,7 +214,8 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
     std::ofstream(file) << "x";
     EXPECT_FALSE(recorder.DeleteTempFile(file));
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(reports, (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
+    EXPECT_EQ(reports,
+              (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
 }
 
 TEST(OrvaneModel, AFileHeldByAnotherIsRemovedAtTheNextStart) {
@@ -216,7 +223,9 @@ TEST(OrvaneModel, AFileHeldByAnotherIsRemovedAtTheNextStart) {
     const std::string listFolder = recorder.TempFolder() + "pending";
     recorder.SetPendingDeletionFolder(listFolder);
     std::vector<int> percents;
-    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string&, bool&) { percents.push_back(percent); };
+    recorder.OnDeleting = [&](TOrvane*, int percent, const std::string&, bool&) {
+        percents.push_back(percent);
+    };
     const std::string file = recorder.TempFolder() + "held.avi";
     std::ofstream(file) << "x";
     EXPECT_FALSE(IsFileInUse(file));

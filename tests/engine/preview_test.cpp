@@ -31,8 +31,15 @@ struct TPreviewCall {
 class TPreviewLog {
 public:
     void Attach(TOrvane& recorder) {
-        recorder.OnPreview = [this](TOrvane* sender, TBitmap* bitmap, bool preview, bool recording) {
-            TPreviewCall call{bitmap != nullptr, preview, recording, 0, 0, 0, sender->FrameColor(),
+        recorder.OnPreview = [this](TOrvane* sender, TBitmap* bitmap, bool preview,
+                                    bool recording) {
+            TPreviewCall call{bitmap != nullptr,
+                              preview,
+                              recording,
+                              0,
+                              0,
+                              0,
+                              sender->FrameColor(),
                               std::chrono::steady_clock::now()};
             if (bitmap) {
                 call.Width = bitmap->Width();
@@ -61,14 +68,20 @@ private:
     std::vector<TPreviewCall> FCalls;
 };
 
-bool WithBitmap(const TPreviewCall& call) { return call.HasBitmap; }
-bool DuringRecording(const TPreviewCall& call) { return call.Recording; }
+bool WithBitmap(const TPreviewCall& call) {
+    return call.HasBitmap;
+}
+bool DuringRecording(const TPreviewCall& call) {
+    return call.Recording;
+}
 
 bool FrameShown(const TOrvane& recorder) {
     return recorder.FrameWindow() && recorder.FrameWindow()->isVisible();
 }
 
-bool IsFrameColour(std::uint32_t rgb) { return rgb == 0xFF0000 || rgb == 0x00FF00; } // clRed, clLime
+bool IsFrameColour(std::uint32_t rgb) {
+    return rgb == 0xFF0000 || rgb == 0x00FF00;
+} // clRed, clLime
 
 } // namespace
 
@@ -84,7 +97,8 @@ TEST(Preview, PreviewingDeliversImagesOfTheAreaAndStopsWhenSwitchedOff) {
     recorder.OnUpdate = [&](TOrvane*) { ++updates; };
 
     recorder.SetPreview(true);
-    ASSERT_TRUE(WaitFor([&] { return log.Calls(WithBitmap).size() >= 3 && updates >= 1 && FrameShown(recorder); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return log.Calls(WithBitmap).size() >= 3 && updates >= 1 && FrameShown(recorder); }));
     for (const TPreviewCall& call : log.Calls(WithBitmap)) {
         EXPECT_TRUE(call.Preview);
         EXPECT_FALSE(call.Recording);
@@ -190,7 +204,8 @@ TEST(Preview, TheFrameColourAlternatesOncePerUpdateRate) {
         EXPECT_EQ(seen[i].FrameColor, i % 2 ? clBlue : clWhite) << i;
         // Ticks come every 20 ms; a change every tick would come far sooner than this.
         if (i > 1) {
-            EXPECT_GE(seen[i].Time - seen[i - 1].Time, std::chrono::milliseconds(UpdateRate / 2)) << i;
+            EXPECT_GE(seen[i].Time - seen[i - 1].Time, std::chrono::milliseconds(UpdateRate / 2))
+                << i;
         }
     }
 }

@@ -77,7 +77,8 @@ std::string RunCommand(const std::string& command) {
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer;
         std::size_t got;
-        while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+        while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            output.append(buffer.data(), got);
         pclose(pipe);
     }
     return output;
@@ -86,8 +87,10 @@ std::string RunCommand(const std::string& command) {
 std::map<std::string, std::string> ProbeVideo(const std::string& file) {
     std::map<std::string, std::string> fields;
     const std::string output =
-        RunCommand("ffprobe -v error -show_entries stream=index,codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_frames "
-                   "-of default=nw=1 '" + file + "'");
+        RunCommand("ffprobe -v error -show_entries "
+                   "stream=index,codec_type,codec_name,pix_fmt,width,height,r_frame_rate,nb_frames "
+                   "-of default=nw=1 '" +
+                   file + "'");
     int streams = 0;
     std::size_t start = 0;
     while (start < output.size()) {
@@ -105,8 +108,9 @@ std::map<std::string, std::string> ProbeVideo(const std::string& file) {
 }
 
 std::vector<std::uint8_t> DecodeFrame(const std::string& file, int index) {
-    const std::string output = RunCommand("ffmpeg -v error -i '" + file + "' -vf 'select=eq(n\\," +
-                                          std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    const std::string output =
+        RunCommand("ffmpeg -v error -i '" + file + "' -vf 'select=eq(n\\," + std::to_string(index) +
+                   ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     return {output.begin(), output.end()};
 }
 
@@ -114,7 +118,8 @@ std::string DecoderWarnings(const std::string& file) {
     return RunCommand("ffmpeg -v warning -nostdin -i '" + file + "' -f null - 2>&1");
 }
 
-TTestRecording::TTestRecording(const TRect& area) : Target(Folder.filePath("Capture.avi").toStdString()) {
+TTestRecording::TTestRecording(const TRect& area)
+    : Target(Folder.filePath("Capture.avi").toStdString()) {
     Log.Attach(Recorder);
     PrepareRecorder(Recorder, area);
 }

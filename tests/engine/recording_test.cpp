@@ -12,7 +12,8 @@ using namespace vidmora;
 
 namespace {
 
-const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0xFFFFFF, 0x000000};
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF,
+                                            0x336699, 0xFFFFFF, 0x000000};
 const TRect WindowArea{100, 100, 120, 40};
 
 } // namespace
@@ -117,12 +118,23 @@ TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"no such folder", folder.filePath("missing/Capture.avi").toStdString(), WindowArea, NoCompress,
+        {"no such folder",
+         folder.filePath("missing/Capture.avi").toStdString(),
+         WindowArea,
+         NoCompress,
          {"Error: Not exist file path."}},
-        {"a grab that fails", folder.filePath("a.avi").toStdString(), {10, 10, 0, 20}, NoCompress,
-         {"Error: Error retrieving image bits", "Stop", "Error: Error capturing a frame from screen.", "Stop"}},
-        {"no compressor chosen, and No", folder.filePath("b.avi").toStdString(), WindowArea, CompressOnFly,
-         {"Question: You no selected compressor, use default compressor?", "Error: User aborted!", "Stop"}},
+        {"a grab that fails",
+         folder.filePath("a.avi").toStdString(),
+         {10, 10, 0, 20},
+         NoCompress,
+         {"Error: Error retrieving image bits", "Stop",
+          "Error: Error capturing a frame from screen.", "Stop"}},
+        {"no compressor chosen, and No",
+         folder.filePath("b.avi").toStdString(),
+         WindowArea,
+         CompressOnFly,
+         {"Question: You no selected compressor, use default compressor?", "Error: User aborted!",
+          "Stop"}},
     };
     for (const Case& c : cases) {
         TOrvane recorder;

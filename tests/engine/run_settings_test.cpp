@@ -23,7 +23,8 @@ namespace {
 const TRect WindowArea{100, 100, 120, 40};
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Runs Work on this thread; a hang of more than Seconds ends the test program with a message
@@ -61,13 +62,17 @@ TEST(RunSettings, SettingsChangedDuringARecordingLeaveTheFileAsItStarted) {
         {"Record_MSPF 20 -> 100", [](TOrvane& r) { r.SetRecord_MSPF(100); }},
         {"PlayBack_FPS 50 -> 5", [](TOrvane& r) { r.SetPlayBack_FPS(5); }},
         {"Colors 32 -> 8 bits", [](TOrvane& r) { r.SetColors(pf8bit); }},
-        {"area 120x40 -> 200x100", [](TOrvane& r) { r.ScreenArea().SetRect(TRect{100, 100, 200, 100}); }},
+        {"area 120x40 -> 200x100",
+         [](TOrvane& r) {
+             r.ScreenArea().SetRect(TRect{100, 100, 200, 100});
+         }},
         {"compress after recording with H264",
          [](TOrvane& r) {
              r.SetSelectedCompressor(r.FindCompressor(FourCCFromText("H264")));
              r.SetRecordType(CompressAfterRecord);
          }},
-        {"key frames, quality and sound", [](TOrvane& r) {
+        {"key frames, quality and sound",
+         [](TOrvane& r) {
              r.SetKeyFramesEvery(1);
              r.SetCompressionQuality(1);
              r.SetUseAudioRecord(true);
@@ -91,7 +96,8 @@ TEST(RunSettings, SettingsChangedDuringARecordingLeaveTheFileAsItStarted) {
         const double recorded = MillisecondsSince(start);
         ASSERT_TRUE(WaitForRunEnd(recorder)) << c.what;
         EXPECT_TRUE(recorder.SaveSucceeded()) << c.what << ::testing::PrintToString(log.Entries());
-        EXPECT_TRUE(log.Only({"Error"}).empty()) << c.what << ::testing::PrintToString(log.Entries());
+        EXPECT_TRUE(log.Only({"Error"}).empty())
+            << c.what << ::testing::PrintToString(log.Entries());
 
         auto probe = ProbeVideo(target);
         EXPECT_EQ(probe["streams"], "1") << c.what;
@@ -140,7 +146,8 @@ TEST(RunSettings, TheRecorderCanBeDestroyedInEveryState) {
              };
              record(recorder, log, target);
              recorder.StopRecording();
-             while (!*saving) RunFor(10);
+             while (!*saving)
+                 RunFor(10);
          },
          true},
         {"question open",
@@ -157,7 +164,8 @@ TEST(RunSettings, TheRecorderCanBeDestroyedInEveryState) {
              recorder.SetRecordType(CompressOnFly);
              recorder.SetSelectedCompressor(-1);
              ASSERT_TRUE(recorder.StartRecording(target));
-             while (!*asked) RunFor(10);
+             while (!*asked)
+                 RunFor(10);
          },
          false},
     };
@@ -172,10 +180,12 @@ TEST(RunSettings, TheRecorderCanBeDestroyedInEveryState) {
         const std::string tempAudio = recorder->TempAudioFileName();
         c.enter(*recorder, log, target);
 
-        WithinSeconds(20, std::string("destroying the recorder while ") + c.what, [&] { recorder.reset(); });
+        WithinSeconds(20, std::string("destroying the recorder while ") + c.what,
+                      [&] { recorder.reset(); });
         const std::size_t eventsAtTheEnd = log.Entries().size();
         RunFor(300); // whatever was posted to this thread arrives now
-        EXPECT_EQ(log.Entries().size(), eventsAtTheEnd) << c.what << ::testing::PrintToString(log.Entries());
+        EXPECT_EQ(log.Entries().size(), eventsAtTheEnd)
+            << c.what << ::testing::PrintToString(log.Entries());
         EXPECT_FALSE(std::filesystem::exists(tempVideo)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(tempAudio)) << c.what;
         EXPECT_EQ(std::filesystem::exists(target), c.targetWritten) << c.what;

@@ -41,7 +41,8 @@ TEST(Saving, AWaveFileIsMergedBesideTheVideo) {
     auto video = ProbeStream(target, "v");
     auto audio = ProbeStream(target, "a");
     EXPECT_EQ(video["nb_streams"], "2");
-    EXPECT_EQ(video["nb_frames"], std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
+    EXPECT_EQ(video["nb_frames"],
+              std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
     EXPECT_EQ(audio["sample_rate"], "8000");
     EXPECT_EQ(audio["nb_frames"], std::to_string(samples.size() / 2)); // every sample of the file
     const std::string decoded = Decode(target, "a", "-f s16le");
@@ -71,7 +72,9 @@ TEST(Saving, StoppingTheSaveKeepsTheRecording) {
     EXPECT_EQ(events[0], "Stop");
     EXPECT_EQ(events[1], "Error: Error: user abort!");
     EXPECT_EQ(events[2], "Stop");
-    EXPECT_EQ(events[3].rfind("Error: The recording was not saved; it is kept in " + recorder.TempFolder(), 0), 0u)
+    EXPECT_EQ(events[3].rfind(
+                  "Error: The recording was not saved; it is kept in " + recorder.TempFolder(), 0),
+              0u)
         << events[3];
     EXPECT_FALSE(recorder.SaveSucceeded());
     // The kept file is a whole recording.
@@ -102,12 +105,12 @@ TEST(Saving, NotificationsAtTheEndOfASavedRecordingComeInOrder) {
 
     EXPECT_EQ(log.Only({"Stop", "Deleting", "Saving", "Error"}),
               (std::vector<std::string>{
-                  "Deleting: 100 ",                                      // no temporary video before the run
-                  "Stop",                                                // the loop has ended
-                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",    // the older target file
+                  "Deleting: 100 ", // no temporary video before the run
+                  "Stop",           // the loop has ended
+                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",     // the older target file
                   "Saving: Saving Video...", "Saving: Saving Success...", // the save
-                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",    // the temporary video
-                  "Deleting: 100 ",                                      // no temporary sound
+                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",     // the temporary video
+                  "Deleting: 100 ",                                       // no temporary sound
               }));
     EXPECT_EQ(ProbeStream(target, "v")["nb_frames"],
               std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));

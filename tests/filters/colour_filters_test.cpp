@@ -18,7 +18,8 @@ TBitmap FilledBitmap(int width, int height, TPixelFormat format,
                      const std::function<std::uint8_t(int, int)>& fill) {
     TBitmap bitmap(width, height, format);
     for (int row = 0; row < height; ++row)
-        for (int i = 0; i < bitmap.BytesPerLine(); ++i) bitmap.ScanLine(row)[i] = fill(row, i);
+        for (int i = 0; i < bitmap.BytesPerLine(); ++i)
+            bitmap.ScanLine(row)[i] = fill(row, i);
     return bitmap;
 }
 
@@ -30,13 +31,15 @@ TBitmap RandomBitmap(int width, int height, TPixelFormat format) {
 std::vector<std::uint8_t> Bytes(const TBitmap& bitmap) {
     std::vector<std::uint8_t> bytes;
     for (int row = 0; row < bitmap.Height(); ++row)
-        bytes.insert(bytes.end(), bitmap.ScanLine(row), bitmap.ScanLine(row) + bitmap.BytesPerLine());
+        bytes.insert(bytes.end(), bitmap.ScanLine(row),
+                     bitmap.ScanLine(row) + bitmap.BytesPerLine());
     return bytes;
 }
 
 // A one-row 24-bit bitmap holding every byte value 0..255 once (86 pixels).
 TBitmap AllValues() {
-    return FilledBitmap(86, 1, pf24bit, [](int, int i) { return static_cast<std::uint8_t>(i < 256 ? i : 0); });
+    return FilledBitmap(86, 1, pf24bit,
+                        [](int, int i) { return static_cast<std::uint8_t>(i < 256 ? i : 0); });
 }
 
 using TFilter = std::function<void(TBitmap&)>;
@@ -73,23 +76,31 @@ TEST(ColourFilters, PerByteMappings) {
         std::vector<std::pair<int, int>> expected; // byte in, byte out
     };
     const std::vector<Case> cases = {
-        {"brightness 255", [](TBitmap& b) { ApplyBrightness(b, 255); }, {{0, 255}, {100, 255}, {255, 255}}},
+        {"brightness 255",
+         [](TBitmap& b) { ApplyBrightness(b, 255); },
+         {{0, 255}, {100, 255}, {255, 255}}},
         {"brightness -2550",
          [](TBitmap& b) { ApplyBrightness(b, -2550); },
          {{0, 0}, {100, 0}, {231, 0}, {232, 2}, {254, 244}, {255, 255}}},
         {"darkness 255", [](TBitmap& b) { ApplyDarkness(b, 255); }, {{0, 0}, {128, 0}, {255, 0}}},
-        {"darkness 128", [](TBitmap& b) { ApplyDarkness(b, 128); }, {{255, 127}, {1, 1}, {100, 50}}},
+        {"darkness 128",
+         [](TBitmap& b) { ApplyDarkness(b, 128); },
+         {{255, 127}, {1, 1}, {100, 50}}},
         {"contrast 255",
          [](TBitmap& b) { ApplyContrast(b, 255); },
          {{127, 127}, {128, 129}, {0, 0}, {200, 255}, {100, 73}}},
-        {"contrast -255", [](TBitmap& b) { ApplyContrast(b, -255); }, {{0, 127}, {255, 127}, {127, 127}}},
+        {"contrast -255",
+         [](TBitmap& b) { ApplyContrast(b, -255); },
+         {{0, 127}, {255, 127}, {127, 127}}},
         {"posterize 64",
          [](TBitmap& b) { ApplyPosterize(b, 64); },
          {{31, 0}, {32, 0}, {33, 64}, {96, 128}, {224, 255}, {160, 128}}},
         {"posterize 300",
          [](TBitmap& b) { ApplyPosterize(b, 300); },
          {{0, 0}, {149, 0}, {150, 0}, {151, 255}, {255, 255}}},
-        {"posterize 0 leaves the frame", [](TBitmap& b) { ApplyPosterize(b, 0); }, {{7, 7}, {200, 200}}},
+        {"posterize 0 leaves the frame",
+         [](TBitmap& b) { ApplyPosterize(b, 0); },
+         {{7, 7}, {200, 200}}},
     };
     for (const Case& c : cases) {
         TBitmap bitmap = AllValues();
@@ -136,9 +147,18 @@ TEST(ColourFilters, LuminanceBasedFiltersOnOnePixel) {
         {"sepia of black", ApplySepia, {0, 0, 0}, {68, 34, 0}},
         {"sepia of white", ApplySepia, {255, 255, 255}, {255, 255, 255}},
         {"grey of red", ApplyGrayScale, {255, 0, 0}, {76, 76, 76}},
-        {"saturation 0", [](TBitmap& b) { ApplySaturation(b, 0); }, {100, 150, 200}, {140, 140, 140}},
-        {"saturation 510", [](TBitmap& b) { ApplySaturation(b, 510); }, {100, 150, 200}, {60, 160, 255}},
-        {"colour adjust", [](TBitmap& b) { ApplyColorAdjust(b, 10, -20, 255); }, {250, 10, 1}, {255, 0, 255}},
+        {"saturation 0",
+         [](TBitmap& b) { ApplySaturation(b, 0); },
+         {100, 150, 200},
+         {140, 140, 140}},
+        {"saturation 510",
+         [](TBitmap& b) { ApplySaturation(b, 510); },
+         {100, 150, 200},
+         {60, 160, 255}},
+        {"colour adjust",
+         [](TBitmap& b) { ApplyColorAdjust(b, 10, -20, 255); },
+         {250, 10, 1},
+         {255, 0, 255}},
     };
     for (TPixelFormat format : {pf24bit, pf32bit}) {
         for (const Case& c : cases) {
@@ -182,7 +202,8 @@ TEST(ColourFilters, ByteGroupsCoverOnlyWholeGroupsOfStoredBytes) {
 TEST(ColourFilters, GreyScaleOn32BitsTakesPixelsButNoiseTakesByteGroups) {
     TBitmap grey = FilledBitmap(3, 1, pf32bit, [](int, int i) { return i % 4 == 3 ? 9 : 200; });
     ApplyGrayScale(grey);
-    EXPECT_EQ(Bytes(grey), (std::vector<std::uint8_t>{200, 200, 200, 9, 200, 200, 200, 9, 200, 200, 200, 9}));
+    EXPECT_EQ(Bytes(grey),
+              (std::vector<std::uint8_t>{200, 200, 200, 9, 200, 200, 200, 9, 200, 200, 200, 9}));
 
     // Mono noise adds one offset to each group of three bytes, fourth bytes included.
     TBitmap noisy = FilledBitmap(3, 1, pf32bit, [](int, int) { return 128; });
@@ -205,7 +226,8 @@ TEST(ColourFilters, NoiseFollowsTheProcessGeneratorInWalkOrder) {
     const auto clamp = [](int x) { return std::clamp(x, 0, 255); };
     for (int value : {100, 255, 7}) {
         // 37 pixels: rows end in the middle of a batch of draws.
-        TBitmap colour = FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+        TBitmap colour =
+            FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
         const TBitmap before = colour;
         ApplyColorNoise(colour, value);
         for (int row = 0; row < 3; ++row)
@@ -219,7 +241,8 @@ TEST(ColourFilters, NoiseFollowsTheProcessGeneratorInWalkOrder) {
             }
         EXPECT_EQ(NoiseSeed(), seed);
 
-        TBitmap mono = FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+        TBitmap mono =
+            FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
         ApplyMonoNoise(mono, value);
         for (int row = 0; row < 3; ++row)
             for (int pixel = 0; pixel < 37; ++pixel) {
@@ -245,38 +268,68 @@ TEST(ColourFilters, CanFilterFrameRefusesOnly1280WideFramesAt8Or16Bits) {
                                            {1279, pf8bit, true},
                                            {1281, pf8bit, true}}) {
         const TBitmap bitmap(c.width, 2, c.format);
-        EXPECT_EQ(CanFilterFrame(&bitmap), c.allowed) << c.width << " at " << BitsPerPixel(c.format);
+        EXPECT_EQ(CanFilterFrame(&bitmap), c.allowed)
+            << c.width << " at " << BitsPerPixel(c.format);
     }
     EXPECT_FALSE(CanFilterFrame(nullptr));
 }
 
 TEST(ColourFilters, EveryByteAndValueFollowsTheFormulas) {
     // The formulas with exact 64-bit products and quotients truncated toward zero.
-    const auto brightness = [](std::int64_t v, std::int64_t value) { return v + ((255 - v) * value) / 255; };
+    const auto brightness = [](std::int64_t v, std::int64_t value) {
+        return v + ((255 - v) * value) / 255;
+    };
     const auto darkness = [](std::int64_t v, std::int64_t value) { return v - (v * value) / 255; };
     const auto contrast = [](std::int64_t v, std::int64_t value) {
         const std::int64_t d = (std::abs(127 - v) * value) / 255;
         return v > 127 ? v + d : v - d;
     };
-    const auto clamp = [](std::int64_t x) { return static_cast<int>(std::clamp<std::int64_t>(x, 0, 255)); };
-    for (int value : {-2147483647 - 1, -1000000, -2550, -1000, -256, -255, -254, -128, -1, 1, 2, 127, 128,
-                      254, 255, 256, 509, 510, 2550, 65280, 65535, 1000000, 2147483647}) {
+    const auto clamp = [](std::int64_t x) {
+        return static_cast<int>(std::clamp<std::int64_t>(x, 0, 255));
+    };
+    for (int value : {-2147483647 - 1,
+                      -1000000,
+                      -2550,
+                      -1000,
+                      -256,
+                      -255,
+                      -254,
+                      -128,
+                      -1,
+                      1,
+                      2,
+                      127,
+                      128,
+                      254,
+                      255,
+                      256,
+                      509,
+                      510,
+                      2550,
+                      65280,
+                      65535,
+                      1000000,
+                      2147483647}) {
         TBitmap b = AllValues(), d = AllValues(), c = AllValues(), s = AllValues();
         ApplyBrightness(b, value);
         ApplyDarkness(d, value);
         ApplyContrast(c, value);
         ApplySaturation(s, value);
         for (int v = 0; v < 256; ++v) {
-            ASSERT_EQ(b.ScanLine(0)[v], clamp(brightness(v, value))) << "brightness " << value << " of " << v;
-            ASSERT_EQ(d.ScanLine(0)[v], clamp(darkness(v, value))) << "darkness " << value << " of " << v;
-            ASSERT_EQ(c.ScanLine(0)[v], clamp(contrast(v, value))) << "contrast " << value << " of " << v;
+            ASSERT_EQ(b.ScanLine(0)[v], clamp(brightness(v, value)))
+                << "brightness " << value << " of " << v;
+            ASSERT_EQ(d.ScanLine(0)[v], clamp(darkness(v, value)))
+                << "darkness " << value << " of " << v;
+            ASSERT_EQ(c.ScanLine(0)[v], clamp(contrast(v, value)))
+                << "contrast " << value << " of " << v;
         }
         const TBitmap original = AllValues();
         for (int pixel = 0; pixel < 85; ++pixel) {
             const std::uint8_t* p = original.ScanLine(0) + 3 * pixel;
             const std::int64_t l = Luminance(p[2], p[1], p[0]);
             for (int channel = 0; channel < 3; ++channel)
-                ASSERT_EQ(s.ScanLine(0)[3 * pixel + channel], clamp(l + ((p[channel] - l) * value) / 255))
+                ASSERT_EQ(s.ScanLine(0)[3 * pixel + channel],
+                          clamp(l + ((p[channel] - l) * value) / 255))
                     << "saturation " << value << " of pixel " << pixel;
         }
     }
@@ -284,7 +337,8 @@ TEST(ColourFilters, EveryByteAndValueFollowsTheFormulas) {
 
 TEST(ColourFilters, ColourAdjustReachesEveryChannelOfWideRows) {
     for (TPixelFormat format : {pf24bit, pf32bit}) {
-        TBitmap bitmap = FilledBitmap(37, 2, format, [](int row, int i) { return (row * 31 + i * 7) & 0xFF; });
+        TBitmap bitmap =
+            FilledBitmap(37, 2, format, [](int row, int i) { return (row * 31 + i * 7) & 0xFF; });
         const TBitmap before = bitmap;
         ApplyColorAdjust(bitmap, 300, -40, 7);
         const int stride = format == pf32bit ? 4 : 3;

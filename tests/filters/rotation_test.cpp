@@ -14,7 +14,8 @@ TBitmap Numbered(int width, int height, TPixelFormat format = pf32bit) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = bitmap.ScanLine(y) + 4 * x;
-            p[0] = static_cast<std::uint8_t>(x + 1), p[1] = static_cast<std::uint8_t>(y + 1), p[2] = 0x77;
+            p[0] = static_cast<std::uint8_t>(x + 1), p[1] = static_cast<std::uint8_t>(y + 1),
+            p[2] = 0x77;
         }
     bitmap.SetPixelFormat(format);
     return bitmap;
@@ -32,7 +33,9 @@ TSource SourceOf(const TBitmap& bitmap, int x, int y) {
     return {p[0] - 1, p[1] - 1};
 }
 
-std::ostream& operator<<(std::ostream& out, const TSource& s) { return out << "(" << s.x << "," << s.y << ")"; }
+std::ostream& operator<<(std::ostream& out, const TSource& s) {
+    return out << "(" << s.x << "," << s.y << ")";
+}
 
 } // namespace
 
@@ -46,9 +49,18 @@ TEST(RotateBitmap, QuarterTurnsOfSmallImages) {
     const std::vector<Case> cases = {
         {4, 2, 90, {{{3, 0}, {3, 1}}, {{2, 0}, {2, 1}}, {{1, 0}, {1, 1}}, {{0, 0}, {0, 1}}}},
         {4, 2, 270, {{{0, 1}, {0, 0}}, {{1, 1}, {1, 0}}, {{2, 1}, {2, 0}}, {{3, 1}, {3, 0}}}},
-        {5, 3, 90, {{{3, 0}, {3, 1}, {3, 2}}, {{2, 0}, {2, 1}, {2, 2}}, {{1, 0}, {1, 1}, {1, 2}},
-                    {{0, 0}, {0, 1}, {0, 2}}, {bg, bg, bg}}},
-        {4, 3, 90, {{bg, {2, 0}, {2, 1}}, {bg, {1, 0}, {1, 1}}, {bg, {0, 0}, {0, 1}}, {bg, bg, bg}}},
+        {5,
+         3,
+         90,
+         {{{3, 0}, {3, 1}, {3, 2}},
+          {{2, 0}, {2, 1}, {2, 2}},
+          {{1, 0}, {1, 1}, {1, 2}},
+          {{0, 0}, {0, 1}, {0, 2}},
+          {bg, bg, bg}}},
+        {4,
+         3,
+         90,
+         {{bg, {2, 0}, {2, 1}}, {bg, {1, 0}, {1, 1}}, {bg, {0, 0}, {0, 1}}, {bg, bg, bg}}},
     };
     for (const Case& c : cases) {
         TBitmap turned;
@@ -59,7 +71,8 @@ TEST(RotateBitmap, QuarterTurnsOfSmallImages) {
         for (int y = 0; y < turned.Height(); ++y)
             for (int x = 0; x < turned.Width(); ++x)
                 EXPECT_EQ(SourceOf(turned, x, y), c.rows[y][x])
-                    << c.width << "x" << c.height << " by " << static_cast<double>(c.angle) << " at " << x << "," << y;
+                    << c.width << "x" << c.height << " by " << static_cast<double>(c.angle)
+                    << " at " << x << "," << y;
     }
 }
 
@@ -79,7 +92,8 @@ TEST(RotateBitmap, EvenSizedQuarterTurnsAreExactAndZeroCopies) {
                 EXPECT_EQ(SourceOf(right, x, y), (TSource{y, height - 1 - x}));
             }
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) EXPECT_EQ(SourceOf(same, x, y), (TSource{x, y}));
+            for (int x = 0; x < width; ++x)
+                EXPECT_EQ(SourceOf(same, x, y), (TSource{x, y}));
     }
 }
 
@@ -137,7 +151,8 @@ TEST(FlipBitmap, OddWidthAt8And16BitsMirrorsWholePixels) {
     for (TPixelFormat format : {pf8bit, pf16bit}) {
         TBitmap bitmap(3, 1, format);
         const int size = BitsPerPixel(format) / 8;
-        for (int i = 0; i < 3 * size; ++i) bitmap.ScanLine(0)[i] = static_cast<std::uint8_t>(i + 1);
+        for (int i = 0; i < 3 * size; ++i)
+            bitmap.ScanLine(0)[i] = static_cast<std::uint8_t>(i + 1);
         FlipBitmap(&bitmap, 0);
         for (int pixel = 0; pixel < 3; ++pixel)
             for (int b = 0; b < size; ++b)
@@ -153,5 +168,6 @@ TEST(RotateBitmap, HalfTurnOfEvenSizeIsTheDoubleFlip) {
     ASSERT_EQ(turned.Width(), 6);
     ASSERT_EQ(turned.Height(), 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(SourceOf(turned, x, y), SourceOf(flipped, x, y)) << x << "," << y;
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(SourceOf(turned, x, y), SourceOf(flipped, x, y)) << x << "," << y;
 }

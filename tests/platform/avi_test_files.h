@@ -10,7 +10,6 @@
 // Files for the tests of reading and saving AVI files: video written with the AVI writer,
 // sound and odd files put together byte by byte.
 
-
 // Frames of 32 x 16 pixels at 24 bits, 10 a second, each with a pattern of its own.
 inline constexpr int FrameWidth = 32;
 inline constexpr int FrameHeight = 16;

@@ -12,7 +12,8 @@ using namespace vidmora;
 
 namespace {
 
-void SetPixel32(TBitmap& bitmap, int x, int y, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+void SetPixel32(TBitmap& bitmap, int x, int y, std::uint8_t red, std::uint8_t green,
+                std::uint8_t blue) {
     std::uint8_t* p = bitmap.ScanLine(y) + 4 * x;
     p[0] = blue, p[1] = green, p[2] = red, p[3] = 0;
 }
@@ -76,11 +77,13 @@ TEST(Bitmap, EightBitsMapToTheNearestColourOfTheFixedPalette) {
     SetPixel32(bitmap, palette.size(), 0, 250, 5, 60);
     bitmap.SetPixelFormat(pf8bit);
     ASSERT_EQ(bitmap.PixelFormat(), pf8bit);
-    for (int i = 0; i < palette.size(); ++i) EXPECT_EQ(bitmap.ScanLine(0)[i], i); // the greys too
+    for (int i = 0; i < palette.size(); ++i)
+        EXPECT_EQ(bitmap.ScanLine(0)[i], i); // the greys too
 
     bitmap.SetPixelFormat(pf32bit);
     for (int i = 0; i < palette.size(); ++i)
-        EXPECT_EQ(Pixel32(bitmap, i, 0), (std::vector<int>{qRed(palette[i]), qGreen(palette[i]), qBlue(palette[i])}));
+        EXPECT_EQ(Pixel32(bitmap, i, 0),
+                  (std::vector<int>{qRed(palette[i]), qGreen(palette[i]), qBlue(palette[i])}));
     EXPECT_EQ(Pixel32(bitmap, palette.size(), 0), (std::vector<int>{255, 0, 51}));
 }
 
@@ -118,7 +121,8 @@ TEST(Bitmap, CanvasDrawsTextIntoThePixels) {
     }
     int lit = 0;
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 200; ++x) lit += Pixel32(bitmap, x, y)[0] > 128;
+        for (int x = 0; x < 200; ++x)
+            lit += Pixel32(bitmap, x, y)[0] > 128;
     EXPECT_GT(lit, 50);
     EXPECT_EQ(Pixel32(bitmap, 199, 39), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(bitmap.PixelFormat(), pf32bit);

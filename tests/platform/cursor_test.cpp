@@ -43,9 +43,10 @@ TEST(Cursor, DrawsBlendedByAlphaAndClipped) {
 
     TBitmap bitmap(4, 2, pf32bit);
     for (int row = 0; row < 2; ++row)
-        for (int i = 0; i < 16; ++i) bitmap.ScanLine(row)[i] = (i % 4 == 3) ? 0x00 : 0x40;
+        for (int i = 0; i < 16; ++i)
+            bitmap.ScanLine(row)[i] = (i % 4 == 3) ? 0x00 : 0x40;
 
-    DrawCursor(bitmap, 2, 1, cursor); // its last pixel falls off the right edge
+    DrawCursor(bitmap, 2, 1, cursor);  // its last pixel falls off the right edge
     DrawCursor(bitmap, -2, 0, cursor); // only its last pixel lands, on (0, 0)
 
     const auto pixel = [&](int x, int y) {

@@ -8,7 +8,8 @@ using namespace vidmora;
 
 namespace {
 
-const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+const std::vector<std::uint32_t> Stripes = {0xFF0000, 0x00FF00, 0x0000FF,
+                                            0x123456, 0xFFFFFF, 0x000000};
 
 std::uint32_t PixelAt(const TBitmap& bitmap, int x, int y) {
     const std::uint8_t* p = bitmap.ScanLine(y) + 4 * x;

@@ -10,9 +10,9 @@ TTestWindow::TTestWindow(const vidmora::TRect& bounds, std::vector<std::uint32_t
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0;
-    FWindow = XCreateWindow(display, parent ? parent : FConnection.Root(), bounds.Left, bounds.Top, bounds.Width,
-                            bounds.Height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWOverrideRedirect | CWBackPixel, &attributes);
+    FWindow = XCreateWindow(display, parent ? parent : FConnection.Root(), bounds.Left, bounds.Top,
+                            bounds.Width, bounds.Height, 0, CopyFromParent, InputOutput,
+                            CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XSelectInput(display, FWindow, ExposureMask);
     XMapRaised(display, FWindow);
     // Draw once the server says the window is on the screen.
@@ -34,7 +34,7 @@ TTestWindow::~TTestWindow() {
 }
 
 std::uint32_t TTestWindow::ColourAt(int x) const {
-    const int stripeWidth = (FBounds.Width + static_cast<int>(FColours.size()) - 1) /
-                            static_cast<int>(FColours.size());
+    const int stripeWidth =
+        (FBounds.Width + static_cast<int>(FColours.size()) - 1) / static_cast<int>(FColours.size());
     return FColours[x / stripeWidth];
 }

@@ -27,7 +27,7 @@ private:
 };
 
 // Skips the test when there is no X server to run it on.
-#define REQUIRE_DISPLAY()                                                                         \
-    do {                                                                                          \
-        if (!vidmora::TXConnection().Valid()) GTEST_SKIP() << "no X display";                     \
+#define REQUIRE_DISPLAY()                                                                          \
+    do {                                                                                           \
+        if (!vidmora::TXConnection().Valid()) GTEST_SKIP() << "no X display";                      \
     } while (false)

@@ -17,7 +17,8 @@ TEST(ThreadMessages, QueuesComeIntoBeingWithTheirThreadAndKeepOrder) {
         other = CurrentThreadId();
         EnsureMessageQueue();
         ready.Set();
-        for (TThreadMessage message; GetThreadMessage(message);) received.push_back(message.Message);
+        for (TThreadMessage message; GetThreadMessage(message);)
+            received.push_back(message.Message);
     });
     // Before the queue exists nothing can be posted to the thread.
     EXPECT_FALSE(PostThreadMessage(0xFFFFFF, {WM_USER}));
@@ -35,7 +36,8 @@ TEST(ThreadMessages, WaitingServesPostedMessagesUntilTheHandleIsSet) {
     EnsureMessageQueue();
     const TThreadId self = CurrentThreadId();
     std::vector<std::uint32_t> dispatched;
-    SetThreadMessageDispatcher([&](const TThreadMessage& message) { dispatched.push_back(message.Message); });
+    SetThreadMessageDispatcher(
+        [&](const TThreadMessage& message) { dispatched.push_back(message.Message); });
     TWaitHandle done;
     std::thread poster([&] {
         PostThreadMessage(self, {WM_USER + 7});

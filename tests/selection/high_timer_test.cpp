@@ -113,10 +113,8 @@ TEST(HighTimerRearm, OnlyEffectiveWritesStartANewWorker) {
         {"same Enabled", [](THighTimer& t, auto&) { t.SetEnabled(true); }, 1},
         {"same UseThread", [](THighTimer& t, auto&) { t.SetUseThread(true); }, 1},
         {"same handler again", [](THighTimer& t, auto& h) { t.SetOnTimer(h); }, 2},
-        {"same priority",
-         [](THighTimer& t, auto&) { t.SetThreadPriority(tpNormal); }, 1},
-        {"new priority",
-         [](THighTimer& t, auto&) { t.SetThreadPriority(tpLower); }, 2},
+        {"same priority", [](THighTimer& t, auto&) { t.SetThreadPriority(tpNormal); }, 1},
+        {"new priority", [](THighTimer& t, auto&) { t.SetThreadPriority(tpLower); }, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
