@@ -1,4 +1,5 @@
 #include "engine/orvane.h"
+#include "engine/preview_control.h"
 
 #include "selection/free_hand_window.h"
 #include "selection/high_timer.h"
@@ -18,9 +19,10 @@ bool WidgetsAvailable() {
 } // namespace
 
 // Shows a new selection window of type TWindow modally while Open points at it. The
-// recorder may be destroyed while the window is open: then nothing of it is touched.
-template <class TWindow> bool TOrvane::SelectIn(TWindow*& open) {
-    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+// recorder, and this object with it, may be destroyed while the window is open: then nothing
+// of either is touched.
+template <class TWindow> bool TPreviewControl::SelectIn(TWindow*& open) {
+    const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
     bool confirmed = false;
     if (WidgetsAvailable()) {
         TWindow window;
@@ -33,18 +35,18 @@ template <class TWindow> bool TOrvane::SelectIn(TWindow*& open) {
     return confirmed;
 }
 
-bool TOrvane::SelectFreeHandArea() {
+bool TPreviewControl::SelectFreeHandArea() {
     return SelectIn(FFreeHandWindow);
 }
 
-bool TOrvane::SelectWindowArea() {
+bool TPreviewControl::SelectWindowArea() {
     return SelectIn(FSelObjWindow);
 }
 
-bool TOrvane::RunPendingSelection() {
+bool TPreviewControl::RunPendingSelection() {
     // The selection runs modally inside this tick; no tick comes meanwhile.
     if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
-    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
     const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
     // The recorder may have been destroyed while the window was open.
     if (!*alive) return false;
@@ -53,24 +55,24 @@ bool TOrvane::RunPendingSelection() {
     return FPreviewTimer && FPreviewTimer->Enabled();
 }
 
-bool TOrvane::RunSelection(TSelectionWindow& window) {
+bool TPreviewControl::RunSelection(TSelectionWindow& window) {
     UpdateKeyCommands();
-    const std::shared_ptr<std::atomic<bool>> alive = FAlive;
+    const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
     if (window.exec() != QDialog::Accepted || !*alive) return false;
-    const TRect area = ClipToBounds(window.Area(), ScreenBounds());
+    const TRect area = ClipToBounds(window.Area(), FRecorder.ScreenBounds());
     // A rectangle wholly outside the bounds leaves nothing to record.
     if (area.IsEmpty()) return false;
-    FScreenArea.SetRect(area);
-    FScreenArea.SetScreenRegion(FixedStable);
+    FRecorder.FScreenArea.SetRect(area);
+    FRecorder.FScreenArea.SetScreenRegion(FixedStable);
     if (FStartAfterSelection) {
         FStartAfterSelection = false;
-        const std::string target = TargetFileName();
-        if (!target.empty()) StartRecording(target);
+        const std::string target = FRecorder.TargetFileName();
+        if (!target.empty()) FRecorder.StartRecording(target);
     }
     return true;
 }
 
-void TOrvane::CancelSelection() {
+void TPreviewControl::CancelSelection() {
     InMainThread([this] {
         if (FFreeHandWindow && FFreeHandWindow->isVisible())
             FFreeHandWindow->done(QDialog::Rejected);
@@ -79,13 +81,14 @@ void TOrvane::CancelSelection() {
             FSelObjWindow->done(QDialog::Rejected);
         }
     });
+    FStartAfterSelection = false;
 }
 
-void TOrvane::AcceptPickedWindow() {
+void TPreviewControl::AcceptPickedWindow() {
     InMainThread([this] {
         if (!FSelObjWindow || !FSelObjWindow->isVisible()) return;
         FSelObjWindow->Timer1().stop();
-        const TRect area = FScreenArea.Rect();
+        const TRect area = FRecorder.FScreenArea.Rect();
         FSelObjWindow->done(area.Width != 0 && area.Height != 0 ? QDialog::Accepted
                                                                 : QDialog::Rejected);
     });

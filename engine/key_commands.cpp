@@ -1,4 +1,5 @@
 #include "engine/orvane.h"
+#include "engine/preview_control.h"
 
 #include "platform/x11/hot_keys.h"
 #include "selection/high_timer.h"
@@ -8,19 +9,19 @@
 
 namespace vidmora {
 
-bool TOrvane::KeyCommandsBound() const {
+bool TPreviewControl::KeyCommandsBound() const {
     return FHotKeys && FHotKeys->Bound();
 }
 
-unsigned long TOrvane::KeyCommandWindow() const {
+unsigned long TPreviewControl::KeyCommandWindow() const {
     return FHotKeys ? FHotKeys->Window() : 0;
 }
 
-void TOrvane::UpdateKeyCommands() {
+void TPreviewControl::UpdateKeyCommands() {
     // The keys arrive through the main thread's event loop.
     const QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) return;
-    const bool wanted = FFreeHandWindow || FSelObjWindow || FRecording ||
+    const bool wanted = FFreeHandWindow || FSelObjWindow || FRecorder.FRecording ||
                         (FPreviewTimer && FPreviewTimer->Enabled());
     if (!wanted) {
         if (FHotKeys) FHotKeys->Release();
@@ -34,16 +35,16 @@ void TOrvane::UpdateKeyCommands() {
     FHotKeys->Bind();
 }
 
-void TOrvane::RunKeyCommand(THotKey key) {
+void TPreviewControl::RunKeyCommand(THotKey key) {
     switch (key) {
     case THotKey::Cancel:
-        CancelCapture();
+        FRecorder.CancelCapture();
         break;
     case THotKey::Accept:
-        AcceptSelection();
+        FRecorder.AcceptSelection();
         break;
     case THotKey::Pause:
-        TogglePause();
+        FRecorder.TogglePause();
         break;
     }
     UpdateKeyCommands();

@@ -2,13 +2,11 @@
 
 #include "audio/audio_mixer.h"
 #include "engine/compressor_catalog.h"
+#include "engine/preview_control.h"
 #include "engine/recording_run.h"
 #include "engine/temp_files.h"
 #include "platform/x11/cursor.h"
-#include "platform/x11/hot_keys.h"
 #include "platform/x11/monitors.h"
-#include "selection/flashing_window.h"
-#include "selection/high_timer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -16,7 +14,9 @@
 
 namespace vidmora {
 
-TOrvane::TOrvane() : FCompressors(std::make_unique<TCompressorCatalog>()) {
+TOrvane::TOrvane()
+    : FCompressors(std::make_unique<TCompressorCatalog>()),
+      FPreview(std::make_unique<TPreviewControl>(*this)) {
     FTempFolder = MakeTempFolder();
     FTempVideoFileName = FTempFolder + "tmpVideoStream.avi";
     FTempAudioFileName = FTempFolder + "tmpAudioStream.wav";
@@ -33,9 +33,7 @@ TOrvane::~TOrvane() {
     // From here on the owner hears nothing: it may be taken apart itself, or not serving
     // events, so the recording thread must not wait for it.
     FActive = false;
-    FPreviewTimer.reset(); // no tick reaches a recorder being taken apart
-    FDroppedTimer.reset();
-    CancelSelection();
+    FPreview->Shutdown();
     if (FRecording) {
         FRecording = false;
         FStopMode = smDiscard;

@@ -23,13 +23,10 @@ struct ICINFO;
 class TAudioMixer;
 class TCompressorCatalog;
 class TFlashingWnd;
-class TRecordingRun;
 class TFreeHandWindow;
-class THighTimer;
-class THotKeys;
+class TPreviewControl;
+class TRecordingRun;
 class TSelObjWindow;
-class TSelectionWindow;
-enum class THotKey;
 
 // A recording source: its name, its volume in percent (-1 without a reading) and whether it
 // has a volume control.
@@ -196,10 +193,10 @@ public:
     // Keeps the frame window on screen while the application is minimised.
     void AppMinimized();
     // The colour the frame window shows now.
-    TColor FrameColor() const { return FFrameColor; }
+    TColor FrameColor() const;
     // The frame window around the capture area; null until a tick needs it, and always
     // without a QApplication.
-    const TFlashingWnd* FrameWindow() const { return FFrameWindow.get(); }
+    const TFlashingWnd* FrameWindow() const;
 
     // Area selection (area_selection.cpp): shows the selection window modally and, when the
     // user confirms, makes its rectangle, cut to the bounds, the fixed capture area and
@@ -207,8 +204,8 @@ public:
     bool SelectFreeHandArea();
     bool SelectWindowArea();
     // The selection window while it is open, else null.
-    TFreeHandWindow* FreeHandWindow() const { return FFreeHandWindow; }
-    TSelObjWindow* SelObjWindow() const { return FSelObjWindow; }
+    TFreeHandWindow* FreeHandWindow() const;
+    TSelObjWindow* SelObjWindow() const;
     // Esc, Ctrl+Enter and Pause run the key commands system-wide while a selection, a
     // preview or a recording runs (key_commands.cpp).
     bool KeyCommandsBound() const;
@@ -264,8 +261,10 @@ public:
     void SetMergeAudioFile(const std::string& fileName) { FMergeAudioFile = fileName; }
 
 private:
-    // The recording run reads the shared state below and raises the recorder's events.
+    // The recording run and the preview control read the shared state below and raise the
+    // recorder's events.
     friend class TRecordingRun;
+    friend class TPreviewControl;
 
     // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own.
     TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
@@ -290,33 +289,6 @@ private:
     void RecordThreadDone();
     // The mixer whose first destination is the recording one (the last such), else mixer 0.
     std::unique_ptr<TAudioMixer> ChooseMixer();
-    // Preview and frame window (preview.cpp).
-    void PreviewTimerTick();
-    void UpdateFrameWindow(double elapsed);
-    void DeliverPreview();
-    void SetPreviewStatistics(double elapsed, double tickStart);
-    void SetModeFlags(TScreenRegion region);
-    // Makes the timer when there is none and sets its interval from PlayBack_FPS.
-    void PreparePreviewTimer();
-    // Brings the timer and the frame window in line with Previewing and Recording.
-    void UpdatePreviewTimer();
-    void DropPreviewTimer();
-    void HideFrameWindow();
-    // Widgets and the timer belong to the main thread; other threads post the task there.
-    void InMainThread(std::function<void()> task);
-    // Area selection (area_selection.cpp).
-    template <class TWindow> bool SelectIn(TWindow*& open);
-    // Runs a pending selection inside a tick; false when the tick is to end here.
-    bool RunPendingSelection();
-    bool RunSelection(TSelectionWindow& window);
-    // Closes an open selection window without a result (the selection part of CancelCapture).
-    void CancelSelection();
-    // Closes an open window pick, taking its window when the area is not empty (the first
-    // part of AcceptSelection).
-    void AcceptPickedWindow();
-    // Key commands (key_commands.cpp): binds the keys or gives them back as the state asks.
-    void UpdateKeyCommands();
-    void RunKeyCommand(THotKey key);
 
     // Settings are written by the user interface while other threads read them.
     std::string FAbout;
@@ -377,13 +349,8 @@ private:
     // Main thread only.
     std::unique_ptr<TCompressorCatalog> FCompressors;
     std::unique_ptr<TRecordingRun> FRun;
-    // Mode flags derived from the region type (the preview tick and the commands).
-    bool FPickWindowPending = false;
-    bool FFreeHandPending = false;
-    bool FFollowMouse = false;
-    bool FFullScreenMode = false;
-    std::atomic<bool> FStartAfterSelection{false}; // CancelCapture may run on the recording thread
-    std::atomic<TColor> FFrameColor{clRed};
+    // The preview tick, the frame window, the selections and the key commands.
+    std::unique_ptr<TPreviewControl> FPreview;
     int FInitialDesktopWidth = 0;
     int FInitialDesktopHeight = 0;
     std::string FTempFolder;
@@ -392,17 +359,6 @@ private:
     TGetAudioInfo FAudioInputInfo;
     std::vector<std::string> FAudioInputList;
     std::vector<std::string> FAudioFormatList;
-    // Preview timing in ms of the millisecond clock; written by SetPreview and the ticks.
-    std::atomic<double> FPreviewStartTime{0};
-    std::atomic<double> FLastUpdateTime{0};
-    std::atomic<double> FLastFlipTime{0};
-    std::unique_ptr<THighTimer> FPreviewTimer;
-    // A timer may be dropped from inside its own tick, so it lives on until the next drop.
-    std::unique_ptr<THighTimer> FDroppedTimer;
-    std::unique_ptr<TFlashingWnd> FFrameWindow;
-    TFreeHandWindow* FFreeHandWindow = nullptr;
-    TSelObjWindow* FSelObjWindow = nullptr;
-    std::unique_ptr<THotKeys> FHotKeys;
 
     // Tasks posted to the main thread check this before touching the recorder.
     std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);

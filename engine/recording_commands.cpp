@@ -1,8 +1,8 @@
 #include "engine/compressor_catalog.h"
 #include "engine/orvane.h"
+#include "engine/preview_control.h"
 #include "engine/recording_run.h"
 #include "platform/core/thread_priority.h"
-#include "selection/high_timer.h"
 
 namespace vidmora {
 
@@ -43,17 +43,8 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     }
     if (FMinimizeAppOnStart && OnMinimizeApplication) OnMinimizeApplication(this);
 
-    SetModeFlags(FScreenArea.ScreenRegion());
-    // The tick moves a following area, shows the frame and runs a pending selection.
-    PreparePreviewTimer();
-    FPreviewTimer->SetEnabled(true);
-    UpdateKeyCommands();
-    if (FFreeHandPending || FPickWindowPending) {
-        FStartAfterSelection = true;
-        return false;
-    }
-    FStartAfterSelection = false;
-    if (FFullScreenMode) SetAreaToScreen();
+    // A recording that waits for a selection is started by the confirmed selection.
+    if (!FPreview->StartTickForRecording()) return false;
 
     FRun.reset(); // joins the last run's thread, which has ended
     FRecording = true;
@@ -65,8 +56,7 @@ bool TOrvane::StartRecording(const std::string& fileName) {
 
 void TOrvane::RecordThreadDone() {
     FRecording = false;
-    // Whatever way the run ended, the frame and the tick stop unless the preview goes on.
-    if (!FPreviewing) DropPreviewTimer();
+    FPreview->RecordingEnded();
 }
 
 void TOrvane::StopRecording() {
@@ -87,8 +77,7 @@ void TOrvane::FinishRecording() {
 
 void TOrvane::CancelCapture() {
     FStopMode = smDiscard;
-    CancelSelection();
-    FStartAfterSelection = false;
+    FPreview->CancelSelection();
     if ((FPreviewing || FRecording) && FRestoreAppOnStop && OnRestoreApplication)
         OnRestoreApplication(this);
     if (FPreviewing && !FRecording) SetPreview(false);
@@ -99,7 +88,7 @@ void TOrvane::CancelCapture() {
 }
 
 void TOrvane::AcceptSelection() {
-    AcceptPickedWindow();
+    FPreview->AcceptPickedWindow();
     if (FRecording) {
         // Accepting keeps the recording, whatever an earlier run left in the stop mode.
         FStopMode = smSave;
