@@ -41,10 +41,13 @@ bool TTickThread::RunUnlessTerminated(const std::function<void()>& action) {
 }
 
 bool TTickThread::RunInGuiThread(std::function<void()> action) {
-    std::unique_lock lock(FLock);
-    if (FTerminated) return false;
-    FActionQueued = true;
+    {
+        std::lock_guard lock(FLock);
+        if (FTerminated) return false;
+        FActionQueued = true;
+    }
     // The queued call holds the link, nothing of the worker: it may run after the worker ended.
+    // It is posted without the lock held, so that the GUI thread never waits for this one.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [link = shared_from_this(), action = std::move(action)] {
@@ -53,6 +56,7 @@ bool TTickThread::RunInGuiThread(std::function<void()> action) {
         },
         Qt::QueuedConnection);
     // Stop ends this wait too, so the GUI thread may stop the worker whatever it is doing.
+    std::unique_lock lock(FLock);
     FWake.wait(lock, [this] { return !FActionQueued || FTerminated; });
     return !FTerminated;
 }
