@@ -42,10 +42,11 @@ using TGetAudioInfo = std::vector<AudioInfo>;
 //
 // Threads. The recorder belongs to the thread that made it, the main thread (the Qt GUI
 // thread where there is one): every command and setter is called there unless its comment
-// says otherwise. Getters of settings and statistics may be called from any thread. Setters
-// may be called during a recording; the running recording keeps the settings it started with
-// (TRunSettings), except the picture's live parts: filters, cursor, time stamp, overlay and
-// the area's position.
+// says otherwise. The getters of numbers and switches, of ScreenArea and FilterValues, the
+// statistics and their texts may be called from any thread; About, the lists and the tables
+// on the main thread. Setters may be called during a recording; the running recording keeps
+// the settings it started with (TRunSettings), except the picture's live parts: filters,
+// cursor, time stamp, overlay and the area's position.
 // Events of a recording are raised on its recording thread, which the recorder starts and
 // joins; an application hands them to its own thread before touching widgets. Questions and
 // notices go through OnQuestion, which answers No when unassigned. Once the recorder is being
