@@ -1,6 +1,5 @@
 #include "engine/orvane.h"
 
-#include "audio/audio_mixer.h"
 #include "engine/compressor_catalog.h"
 #include "engine/preview_control.h"
 #include "engine/recording_run.h"
@@ -182,6 +181,13 @@ void TOrvane::RaiseError(const std::string& text) {
 
 void TOrvane::RaisePreview(TBitmap* bitmap, bool preview, bool recording) {
     if (OnPreview && FActive) OnPreview(this, bitmap, preview, recording);
+}
+
+bool TOrvane::RaiseProgress(const decltype(OnSaving)& event, int percent,
+                            const std::string& caption) {
+    bool continueWork = true;
+    if (event && FActive) event(this, percent, caption, continueWork);
+    return continueWork;
 }
 
 bool TOrvane::Ask(const std::string& text) {

@@ -278,6 +278,8 @@ private:
     }
     void RaiseError(const std::string& text);
     void RaisePreview(TBitmap* bitmap, bool preview, bool recording);
+    // Progress through OnSaving or OnDeleting; false when the owner asks to stop.
+    bool RaiseProgress(const decltype(OnSaving)& event, int percent, const std::string& caption);
     bool Ask(const std::string& text);
     void Notice(const std::string& text);
     void RestoreApplication();

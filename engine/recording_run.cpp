@@ -45,10 +45,8 @@ void TRecordingRun::Execute() {
     if (std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
         // A failed codec may be replaced by the default one once, if the user agrees.
         if (Record() == TAttempt::RetryWithDefaultCodec) Record();
-        if (FRecorder.FSaveSucceeded && FRecorder.FActive && FRecorder.OnSaving) {
-            bool continueWork = true;
-            FRecorder.OnSaving(&FRecorder, 100, "Saving Success...", continueWork);
-        }
+        if (FRecorder.FSaveSucceeded)
+            FRecorder.RaiseProgress(FRecorder.OnSaving, 100, "Saving Success...");
     } else {
         FRecorder.RaiseError("Not exist file path.");
     }

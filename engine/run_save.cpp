@@ -42,10 +42,7 @@ bool TRecordingRun::SaveRecording() {
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
     const auto progress = [this](int percent) {
-        bool continueWork = true;
-        if (FRecorder.FActive && FRecorder.OnSaving)
-            FRecorder.OnSaving(&FRecorder, percent, "Saving Video...", continueWork);
-        return continueWork ? 0 : -1;
+        return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, "Saving Video...") ? 0 : -1;
     };
     const TAviResult result = SaveAvi(target, progress, streams, options);
     if (result == AVIERR_OK) return true;

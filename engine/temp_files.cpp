@@ -86,9 +86,7 @@ void ReplayPendingDeletions(const std::string& folder) {
 
 bool TOrvane::DeleteTempFile(const std::string& fileName) {
     const auto report = [this](int percent, const std::string& caption) {
-        bool continueWork = true;
-        if (FActive && OnDeleting) OnDeleting(this, percent, caption, continueWork);
-        return continueWork;
+        return RaiseProgress(OnDeleting, percent, caption);
     };
     std::error_code error;
     // A file another program holds is left to it and removed at the next start.
