@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
     TfrmMain mainWindow;
     mainWindow.show();
+    mainWindow.RecoverEarlierRecordings();
     try {
         return QApplication::exec();
     } catch (...) {

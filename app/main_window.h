@@ -135,6 +135,8 @@ public:
     void showStartupHint();
     void showElapsedTimeInTray();
     void RestoreMainWindow();
+    // Saves what recorders that died left behind, with progress, and says what became of it.
+    void RecoverEarlierRecordings();
     void HideToTray();
     // The texts of the start-up hint, with or without a tray to use.
     static QString StartupHint(bool trayAvailable);

@@ -1,6 +1,8 @@
 // vidmora-rec: records the screen from the command line with the same recorder as the window.
 #include "cli/property_setters.h"
 #include "engine/file_names.h"
+#include "engine/recovery.h"
+#include "engine/save_target.h"
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
 #include "platform/avi/video_codec.h"
@@ -60,6 +62,9 @@ Options:
   --audio-input NAME record sound from the source NAME (it becomes the server's default)
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
+  --recover          only save the recordings that a killed or crashed recorder left
+                     behind (each start does that first), one line per file saved, and
+                     exit: 0 when everything found was saved, 1 otherwise
   --list-codecs      print the video compressors that accept the frames these settings
                      record (FourCC, name, description), first the default choice, and exit
   --codec=FOURCC     compress with that compressor (see --list-codecs; with
@@ -92,6 +97,7 @@ struct TOptions {
     bool ListCodecs = false;
     std::string Codec;
     bool ListAudioInputs = false;
+    bool Recover = false;
     std::string AudioInput;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
@@ -146,6 +152,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.AnswerYes = value == "yes";
         } else if (name == "preview" && !hasValue) {
             options.Preview = true;
+        } else if (name == "recover" && !hasValue) {
+            options.Recover = true;
         } else if (name == "list-codecs" && !hasValue) {
             options.ListCodecs = true;
         } else if (name == "codec") {
@@ -186,6 +194,26 @@ void PrintAudioInputs(const TOrvane& recorder) {
     }
 }
 
+// Saves what recorders that are gone left behind; false when any of it could not be saved.
+bool RecoverEarlierRecordings() {
+    const auto progress = [](int percent) {
+        if (percent % 10 == 0 || ProgressStart()[0] == '\r') {
+            std::printf("%sRecovering %d%%   ", ProgressStart(), percent);
+            std::fflush(stdout);
+        }
+        return 0;
+    };
+    bool allSaved = true;
+    for (const TRecoveryReport& report : RecoverRecordings(progress)) {
+        if (!report.SavedFile.empty()) std::printf("\nRecovered: %s\n", report.SavedFile.c_str());
+        std::fflush(stdout);
+        if (!report.Problem.empty())
+            std::cerr << "vidmora-rec: " << RecoveryMessage(report) << std::endl;
+        allSaved = allSaved && !report.SavedFile.empty();
+    }
+    return allSaved;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +229,8 @@ int main(int argc, char** argv) {
         application = std::make_unique<QGuiApplication>(argc, argv);
     }
     ReplayPendingDeletions();
+    const bool recovered = RecoverEarlierRecordings();
+    if (options.Recover) return recovered ? 0 : 1;
 
     TOrvane recorder;
     recorder.ScreenArea().SetScreenRegion(FullScreen);
@@ -285,6 +315,11 @@ int main(int argc, char** argv) {
             ? options.Output
             : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
                               QDateTime::currentDateTime());
+    const std::string targetProblem = TargetProblem(target, options.AudioFile);
+    if (!targetProblem.empty()) {
+        std::cerr << "vidmora-rec: " << targetProblem << "\n";
+        return 2;
+    }
     std::signal(SIGINT, AskToStop);
     std::signal(SIGTERM, AskToStop);
     if (options.Preview) recorder.SetPreview(true);

@@ -97,7 +97,7 @@ bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int pos
     if (result == AVIERR_UNSUPPORTED)
         result = stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
     if (result != AVIERR_OK) {
-        FRecorder.RaiseError("Error on write data to AVI stream.");
+        TellWriteFailure(result);
         return false;
     }
     ++FRecorder.FCapturedFrames;

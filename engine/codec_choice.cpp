@@ -59,4 +59,14 @@ TRecordingRun::TCodecChoice TRecordingRun::ChooseCodec(TDibHandle& dib) {
     return TCodecChoice::Chosen;
 }
 
+TAviCompressOptions RunCompressOptions(std::uint32_t handler, int keyFramesEvery, int quality) {
+    TAviCompressOptions options;
+    options.fccType = streamtypeVIDEO;
+    options.fccHandler = handler;
+    options.dwKeyFrameEvery = static_cast<std::uint32_t>(keyFramesEvery);
+    options.dwQuality = static_cast<std::uint32_t>(quality);
+    options.dwFlags = 12;
+    return options;
+}
+
 } // namespace vidmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/avi/avi_file.h"
+#include "platform/avi/compressed_stream.h"
 
 #include <string>
 
@@ -20,5 +21,9 @@ inline const std::string QuestionC = "You no selected compressor, use default co
 // A frame dimension (width or height) made a multiple of Step: rounded up, or down when that
 // passes Bound. RoundedUp receives the value rounded up.
 int AdjustedDimension(int value, int step, int bound, int& roundedUp);
+
+// How a run's video is compressed with Handler (0: not at all): a key frame every
+// KeyFramesEvery frames, at Quality.
+TAviCompressOptions RunCompressOptions(std::uint32_t handler, int keyFramesEvery, int quality);
 
 } // namespace vidmora

@@ -2,6 +2,7 @@
 
 #include "engine/compressor_catalog.h"
 #include "engine/preview_control.h"
+#include "engine/recording_folder.h"
 #include "engine/recording_run.h"
 #include "engine/temp_files.h"
 #include "platform/x11/cursor.h"
@@ -16,7 +17,8 @@ namespace vidmora {
 TOrvane::TOrvane()
     : FCompressors(std::make_unique<TCompressorCatalog>()),
       FPreview(std::make_unique<TPreviewControl>(*this)) {
-    FTempFolder = MakeTempFolder();
+    FRecordingFolder = std::make_unique<TRecordingFolder>();
+    FTempFolder = FRecordingFolder->Path();
     FTempVideoFileName = FTempFolder + "tmpVideoStream.avi";
     FTempAudioFileName = FTempFolder + "tmpAudioStream.wav";
     const TRect desktop = DesktopRect();

@@ -25,6 +25,7 @@ class TCompressorCatalog;
 class TFlashingWnd;
 class TFreeHandWindow;
 class TPreviewControl;
+class TRecordingFolder;
 class TRecordingRun;
 class TSelObjWindow;
 
@@ -356,6 +357,7 @@ private:
     std::unique_ptr<TPreviewControl> FPreview;
     int FInitialDesktopWidth = 0;
     int FInitialDesktopHeight = 0;
+    std::unique_ptr<TRecordingFolder> FRecordingFolder;
     std::string FTempFolder;
     std::string FTempVideoFileName;
     std::string FTempAudioFileName;

@@ -4,7 +4,11 @@
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
 #include "engine/orvane.h"
+#include "engine/recording_folder.h"
+#include "engine/run_description.h"
+#include "engine/save_target.h"
 #include "platform/avi/avi_file.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
 
 #include <filesystem>
@@ -39,17 +43,21 @@ void TRecordingRun::Execute() {
     FRecorder.FRecordThreadId = gettid();
     FRecorder.FSaveSucceeded = false; // a notice of success is about this run only
     FRecorder.ApplyThreadPriority();
-    std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::path(FSettings.TargetFileName).parent_path();
-    if (std::filesystem::is_directory(folder.empty() ? "." : folder, error)) {
+    const std::string targetProblem =
+        TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
+    const std::string folderProblem = TargetFolderProblem(FSettings.TargetFileName);
+    if (!targetProblem.empty()) {
+        FRecorder.RaiseError(targetProblem);
+    } else if (folderProblem.empty()) {
         // A failed codec may be replaced by the default one once, if the user agrees.
         if (Record() == TAttempt::RetryWithDefaultCodec) Record();
         if (FRecorder.FSaveSucceeded)
             FRecorder.RaiseProgress(FRecorder.OnSaving, 100, "Saving Success...");
     } else {
-        FRecorder.RaiseError("Not exist file path.");
+        FRecorder.RaiseError("Not exist file path.\n" + folderProblem);
     }
+    // Whatever became of the run, nothing in the folder is left to recover.
+    RemoveRunDescription(FRecorder.FTempFolder);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName);
     FRecorder.FRecordThreadId = 0;
@@ -93,7 +101,11 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     if (!good) return AfterFailure();
     if (FRecorder.FStopMode == smSave) {
         FRecorder.FSaveSucceeded = SaveRecording();
-        if (!FRecorder.FSaveSucceeded) KeepUnsavedRecording();
+        // Saved: there is nothing left to recover, whatever happens next.
+        if (FRecorder.FSaveSucceeded)
+            RemoveRunDescription(FRecorder.FTempFolder);
+        else
+            KeepUnsavedRecording();
     }
     return TAttempt::Over;
 }
@@ -114,7 +126,7 @@ TDibHandle TRecordingRun::GrabFirstFrame() {
 }
 
 TRecordingRun::TAttempt TRecordingRun::EndRun(const std::string& error) {
-    FRecorder.RaiseError(error);
+    if (!error.empty()) FRecorder.RaiseError(error);
     FRecorder.FStopMode = smDiscard;
     FRecorder.FRecording = false;
     FRecorder.RaiseEvent(FRecorder.OnStop);
@@ -126,6 +138,9 @@ TRecordingRun::TAttempt TRecordingRun::EndRun(const std::string& error) {
 TRecordingRun::TAttempt TRecordingRun::AfterFailure() {
     // Frames written before a failure (a full disk, say) stay on disk for the user.
     if (FRecorder.FCapturedFrames > 0) KeepUnsavedRecording();
+    // A disk that takes no more is no fault of the codec: another codec would fare no
+    // better, and the failure was told with its reason.
+    if (FDiskFailed) return EndRun("");
     if (FSettings.RecordType == CompressOnFly && FCodecHandler != DefaultCodecHandler) {
         if (!FRecorder.Ask(QuestionB)) return EndRun("User aborted!");
         UseDefaultCodec();
@@ -136,15 +151,26 @@ TRecordingRun::TAttempt TRecordingRun::AfterFailure() {
 }
 
 bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
-    const auto fail = [this](const char* text) {
+    const auto fail = [this](const std::string& text) {
         FRecorder.RaiseError(text);
         return false;
     };
+    // The folder holds its lock and says what the run records before there is anything to
+    // recover in it.
+    const std::string& folder = FRecorder.FTempFolder;
+    std::string problem = FRecorder.FRecordingFolder->Prepare();
+    if (problem.empty())
+        problem = WriteRunDescription(folder, DescribeRun(FSettings, FCodecHandler));
+    if (!problem.empty()) return fail("Error on create AVI file.\n" + folder + ": " + problem);
     if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName))
         return fail("Can not delete video temp file.");
     TAviResult result = AVIERR_OK;
-    if (!(video.File = TAviFile::Create(FRecorder.FTempVideoFileName, result)))
+    // Written so that a recording whose process dies can be recovered.
+    TAviFileSettings fileSettings;
+    fileSettings.Durable = true;
+    if (!(video.File = CreateAviFile(FRecorder.FTempVideoFileName, fileSettings, result)))
         return fail("Error on create AVI file.");
+    FVideoFile = video.File.get();
 
     const BITMAPINFOHEADER& header = *format.Header();
     const std::uint32_t handler = FSettings.RecordType == CompressOnFly ? FCodecHandler : 0;
@@ -160,7 +186,9 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     info.szName = FSettings.CompressorName;
     TAviStream* plain = video.File->CreateStream(info, result);
     if (!plain) return fail("Error on create AVI stream.");
-    if (!(video.Stream = MakeCompressedStream(*plain, CompressOptions(handler), result)))
+    if (!(video.Stream = MakeCompressedStream(
+              *plain, RunCompressOptions(handler, FSettings.KeyFramesEvery, FSettings.Quality),
+              result)))
         return fail("Error on compress AVI stream.");
     if (video.Stream->SetFormat(0, format.Block(), format.FormatSize()) != AVIERR_OK)
         return fail("Error on set AVI stream format.");
@@ -169,27 +197,30 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
 
 bool TRecordingRun::CloseVideo(TVideoFile& video, bool written) {
     // The codec's last frames go into the file before it is finished.
-    if (video.Stream && video.Stream->Flush() != AVIERR_OK && written) {
-        FRecorder.RaiseError(WriteFailure);
+    const TAviResult flushed = video.Stream ? video.Stream->Flush() : AVIERR_OK;
+    if (flushed != AVIERR_OK && written) {
+        TellWriteFailure(flushed);
         written = false;
     }
     video.Stream.reset();
-    if (video.File && video.File->Close() != AVIERR_OK && written) {
-        FRecorder.RaiseError(WriteFailure);
+    const TAviResult closed = video.File ? video.File->Close() : AVIERR_OK;
+    if (closed != AVIERR_OK && written) {
+        TellWriteFailure(closed);
         written = false;
     }
+    FVideoFile = nullptr;
     video.File.reset();
     return written;
 }
 
-TAviCompressOptions TRecordingRun::CompressOptions(std::uint32_t handler) const {
-    TAviCompressOptions options;
-    options.fccType = streamtypeVIDEO;
-    options.fccHandler = handler;
-    options.dwKeyFrameEvery = static_cast<std::uint32_t>(FSettings.KeyFramesEvery);
-    options.dwQuality = static_cast<std::uint32_t>(FSettings.Quality);
-    options.dwFlags = 12;
-    return options;
+void TRecordingRun::TellWriteFailure(TAviResult result) {
+    std::string text = WriteFailure;
+    if (result == AVIERR_FILEWRITE) {
+        FDiskFailed = true;
+        const std::error_code reason = FVideoFile ? FVideoFile->WriteError() : std::error_code();
+        if (reason) text += "\n" + FRecorder.FTempFolder + ": " + reason.message();
+    }
+    FRecorder.RaiseError(text);
 }
 
 } // namespace vidmora

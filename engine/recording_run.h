@@ -2,6 +2,7 @@
 
 #include "engine/frame_dib.h"
 #include "engine/run_settings.h"
+#include "platform/avi/avi_errors.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,7 +46,8 @@ private:
     TAttempt Record();
     TDibHandle GrabFirstFrame();
     TDibHandle Grab(TGrabMode mode, TBitmap* bitmap);
-    // Ends a run that could not record: Error told, nothing kept, the owner restored.
+    // Ends a run that could not record: Error told (unless empty), nothing kept, the owner
+    // restored.
     TAttempt EndRun(const std::string& error);
     TAttempt AfterFailure();
 
@@ -55,11 +57,12 @@ private:
     void UseDefaultCodec();
     // Gives the area the size a codec may accept at multiples of Step.
     void AdjustFrameSize(int step);
-    TAviCompressOptions CompressOptions(std::uint32_t handler) const;
 
     // The temporary video file.
     bool OpenVideo(const TFrameDib& format, TVideoFile& video);
     bool CloseVideo(TVideoFile& video, bool written);
+    // Tells that writing the temporary video failed; for the disk with where and why.
+    void TellWriteFailure(TAviResult result);
 
     // The capture loop (capture_loop.cpp): false after a write error.
     bool CaptureLoop(TAviStream& stream);
@@ -90,6 +93,9 @@ private:
     bool FAudioRecorded = false;
     // The first error of the audio device (0: none), told once at the end.
     std::atomic<std::uint32_t> FAudioError{0};
+    TAviFile* FVideoFile = nullptr; // the temporary video while it is open
+    // Writing the temporary files failed for the disk (full, say), not for the codec.
+    bool FDiskFailed = false;
     std::thread FThread;
 };
 

@@ -1,3 +1,4 @@
+#include "engine/codec_choice.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "engine/save_target.h"
@@ -32,21 +33,19 @@ bool TRecordingRun::SaveRecording() {
     if (streams.empty()) return false;
 
     const std::string& target = FSettings.TargetFileName;
-    if (!FRecorder.DeleteTempFile(target)) {
-        FRecorder.RaiseError("Can not delete existing video file.");
-        return false;
-    }
     // The video is copied as recorded unless it is compressed after recording.
-    const TAviCompressOptions compressAfter = CompressOptions(FCodecHandler);
+    const TAviCompressOptions compressAfter =
+        RunCompressOptions(FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
     const auto progress = [this](int percent) {
         return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, "Saving Video...") ? 0 : -1;
     };
-    const TAviResult result = SaveAvi(target, progress, streams, options);
+    std::string reason;
+    const TAviResult result = SaveWhole(target, progress, streams, options, reason);
     if (result == AVIERR_OK) return true;
-    FRecorder.RaiseError(AviErrorText(result));
+    FRecorder.RaiseError(AviErrorText(result, target, reason));
     FRecorder.RaiseEvent(FRecorder.OnStop);
     return false;
 }

@@ -2,6 +2,13 @@
 
 #include "platform/avi/avi_open_errors.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vidmora {
 
 std::string AviErrorText(TAviResult result) {
@@ -35,6 +42,10 @@ std::string AviErrorText(TAviResult result) {
     return "Avi error number: " + std::to_string(static_cast<std::uint32_t>(result));
 }
 
+std::string AviErrorText(TAviResult result, const std::string& file, const std::string& reason) {
+    return AviErrorText(result) + (reason.empty() ? "" : "\n" + file + ": " + reason);
+}
+
 std::string OpenErrorText(TAviResult result) {
     switch (result) {
     case REGDB_E_CLASSNOTREG:
@@ -54,6 +65,66 @@ std::string OpenErrorText(TAviResult result) {
     default:
         return "Unknown error opening stream file";
     }
+}
+
+std::string TargetProblem(const std::string& target, const std::string& soundFile) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) return "";
+    const auto refuse = [&target](const std::string& what) {
+        return "Cannot record into \"" + target + "\": " + what + ".";
+    };
+    if (S_ISDIR(status.st_mode)) return refuse("it is a folder");
+    if (!S_ISREG(status.st_mode)) return refuse("it is not a regular file (a device or a pipe)");
+    struct stat sound {};
+    if (!soundFile.empty() && ::stat(soundFile.c_str(), &sound) == 0 &&
+        sound.st_dev == status.st_dev && sound.st_ino == status.st_ino)
+        return refuse("it is the sound file that goes into the recording");
+    return "";
+}
+
+std::string TargetFolderProblem(const std::string& target) {
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
+    return "";
+}
+
+std::string PartialFileName(const std::string& target) {
+    const std::filesystem::path path(target);
+    return (path.parent_path() / ("." + path.filename().string() + ".partial")).string();
+}
+
+TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
+                     const std::vector<TAviReadStream*>& streams,
+                     const std::vector<const TAviCompressOptions*>& options, std::string& reason) {
+    reason.clear();
+    const std::string partial = PartialFileName(target);
+    // Made here first, so that a file that cannot be made is told with the system's reason.
+    const int probe = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (probe < 0) {
+        reason = std::strerror(errno);
+        return AVIERR_FILEOPEN;
+    }
+    ::close(probe);
+    errno = 0;
+    TAviResult result = SaveAvi(partial, progress, streams, options);
+    if (result == AVIERR_OK) {
+        // On the disk before it takes the place of the old file.
+        const int written = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+        if (written < 0 || ::fsync(written) != 0) result = AVIERR_FILEWRITE;
+        if (written >= 0) ::close(written);
+    }
+    if (result == AVIERR_OK && ::rename(partial.c_str(), target.c_str()) != 0)
+        result = AVIERR_FILEWRITE;
+    if (result == AVIERR_FILEWRITE || result == AVIERR_FILEREAD)
+        reason = errno != 0 ? std::strerror(errno) : "";
+    if (result != AVIERR_OK) {
+        std::error_code error;
+        std::filesystem::remove(partial, error);
+    }
+    return result;
 }
 
 } // namespace vidmora

@@ -1,15 +1,37 @@
 #pragma once
 
 #include "platform/avi/avi_errors.h"
+#include "platform/avi/avi_save.h"
 
 #include <string>
+#include <vector>
 
 namespace vidmora {
 
 // The text that tells the user what the result of a save means.
 std::string AviErrorText(TAviResult result);
+// The same with a second line naming File and the system's Reason, when there is one.
+std::string AviErrorText(TAviResult result, const std::string& file, const std::string& reason);
 
 // The text that tells the user why a recorded file could not be opened for the save.
 std::string OpenErrorText(TAviResult result);
+
+// Empty when a recording may be saved as Target: absent or a regular file, and not the
+// sound file that goes into it. Otherwise why not, naming the file.
+std::string TargetProblem(const std::string& target, const std::string& soundFile);
+
+// Empty when Target's folder exists; else the folder and the system's reason.
+std::string TargetFolderProblem(const std::string& target);
+
+// The file a save writes before it becomes Target: hidden, in Target's folder.
+std::string PartialFileName(const std::string& target);
+
+// Saves Streams into Target whole or not at all: they are written into the partial file,
+// which goes onto the disk and is renamed over Target only when it is complete, so a
+// failed or killed save leaves an earlier Target as it was. Returns 0 or the AVIERR_ of
+// what failed, with Reason the system's reason where there is one.
+TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
+                     const std::vector<TAviReadStream*>& streams,
+                     const std::vector<const TAviCompressOptions*>& options, std::string& reason);
 
 } // namespace vidmora

@@ -1,10 +1,9 @@
 #include "engine/temp_files.h"
 
 #include "engine/orvane.h"
+#include "engine/recording_folder.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QStandardPaths>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,26 +16,40 @@ namespace vidmora {
 namespace {
 
 std::string PendingListFile(const std::string& folder) {
-    std::string place = folder;
-    if (place.empty()) {
-        place =
-            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
-        if (place.empty()) place = QDir::homePath().toStdString() + "/.local/share/vidmora";
-    }
-    QDir().mkpath(QString::fromStdString(place));
-    return place + "/pending-deletions";
+    return (folder.empty() ? RecordingsRoot() : folder + "/") + "pending-deletions";
+}
+
+// Only the files of the recorders' own temporary folders are ever removed from the list.
+bool IsInRecordingsRoot(const std::string& fileName) {
+    std::error_code error;
+    const std::string root =
+        std::filesystem::weakly_canonical(RecordingsRoot(), error).string() + "/";
+    const std::string name = std::filesystem::weakly_canonical(fileName, error).string();
+    return !error && name.size() > root.size() && name.compare(0, root.size(), root) == 0;
+}
+
+// The list holds each name once, each ended by a NUL byte, the one byte no file name has.
+std::vector<std::string> ReadPendingList(const std::string& listFile) {
+    std::vector<std::string> names;
+    std::ifstream list(listFile, std::ios::binary);
+    for (std::string name; std::getline(list, name, '\0');)
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    return names;
+}
+
+// An empty list is no file, so that nothing is left behind.
+bool WritePendingList(const std::string& listFile, const std::vector<std::string>& names) {
+    std::error_code error;
+    if (names.empty()) return std::filesystem::remove(listFile, error) || !error;
+    std::filesystem::create_directories(std::filesystem::path(listFile).parent_path(), error);
+    std::ofstream list(listFile, std::ios::binary | std::ios::trunc);
+    for (const std::string& name : names)
+        list << name << '\0';
+    return static_cast<bool>(list.flush());
 }
 
 } // namespace
-
-std::string MakeTempFolder() {
-    QString path = QDir::tempPath();
-    if (!path.endsWith('/')) path += '/';
-    path += QStringLiteral("Marrowby_") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")) + '/';
-    QDir().mkpath(path);
-    return path.toStdString();
-}
 
 bool IsFileInUse(const std::string& fileName) {
     const int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -54,34 +67,28 @@ bool IsFileInUse(const std::string& fileName) {
 }
 
 bool ScheduleDeletion(const std::string& fileName, const std::string& folder) {
+    if (!IsInRecordingsRoot(fileName)) return false;
     const std::string listFile = PendingListFile(folder);
     const std::string name = std::filesystem::absolute(fileName).string();
-    {
-        std::ifstream list(listFile);
-        for (std::string listed; std::getline(list, listed);)
-            if (listed == name) return true;
-    }
-    std::ofstream list(listFile, std::ios::app);
-    list << name << '\n';
-    return static_cast<bool>(list.flush());
+    std::vector<std::string> names = ReadPendingList(listFile);
+    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+    names.push_back(name);
+    return WritePendingList(listFile, names);
 }
 
 void ReplayPendingDeletions(const std::string& folder) {
     const std::string listFile = PendingListFile(folder);
+    const std::vector<std::string> names = ReadPendingList(listFile);
+    if (names.empty()) return;
     std::vector<std::string> kept;
-    {
-        std::ifstream list(listFile);
-        for (std::string name; std::getline(list, name);) {
-            if (name.empty()) continue;
-            std::error_code error;
-            if (IsFileInUse(name) ||
-                (std::filesystem::exists(name, error) && !std::filesystem::remove(name, error)))
-                kept.push_back(name);
-        }
+    for (const std::string& name : names) {
+        if (!IsInRecordingsRoot(name)) continue;
+        std::error_code error;
+        if (IsFileInUse(name) ||
+            (std::filesystem::exists(name, error) && !std::filesystem::remove(name, error)))
+            kept.push_back(name);
     }
-    std::ofstream list(listFile, std::ios::trunc);
-    for (const std::string& name : kept)
-        list << name << '\n';
+    WritePendingList(listFile, kept);
 }
 
 bool TOrvane::DeleteTempFile(const std::string& fileName) {

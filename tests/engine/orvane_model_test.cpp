@@ -1,7 +1,11 @@
 #include "engine/orvane.h"
+#include "engine/recording_folder.h"
 #include "engine/temp_files.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -161,14 +165,14 @@ TEST(OrvaneModel, FilterValuesShareOneIndexedWriter) {
     EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{5, 6, 7, 8}));
 }
 
-TEST(OrvaneModel, EachRecorderHasItsOwnTemporaryFolder) {
+TEST(OrvaneModel, EachRecorderHasItsOwnTemporaryFolderInTheUsersCache) {
     TOrvane first;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    TOrvane second;
+    TOrvane second; // at the same millisecond too
     EXPECT_NE(first.TempFolder(), second.TempFolder());
     for (const TOrvane* recorder : {&first, &second}) {
-        EXPECT_TRUE(std::filesystem::is_directory(recorder->TempFolder()));
-        EXPECT_NE(recorder->TempFolder().find("/Marrowby_"), std::string::npos);
+        // Made by the first recording, so that a recorder that never records leaves nothing.
+        EXPECT_FALSE(std::filesystem::exists(recorder->TempFolder()));
+        EXPECT_EQ(recorder->TempFolder().rfind(RecordingsRoot() + "Marrowby_", 0), 0u);
         EXPECT_EQ(recorder->TempVideoFileName(), recorder->TempFolder() + "tmpVideoStream.avi");
         EXPECT_EQ(recorder->TempAudioFileName(), recorder->TempFolder() + "tmpAudioStream.wav");
     }
@@ -194,6 +198,7 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
         reports.emplace_back(percent, caption);
         continueWork = allow;
     };
+    std::filesystem::create_directories(recorder.TempFolder());
     const std::string file = recorder.TempFolder() + "some.avi";
 
     // A file that does not exist: one report of 100 and success.
@@ -216,11 +221,13 @@ TEST(OrvaneModel, DeleteTempFileReportsAndRetries) {
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(reports,
               (std::vector<std::pair<int, std::string>>{{2, "Deleting Temp File"}, {100, ""}}));
+    std::filesystem::remove_all(recorder.TempFolder());
 }
 
 TEST(OrvaneModel, AFileHeldByAnotherIsRemovedAtTheNextStart) {
     TOrvane recorder;
     const std::string listFolder = recorder.TempFolder() + "pending";
+    std::filesystem::create_directories(listFolder);
     recorder.SetPendingDeletionFolder(listFolder);
     std::vector<int> percents;
     recorder.OnDeleting = [&](TOrvane*, int percent, const std::string&, bool&) {
@@ -244,6 +251,37 @@ TEST(OrvaneModel, AFileHeldByAnotherIsRemovedAtTheNextStart) {
     EXPECT_EQ(percents.back(), 100);
     ReplayPendingDeletions(listFolder);
     EXPECT_FALSE(std::filesystem::exists(file));
-    std::ifstream list(listFolder + "/pending-deletions");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(list), {}), "");
+    EXPECT_FALSE(std::filesystem::exists(listFolder + "/pending-deletions")) << "an empty list";
+    std::filesystem::remove_all(recorder.TempFolder());
+}
+
+TEST(OrvaneModel, ThePendingListDeletesOnlyTemporaryFilesEachOnce) {
+    TOrvane recorder;
+    const std::string listFolder = recorder.TempFolder() + "pending";
+    std::filesystem::create_directories(listFolder);
+    QTemporaryDir elsewhere;
+    const std::string outside = elsewhere.filePath("a recording.avi").toStdString();
+    const std::string ownTemp = recorder.TempFolder() + "held\nsplit.avi";
+    const std::string split = recorder.TempFolder() + "split.avi"; // what a split would name
+    for (const std::string& file : {outside, ownTemp, split})
+        std::ofstream(file) << "x";
+    const int holder = ::open(ownTemp.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    EXPECT_FALSE(ScheduleDeletion(outside, listFolder)) << "not a file of the recorder's own";
+    EXPECT_TRUE(ScheduleDeletion(ownTemp, listFolder));
+    {
+        std::ifstream list(listFolder + "/pending-deletions", std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(list), {});
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\0'), 1) << "each name once";
+    }
+    // A list written by hand with a name outside the temporary folders.
+    std::ofstream(listFolder + "/pending-deletions", std::ios::app) << outside << '\0';
+    ::close(holder);
+    ReplayPendingDeletions(listFolder);
+
+    EXPECT_FALSE(std::filesystem::exists(ownTemp));
+    EXPECT_TRUE(std::filesystem::exists(split));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    std::filesystem::remove_all(recorder.TempFolder());
 }

@@ -1,5 +1,8 @@
 #include "avi_test_files.h"
+#include "engine/save_target.h"
+#include "engine/temp_files.h"
 #include "media_tools.h"
+#include "platform/avi/avi_read_stream.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -7,8 +10,12 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vidmora;
 
@@ -107,11 +114,147 @@ TEST(Saving, NotificationsAtTheEndOfASavedRecordingComeInOrder) {
               (std::vector<std::string>{
                   "Deleting: 100 ", // no temporary video before the run
                   "Stop",           // the loop has ended
-                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",     // the older target file
-                  "Saving: Saving Video...", "Saving: Saving Success...", // the save
+                  "Saving: Saving Video...", "Saving: Saving Success...", // the save replaces
+                                                                          // the older file
                   "Deleting: 2 Deleting Temp File", "Deleting: 100 ",     // the temporary video
                   "Deleting: 100 ",                                       // no temporary sound
               }));
     EXPECT_EQ(ProbeStream(target, "v")["nb_frames"],
               std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
+}
+
+namespace {
+
+// A small file system of its own (a tmpfs mounted for the test, which needs root).
+class TSmallFileSystem {
+public:
+    explicit TSmallFileSystem(const std::string& size) {
+        if (geteuid() != 0) return;
+        FMounted =
+            RunCommand("mount -t tmpfs -o size=" + size + " tmpfs '" +
+                       FFolder.path().toStdString() + "' 2>&1 && echo mounted") == "mounted\n";
+    }
+    ~TSmallFileSystem() {
+        if (FMounted) RunCommand("umount '" + FFolder.path().toStdString() + "'");
+    }
+    bool Mounted() const { return FMounted; }
+    std::string FilePath(const std::string& name) const {
+        return FFolder.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+private:
+    QTemporaryDir FFolder;
+    bool FMounted = false;
+};
+
+std::string FileText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(Saving, AFailedSaveLeavesTheOlderFileAsItWas) {
+    REQUIRE_DISPLAY();
+    const TSmallFileSystem small("64k");
+    if (!small.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    const TTestWindow window(WindowArea, {0x336699});
+    TTestRecording run(WindowArea);
+    const std::string target = small.FilePath("older.avi");
+    std::ofstream(target) << "an older recording of the same name";
+    ASSERT_TRUE(run.Recorder.StartRecording(target));
+    RunFor(1000); // about 400 KB of frames, more than the file system holds
+    run.Recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+
+    EXPECT_FALSE(run.Recorder.SaveSucceeded());
+    EXPECT_EQ(FileText(target), "an older recording of the same name");
+    EXPECT_FALSE(std::filesystem::exists(PartialFileName(target)));
+    const std::vector<std::string> errors = run.Log.Only({"Error: Error: writing files!"});
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(run.Log.Entries());
+    EXPECT_NE(errors[0].find(target + ": No space left on device"), std::string::npos) << errors[0];
+}
+
+TEST(Saving, ALockedTargetIsReplacedAndSurvivesTheNextStart) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    TTestRecording run(WindowArea);
+    std::ofstream(run.Target) << "an older recording, held by a player";
+    const int holder = ::open(run.Target.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+    RunFor(500);
+    run.Recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+    ::close(holder);
+    ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+
+    ReplayPendingDeletions(); // what the next start does
+    ASSERT_TRUE(std::filesystem::exists(run.Target));
+    EXPECT_EQ(ProbeStream(run.Target, "v")["nb_frames"],
+              std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
+}
+
+TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    QTemporaryDir folder;
+    const std::string directory = folder.filePath("a folder.avi").toStdString();
+    std::filesystem::create_directory(directory);
+    const std::string fifo = folder.filePath("pipe.avi").toStdString();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sound = folder.filePath("sound.wav").toStdString();
+    WriteBytes(sound, WaveFile(PcmFormat(TWaveFormatKind::Extensible), Sound(8000)));
+    struct TCase {
+        std::string Target, Reason;
+    };
+    for (const TCase& each :
+         {TCase{directory, "it is a folder"}, TCase{"/dev/null", "it is not a regular file"},
+          TCase{fifo, "it is not a regular file"},
+          TCase{sound, "it is the sound file that goes into the recording"}}) {
+        SCOPED_TRACE(each.Target);
+        TTestRecording run(WindowArea);
+        run.Recorder.SetMergeAudioFile(sound);
+        const std::string before =
+            std::filesystem::is_regular_file(each.Target) ? FileText(each.Target) : "";
+        ASSERT_TRUE(run.Recorder.StartRecording(each.Target));
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        EXPECT_EQ(run.Log.Only({"Error", "Start"}),
+                  std::vector<std::string>{"Error: Cannot record into \"" + each.Target +
+                                           "\": " + each.Reason + "."});
+        EXPECT_TRUE(std::filesystem::exists(each.Target));
+        if (!before.empty()) {
+            EXPECT_EQ(FileText(each.Target), before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder()));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(directory));
+}
+
+TEST(Saving, NamesKeepEveryByte) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    for (const std::string name : {std::string("a\nnew line.avi"), std::string("quotes ' \" `.avi"),
+                                   std::string("bytes \xff\xfe not UTF-8.avi")}) {
+        SCOPED_TRACE(name);
+        TTestRecording run(WindowArea);
+        const std::string target = run.Folder.filePath("x").toStdString();
+        const std::string named = target.substr(0, target.size() - 1) + name;
+        ASSERT_TRUE(run.Recorder.StartRecording(named));
+        RunFor(300);
+        run.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+        TAviResult result = AVIERR_OK;
+        const auto saved = TAviReadStream::Open(named, result);
+        ASSERT_TRUE(saved) << result;
+        EXPECT_EQ(static_cast<int>(saved->Info().dwLength),
+                  run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames());
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(run.Folder.path().toStdString()),
+                          std::filesystem::directory_iterator()),
+            1)
+            << "nothing but the recording in its folder";
+    }
 }

@@ -1,0 +1,104 @@
+#include "engine/run_description.h"
+
+#include "audio/wave_format.h"
+#include "engine/recording_folder.h"
+#include "engine/run_settings.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <filesystem>
+
+namespace vidmora {
+
+namespace {
+
+// File names are bytes, not always UTF-8: they are kept exactly, in base64.
+QString NameBytes(const std::string& name) {
+    return QString::fromLatin1(QByteArray::fromStdString(name).toBase64());
+}
+std::string NameFromBytes(const QJsonValue& value) {
+    return QByteArray::fromBase64(value.toString().toLatin1()).toStdString();
+}
+
+} // namespace
+
+TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHandler) {
+    TRunDescription description;
+    description.TargetFileName = settings.TargetFileName;
+    description.Started = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
+    description.RecordType = settings.RecordType;
+    description.CodecHandler = codecHandler;
+    description.CompressorName = settings.CompressorName;
+    description.KeyFramesEvery = settings.KeyFramesEvery;
+    description.Quality = settings.Quality;
+    description.MsPerFrame = settings.MsPerFrame;
+    description.UseAudio = settings.UseAudio;
+    description.AudioFormatIndex = settings.AudioFormatIndex;
+    if (settings.UseAudio) {
+        WAVEFORMATEX format{};
+        MakeStandardPCMFormat(format,
+                              static_cast<TPCMFormat>((settings.AudioFormatIndex + 1) & 0xFF));
+        if (format.nChannels != 0) description.AudioFormat = DescribeWaveFormat(format);
+    }
+    description.MergeAudioFile = settings.MergeAudioFile;
+    return description;
+}
+
+std::string WriteRunDescription(const std::string& folder, const TRunDescription& description) {
+    QJsonObject json;
+    // Readable for people; the exact names are in the fields that follow them.
+    json["target"] = QString::fromStdString(description.TargetFileName);
+    json["targetBytes"] = NameBytes(description.TargetFileName);
+    json["started"] = QString::fromStdString(description.Started);
+    json["recordType"] = static_cast<int>(description.RecordType);
+    json["codec"] = static_cast<qint64>(description.CodecHandler);
+    json["compressorName"] = QString::fromStdString(description.CompressorName);
+    json["keyFramesEvery"] = description.KeyFramesEvery;
+    json["quality"] = description.Quality;
+    json["msPerFrame"] = description.MsPerFrame;
+    json["useAudio"] = description.UseAudio;
+    json["audioFormatIndex"] = description.AudioFormatIndex;
+    json["audioFormat"] = QString::fromStdString(description.AudioFormat);
+    json["mergeAudioFileBytes"] = NameBytes(description.MergeAudioFile);
+    QSaveFile file(QString::fromStdString(folder + DescriptionFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 ||
+        !file.commit())
+        return file.errorString().toStdString();
+    return "";
+}
+
+std::optional<TRunDescription> ReadRunDescription(const std::string& folder) {
+    QFile file(QString::fromStdString(folder + DescriptionFileName));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject json = document.object();
+    if (!document.isObject() || !json.contains("targetBytes")) return std::nullopt;
+    TRunDescription description;
+    description.TargetFileName = NameFromBytes(json["targetBytes"]);
+    if (description.TargetFileName.empty()) return std::nullopt;
+    description.Started = json["started"].toString().toStdString();
+    const int recordType = json["recordType"].toInt(CompressOnFly);
+    if (recordType < NoCompress || recordType > CompressAfterRecord) return std::nullopt;
+    description.RecordType = static_cast<TTypeRecord>(recordType);
+    description.CodecHandler = static_cast<std::uint32_t>(json["codec"].toInteger());
+    description.CompressorName = json["compressorName"].toString().toStdString();
+    description.KeyFramesEvery = json["keyFramesEvery"].toInt();
+    description.Quality = json["quality"].toInt();
+    description.MsPerFrame = json["msPerFrame"].toInt();
+    description.UseAudio = json["useAudio"].toBool();
+    description.AudioFormatIndex = json["audioFormatIndex"].toInt(-1);
+    description.AudioFormat = json["audioFormat"].toString().toStdString();
+    description.MergeAudioFile = NameFromBytes(json["mergeAudioFileBytes"]);
+    return description;
+}
+
+void RemoveRunDescription(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::remove(folder + DescriptionFileName, error);
+}
+
+} // namespace vidmora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/orvane_types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vidmora {
+
+struct TRunSettings;
+
+// What a recording in a temporary folder is and where it was meant to go, written at the
+// start of the run so that a recording whose process died can be saved as its end would
+// have saved it.
+struct TRunDescription {
+    std::string TargetFileName;
+    std::string Started; // local time, ISO 8601
+    TTypeRecord RecordType = CompressOnFly;
+    std::uint32_t CodecHandler = 0; // the codec of the run (0: none)
+    std::string CompressorName;
+    int KeyFramesEvery = 0;
+    int Quality = 0;
+    int MsPerFrame = 0;
+    bool UseAudio = false;
+    int AudioFormatIndex = -1;
+    std::string AudioFormat; // the sound format's text, for people reading the file
+    std::string MergeAudioFile;
+};
+
+// The description of a run with Settings whose codec is CodecHandler.
+TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHandler);
+
+// Writes the description into Folder whole (written aside and renamed); empty on success,
+// else the system's reason.
+std::string WriteRunDescription(const std::string& folder, const TRunDescription& description);
+// The description in Folder; none when it is missing or unreadable.
+std::optional<TRunDescription> ReadRunDescription(const std::string& folder);
+void RemoveRunDescription(const std::string& folder);
+
+} // namespace vidmora

@@ -1,0 +1,159 @@
+// Recordings left behind by a recorder that died, saved by the recovery: taken from a live
+// recording with sound from the pipe microphone, as a kill would leave them.
+#include "audio/wave_format.h"
+#include "engine/recording_folder.h"
+#include "engine/recovery.h"
+#include "engine/run_description.h"
+#include "media_tools.h"
+#include "pipe_microphone.h"
+#include "recorder_fixture.h"
+#include "test_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace vidmora;
+using TBytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+namespace {
+
+const TRect Area{100, 100, 64, 32};
+constexpr std::uint32_t MicBytesPerSecond = 16000;
+constexpr double SecondsBeforeTheKill = 3.0;
+
+// A live recording with sound whose temporary folder is copied after a few seconds, as a
+// process killed then would have left it; the live run is then cancelled.
+class Recovery : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!TXConnection().Valid() || !PulseServerAvailable()) return;
+        RestoreServerState();
+        const TTestWindow window(Area, {0x336699});
+        TPipeMicrophone mic{"VIDMORA_MIC_FIFO", MicBytesPerSecond};
+        TOrvane recorder;
+        PrepareRecorder(recorder, Area);
+        recorder.SetUseAudioRecord(true);
+        recorder.SetAudioFormatIndex(Mono16bit8000Hz - 1);
+        Fed = KnownSamples(MicBytesPerSecond, SecondsBeforeTheKill + 2);
+        ASSERT_TRUE(recorder.StartRecording(Target));
+        ASSERT_TRUE(WaitForRecordStreams(1));
+        mic.Feed(Fed);
+        RunFor(static_cast<int>(SecondsBeforeTheKill * 1000));
+        fs::copy(recorder.TempFolder(), Snapshot->path().toStdString());
+        recorder.CancelCapture();
+        ASSERT_TRUE(WaitForRunEnd(recorder));
+        mic.Drain();
+    }
+    static void TearDownTestSuite() { Snapshot.reset(); }
+
+    void SetUp() override {
+        REQUIRE_DISPLAY();
+        REQUIRE_PULSE();
+        ASSERT_TRUE(fs::exists(Snapshot->filePath(TempVideoName).toStdString()));
+        fs::remove(Target);
+    }
+    // A copy of the snapshot as a recording folder under the root of the test.
+    std::string LeftBehind(const std::string& name = "Marrowby_left") {
+        const std::string folder = root.filePath(QString::fromStdString(name)).toStdString() + "/";
+        fs::copy(Snapshot->path().toStdString(), folder);
+        return folder;
+    }
+    // The recovered file: ffprobe reads it without a message, the video holds all but the
+    // last two seconds before the kill, the sound is as long as the video within a frame and
+    // is the fed samples unbroken.
+    void ExpectWholeRecording(const std::string& file) {
+        auto video = ProbeStream(file, "v");
+        auto audio = ProbeStream(file, "a", TAllowedMessage::ChannelLayoutGuess);
+        const double frameSeconds = 0.02; // Record_MSPF 20, played at 50 frames a second
+        const double videoSeconds = std::stod(video["nb_frames"]) * frameSeconds;
+        const double soundSeconds = std::stod(audio["nb_frames"]) / 8000.0;
+        EXPECT_GE(videoSeconds, SecondsBeforeTheKill - 2);
+        EXPECT_NEAR(soundSeconds, videoSeconds, frameSeconds);
+        const std::string decoded =
+            Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+        ASSERT_GT(decoded.size(), 0u);
+        ASSERT_LE(decoded.size(), Fed.size());
+        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), Fed.begin()));
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> Snapshot = std::make_unique<QTemporaryDir>();
+    static inline QTemporaryDir TargetFolder;
+    static inline const std::string Target = TargetFolder.filePath("killed.avi").toStdString();
+    static inline TBytes Fed;
+    QTemporaryDir root;
+};
+
+TEST_F(Recovery, ALeftRecordingIsSavedWhereItWasMeantToGo) {
+    struct TCase {
+        const char* Name;
+        int CutFromVideo; // bytes cut from the end of the video: a torn last chunk
+    };
+    for (const TCase& each : {TCase{"as left", 0}, TCase{"a torn last chunk", 7}}) {
+        SCOPED_TRACE(each.Name);
+        fs::remove(Target);
+        const std::string folder = LeftBehind();
+        const std::string video = folder + TempVideoName;
+        fs::resize_file(video, fs::file_size(video) - each.CutFromVideo);
+
+        const std::vector<TRecoveryReport> reports =
+            RecoverRecordings(nullptr, root.path().toStdString());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].SavedFile, Target);
+        EXPECT_EQ(reports[0].Problem, "");
+        ExpectWholeRecording(Target);
+        EXPECT_FALSE(fs::exists(folder)) << "the folder goes once the recording is saved";
+    }
+}
+
+TEST_F(Recovery, ATakenNameGetsRecoveredBeforeItsExtension) {
+    std::ofstream(Target) << "a file that took the name meanwhile";
+    LeftBehind();
+    const std::vector<TRecoveryReport> reports =
+        RecoverRecordings(nullptr, root.path().toStdString());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::string recovered = TargetFolder.filePath("killed (recovered).avi").toStdString();
+    EXPECT_EQ(reports[0].SavedFile, recovered);
+    ExpectWholeRecording(recovered);
+    std::ifstream kept(Target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+              "a file that took the name meanwhile");
+    fs::remove(recovered);
+}
+
+TEST_F(Recovery, FoldersOfLiveRecordersAndEmptyOnesAreNotReported) {
+    const std::string live = LeftBehind("Marrowby_live");
+    const int holder = ::open((live + LockFileName).c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const std::string empty = root.filePath("Marrowby_empty").toStdString();
+    fs::create_directory(empty);
+
+    EXPECT_TRUE(RecoverRecordings(nullptr, root.path().toStdString()).empty());
+    EXPECT_TRUE(fs::exists(live + TempVideoName)) << "a live recorder's folder is left alone";
+    EXPECT_FALSE(fs::exists(Target));
+    EXPECT_FALSE(fs::exists(empty)) << "a folder with nothing to recover goes quietly";
+    ::close(holder);
+}
+
+TEST_F(Recovery, AFolderWhoseSaveFailsIsKeptAndNamed) {
+    const std::string folder = LeftBehind();
+    std::optional<TRunDescription> description = ReadRunDescription(folder);
+    ASSERT_TRUE(description);
+    description->TargetFileName = root.filePath("gone/killed.avi").toStdString();
+    ASSERT_EQ(WriteRunDescription(folder, *description), "");
+
+    const std::vector<TRecoveryReport> reports =
+        RecoverRecordings(nullptr, root.path().toStdString());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].SavedFile, "");
+    EXPECT_NE(RecoveryMessage(reports[0]).find(folder), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder + TempVideoName));
+}
+
+} // namespace
