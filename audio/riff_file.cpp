@@ -137,13 +137,14 @@ bool TRiffFile::Ascend(TRiffChunkInfo& chunk) {
     if (chunk.Created) {
         const std::int64_t size = FPosition - chunk.DataOffset;
         if (size < 0 || size > std::numeric_limits<std::uint32_t>::max()) return false;
-        const std::uint8_t pad = 0;
-        if (size % 2 != 0 && !WriteExactly(&pad, 1)) return false;
+        // The size first: on a full disk the pad byte may not fit, yet the size is right.
         if (size != chunk.Size) {
             if (!WriteUInt32At(chunk.DataOffset - 4, static_cast<std::uint32_t>(size)))
                 return false;
             chunk.Size = static_cast<std::uint32_t>(size);
         }
+        const std::uint8_t pad = 0;
+        if (size % 2 != 0 && !WriteExactly(&pad, 1)) return false;
     }
     return Seek(chunk.DataOffset + chunk.Size + (chunk.Size & 1), soBeginning) >= 0;
 }

@@ -26,8 +26,9 @@ void TStockAudioRecorder::StorageDestroyed(TCustomWaveStorage* storage) {
     if (storage == FStock) FStock = nullptr;
 }
 
-bool TStockAudioRecorder::RecordToFile(const std::string& fileName) {
+bool TStockAudioRecorder::RecordToFile(const std::string& fileName, bool durable) {
     auto* stream = new TFileStream(fileName, fmCreate);
+    if (durable) stream->SyncPeriodically();
     return RecordToStream(*stream, true);
 }
 

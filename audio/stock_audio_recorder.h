@@ -24,8 +24,9 @@ public:
     void SetStock(TCustomWaveStorage* value);
 
     // Records into FileName (created or truncated); a file that cannot be created throws
-    // EStreamError.
-    bool RecordToFile(const std::string& fileName);
+    // EStreamError. Durable: what is recorded gets onto the disk about every second, so that
+    // the file outlives a kill of the process (RepairWaveFile makes it whole again).
+    bool RecordToFile(const std::string& fileName, bool durable = false);
     // Records into the stream of wave Index of Stock.
     bool RecordToStock(int index);
     // A recording that runs is completed first. Owned: the recorder frees Stream when done.

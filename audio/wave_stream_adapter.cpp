@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -378,6 +379,7 @@ bool TWaveStreamAdapter::BeginWrite(const WAVEFORMATEX& format) {
     }
     FMode = TWaveStreamMode::Writing;
     FDataOffset = static_cast<std::uint32_t>(FRiff->Position());
+    FWriteBlockAlign = std::max<std::uint16_t>(format.nBlockAlign, 1);
     NotifyChanging();
     FValid = false;
     return true;
@@ -385,12 +387,25 @@ bool TWaveStreamAdapter::BeginWrite(const WAVEFORMATEX& format) {
 
 std::int64_t TWaveStreamAdapter::WriteData(const void* buffer, std::int64_t count) {
     if (FMode != TWaveStreamMode::Writing) return -1;
-    return FRiff->Write(buffer, count);
+    const std::int64_t start = FRiff->Position();
+    const std::int64_t written = FRiff->Write(buffer, count);
+    if (written == count) return written;
+    const std::int64_t data = FRiff->Position() - FDataOffset;
+    const std::int64_t end = FDataOffset + data - data % FWriteBlockAlign;
+    try {
+        FStream->SetSize(end);
+    } catch (const std::exception&) {
+        // EndWrite's sizes still end the wave there.
+    }
+    FRiff->Seek(end, soBeginning);
+    return std::max<std::int64_t>(end - start, 0);
 }
 
 bool TWaveStreamAdapter::EndWrite() {
     if (FMode != TWaveStreamMode::Writing) return false;
-    const bool closed = FRiff->Ascend(FDataChunk) && FRiff->Ascend(FRiffChunk);
+    // The RIFF's size is written also when the data's pad byte does not fit.
+    const bool dataClosed = FRiff->Ascend(FDataChunk);
+    const bool closed = FRiff->Ascend(FRiffChunk) && dataClosed;
     CloseHandle();
     FStale = true;
     if (!RefreshHeader()) return false;

@@ -91,7 +91,9 @@ public:
     virtual bool MixWaves(std::span<TWaveStreamAdapter* const> sources);
 
     // Writing: the stream is emptied and gets the header; WriteData appends samples and
-    // returns the bytes written (-1 when not writing); EndWrite patches the sizes.
+    // returns the bytes written (-1 when not writing); EndWrite patches the sizes. A write cut
+    // short (a full disk) leaves the wave ending on its last whole block, without the part of
+    // a block it had written.
     virtual bool BeginWrite(const WAVEFORMATEX& format);
     virtual bool EndWrite();
     virtual std::int64_t WriteData(const void* buffer, std::int64_t count);
@@ -122,6 +124,7 @@ private:
     bool FValid = false;
     std::uint32_t FDataSize = 0;
     std::uint32_t FDataOffset = 0;
+    std::uint16_t FWriteBlockAlign = 1; // of the wave being written
     TWaveFormatPtr FFormat;
     TWaveStreamMode FMode = TWaveStreamMode::Idle;
     TRiffChunkInfo FRiffChunk;

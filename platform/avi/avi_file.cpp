@@ -8,7 +8,9 @@
 #include "platform/avi/riff_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace vidmora {
@@ -35,9 +37,22 @@ struct TChunkData {
 
 class TAviFileWriter;
 
+// The 16 bytes of a record of the key-frame journal.
+void WriteJournalRecord(TStream& journal, const TKeyJournalRecord& record) {
+    std::uint8_t bytes[KeyJournalRecordSize];
+    const auto put = [&](int at, std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, static_cast<std::uint64_t>(record.Offset), 8);
+    put(8, record.Size, 4);
+    put(12, record.Flags, 4);
+    journal.WriteBuffer(bytes, sizeof bytes);
+}
+
 // A stream of the file: its header, its format, the index of its chunks in the RIFF being
 // written and the super index of its standard indexes in the RIFFs before, which is all that
-// stays in memory of what is written.
+// stays in memory of what is written. Its calls hold the file's lock.
 class TAviStreamWriter final : public TAviStream {
 public:
     TAviStreamWriter(TAviFileWriter& file, int number, const TAviStreamInfo& info);
@@ -79,15 +94,23 @@ private:
 // follow as they are written, and Close writes the headers again with the final values (their
 // size does not change). The file is a RIFF 'AVI ' (plain AVI) while it fits in the RIFF
 // limit; past it, RIFFs 'AVIX' follow, and the room kept in the headers takes the super
-// indexes and the list 'odml'.
+// indexes and the list 'odml'. A durable file has its key-frame journal beside it.
 class TAviFileWriter final : public TAviFile {
 public:
-    TAviFileWriter(std::unique_ptr<TFileStream> file, const TAviFileSettings& settings)
-        : FFile(std::move(file)), FSettings(settings) {}
+    TAviFileWriter(std::unique_ptr<TFileStream> file, std::unique_ptr<TFileStream> journal,
+                   const TAviFileSettings& settings)
+        : FFile(std::move(file)), FJournal(std::move(journal)), FSettings(settings) {}
     ~TAviFileWriter() override { Close(); }
 
     TAviStream* CreateStream(const TAviStreamInfo& info, TAviResult& error) override;
     TAviResult Close() override;
+    std::error_code WriteError() const override {
+        std::lock_guard guard(FLock);
+        return FWriteError;
+    }
+
+    // Held by every call of the file and of its streams.
+    std::unique_lock<std::mutex> Lock() const { return std::unique_lock(FLock); }
 
     bool Closed() const { return !FFile; }
     bool HeadersWritten() const { return FMoviStart > 0; }
@@ -117,8 +140,11 @@ private:
     TRiffEnd WriteRiffEnd(bool standardIndexes);
     void EndRiff(const TRiffEnd& end);
     void StartNextRiff();
+    void NoteWriteError(const EStreamError& failure);
 
-    std::unique_ptr<TFileStream> FFile; // null once closed
+    mutable std::mutex FLock;
+    std::unique_ptr<TFileStream> FFile;    // null once closed
+    std::unique_ptr<TFileStream> FJournal; // of a durable file
     const TAviFileSettings FSettings;
     std::vector<std::unique_ptr<TAviStreamWriter>> FStreams;
     int FRiffNumber = 0;                // the RIFF being written, 0 for the first
@@ -128,6 +154,7 @@ private:
     std::int64_t FRiffChunks = 0;       // the chunks in it
     std::uint32_t FFirstRiffFrames = 0; // of the first video stream, once the first RIFF is closed
     bool FWriteFailed = false;
+    std::error_code FWriteError;
     std::vector<std::uint8_t> FCopyBuffer; // for the spans the kernel does not copy
 };
 
@@ -141,6 +168,7 @@ TAviStreamWriter::TAviStreamWriter(TAviFileWriter& file, int number, const TAviS
 
 TAviResult TAviStreamWriter::SetFormat(std::int64_t position, const void* format,
                                        std::int64_t size) {
+    const auto guard = FFile.Lock();
     if (FFile.Closed()) return AVIERR_BADHANDLE;
     if (position != 0 || FFile.HeadersWritten()) return AVIERR_UNSUPPORTED;
     if (!format || size <= 0) return AVIERR_BADPARAM;
@@ -168,6 +196,7 @@ TAviResult TAviStreamWriter::WriteFrom(std::int64_t start, std::int64_t samples,
 
 TAviResult TAviStreamWriter::WriteChunk(std::int64_t start, std::int64_t samples,
                                         const TChunkData& data, std::uint32_t flags) {
+    const auto guard = FFile.Lock();
     if (FFile.Closed()) return AVIERR_BADHANDLE;
     const std::int64_t size = data.Size;
     if (start < FEnd || size < 0 || (size > 0 && !data.Memory && !data.Source))
@@ -198,6 +227,7 @@ void TAviStreamWriter::EndRiff(const std::optional<TAviSuperIndexEntry>& standar
 }
 
 TAviStream* TAviFileWriter::CreateStream(const TAviStreamInfo& info, TAviResult& error) {
+    std::lock_guard guard(FLock);
     error = CheckNewStream(info);
     if (error != AVIERR_OK) return nullptr;
     const int number = static_cast<int>(FStreams.size());
@@ -237,11 +267,17 @@ TAviResult TAviFileWriter::WriteChunks(TAviStreamWriter& stream, std::int64_t em
     } catch (const ESpanReadError&) {
         // Nothing of the chunk counts: the next one is written over what was copied of it.
         return AVIERR_FILEREAD;
-    } catch (const EStreamError&) {
+    } catch (const EStreamError& failure) {
         // Where the file ends is unknown now; Close still ends it after the last whole chunk.
         FWriteFailed = true;
+        NoteWriteError(failure);
         return AVIERR_FILEWRITE;
     }
+}
+
+void TAviFileWriter::NoteWriteError(const EStreamError& failure) {
+    if (!FWriteError)
+        FWriteError = failure.Code() ? failure.Code() : std::make_error_code(std::errc::io_error);
 }
 
 std::int64_t TAviFileWriter::Room() const {
@@ -263,6 +299,7 @@ void TAviFileWriter::AppendChunk(TAviStreamWriter& stream, const TChunkData& dat
         riff.WriteChunk(stream.Index().ChunkId, data.Memory, size);
     }
     stream.Append({FMoviEnd, size, flags}, samples);
+    if (FJournal) WriteJournalRecord(*FJournal, {FMoviEnd, size, flags & AVIIF_KEYFRAME});
     FMoviEnd += RiffChunkHeaderSize + size + size % 2;
     ++FRiffChunks;
 }
@@ -347,6 +384,8 @@ void TAviFileWriter::StartMovi() {
     WriteBlock(0, block);
     FMoviEnd = FFile->Position();
     FMoviStart = FMoviEnd - RiffListHeaderSize;
+    // A file cut anywhere after its headers can be read back: they are on the disk first.
+    if (FSettings.Durable) FFile->SyncNow();
 }
 
 // Writes what closes the RIFF being written after its last chunk: with StandardIndexes (not in
@@ -398,6 +437,7 @@ void TAviFileWriter::StartNextRiff() {
 }
 
 TAviResult TAviFileWriter::Close() {
+    std::lock_guard guard(FLock);
     if (Closed()) return AVIERR_OK;
     TAviResult result = AVIERR_OK;
     try {
@@ -409,21 +449,39 @@ TAviResult TAviFileWriter::Close() {
         TRiffWriter riff(block);
         WriteHeaderList(riff);
         WriteBlock(RiffListHeaderSize, block);
-    } catch (const EStreamError&) {
+        // The journal goes once the complete file is on the disk.
+        if (FJournal) FFile->SyncNow();
+    } catch (const EStreamError& failure) {
+        NoteWriteError(failure);
         result = AVIERR_FILEWRITE;
     }
     FFile.reset();
+    if (FJournal) {
+        const std::string journal = FJournal->FileName();
+        FJournal.reset();
+        if (result == AVIERR_OK) std::remove(journal.c_str());
+    }
     return result;
 }
 
 } // namespace
 
+std::string KeyJournalName(const std::string& aviFileName) {
+    return aviFileName + ".keys";
+}
+
 std::unique_ptr<TAviFile> CreateAviFile(const std::string& fileName,
                                         const TAviFileSettings& settings, TAviResult& error) {
     try {
         auto file = std::make_unique<TFileStream>(fileName, fmCreate);
+        std::unique_ptr<TFileStream> journal;
+        if (settings.Durable) {
+            journal = std::make_unique<TFileStream>(KeyJournalName(fileName), fmCreate);
+            file->SyncPeriodically();
+            journal->SyncPeriodically();
+        }
         error = AVIERR_OK;
-        return std::make_unique<TAviFileWriter>(std::move(file), settings);
+        return std::make_unique<TAviFileWriter>(std::move(file), std::move(journal), settings);
     } catch (const EStreamError&) {
         error = AVIERR_FILEOPEN;
         return nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vidmora {
@@ -77,7 +78,8 @@ public:
 };
 
 // An AVI file written from scratch: streams are made, given their format and written to;
-// Close (or destruction) writes the headers, the index, and patches every size.
+// Close (or destruction) writes the headers, the index, and patches every size. Its streams
+// may be written from different threads.
 class TAviFile {
 public:
     // Creates (or truncates) FileName. On failure nothing is returned and Error is set.
@@ -89,6 +91,9 @@ public:
     virtual TAviStream* CreateStream(const TAviStreamInfo& info, TAviResult& error) = 0;
     // Finishes the file; the streams cannot be written afterwards. Returns 0 or an AVIERR_.
     virtual TAviResult Close() = 0;
+    // The system's reason for the first write that failed (std::errc::no_space_on_device for a
+    // full disk); empty while every write succeeded.
+    virtual std::error_code WriteError() const = 0;
 };
 
 } // namespace vidmora

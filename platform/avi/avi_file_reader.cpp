@@ -47,15 +47,8 @@ TAviStreamInfo ParseStreamHeader(const std::vector<std::uint8_t>& header) {
     return info;
 }
 
-// What a stream list ('strl') holds.
-struct TStreamList {
-    TAviStreamInfo Info;
-    std::vector<std::uint8_t> Format;
-    std::optional<std::vector<std::uint8_t>> SuperIndex;
-};
-
-TStreamList ReadStreamList(TRiffReader& riff, const TRiffChunk& streamList) {
-    TStreamList list;
+TAviStreamList ReadStreamList(TRiffReader& riff, const TRiffChunk& streamList) {
+    TAviStreamList list;
     std::optional<std::vector<std::uint8_t>> header;
     std::vector<std::uint8_t> name;
     riff.ForEachChild(streamList, [&](const TRiffChunk& chunk) {
@@ -76,6 +69,19 @@ TStreamList ReadStreamList(TRiffReader& riff, const TRiffChunk& streamList) {
 
 } // namespace
 
+std::optional<TAviStreamList> FindStreamList(TRiffReader& riff, const TRiffChunk& headers,
+                                             std::uint32_t type) {
+    std::optional<TAviStreamList> found;
+    int number = 0;
+    riff.ForEachChild(headers, [&](const TRiffChunk& chunk) {
+        if (chunk.ListType != listtypeSTREAMHEADER || found) return;
+        TAviStreamList list = ReadStreamList(riff, chunk);
+        list.Number = number++;
+        if (type == 0 || list.Info.fccType == type) found = std::move(list);
+    });
+    return found;
+}
+
 TAviSource ReadAviSource(TRiffReader& riff, const TRiffChunk& avi) {
     std::optional<TRiffChunk> headers, movi, idx1;
     riff.ForEachChild(avi, [&](const TRiffChunk& chunk) {
@@ -88,10 +94,7 @@ TAviSource ReadAviSource(TRiffReader& riff, const TRiffChunk& avi) {
     });
     if (!headers || !movi) BadFormat("no header list or no 'movi' list");
 
-    std::optional<TStreamList> first;
-    riff.ForEachChild(*headers, [&](const TRiffChunk& chunk) {
-        if (chunk.ListType == listtypeSTREAMHEADER && !first) first = ReadStreamList(riff, chunk);
-    });
+    std::optional<TAviStreamList> first = FindStreamList(riff, *headers, 0);
     if (!first) throw EAviReadError(AVIERR_NODATA, "a file without streams");
 
     TAviSource source{first->Info, std::move(first->Format),

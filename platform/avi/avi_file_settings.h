@@ -20,7 +20,25 @@ struct TAviFileSettings {
     // Whether TAviStream::WriteFrom has the kernel copy the data. Without, it is read and
     // written as where the kernel cannot copy between the two files.
     bool CopyInKernel = true;
+    // For a file that must outlive a kill of the process writing it (the recorder's temporary
+    // file): the header list goes onto the disk before the first chunk, what is written gets
+    // onto the disk about every second (TFileStream::SyncPeriodically), and every chunk, empty
+    // ones too, is noted in the key-frame journal KeyJournalName(file name), which Close
+    // removes once the file is complete.
+    bool Durable = false;
 };
+
+// Where a durable file's chunks and their flags are noted: one TKeyJournalRecord per chunk, in
+// the order the chunks were written. A compressed chunk does not say whether it is a key frame.
+std::string KeyJournalName(const std::string& aviFileName);
+
+struct TKeyJournalRecord {
+    std::int64_t Offset; // of the chunk's header in the file
+    std::uint32_t Size;  // of the chunk's data
+    std::uint32_t Flags; // AVIIF_KEYFRAME or 0
+};
+// Each record is stored as these 16 bytes, little-endian.
+inline constexpr std::int64_t KeyJournalRecordSize = 16;
 
 // TAviFile::Create with settings other than the usual ones.
 std::unique_ptr<TAviFile> CreateAviFile(const std::string& fileName,

@@ -1,11 +1,14 @@
 #include "platform/avi/avi_read_stream.h"
 
 #include "platform/avi/avi_file_reader.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_headers.h"
 #include "platform/avi/avi_open_errors.h"
+#include "platform/avi/avi_recovery_reader.h"
 #include "platform/avi/wave_file_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -29,10 +32,27 @@ TAviSource ReadSource(TRiffReader& riff) {
     return form == formtypeAVI ? ReadAviSource(riff, file) : ReadWaveSource(riff, file);
 }
 
+// Whether the file is a chain of RIFFs whose sizes reach its end, as a writer that finished
+// leaves it.
+bool RiffsReachTheEnd(TRiffReader& riff) {
+    std::int64_t position = 0;
+    try {
+        while (position < riff.FileSize()) {
+            const TRiffChunk chunk = riff.ChunkAt(position, riff.FileSize());
+            if (chunk.Id != ckidRIFF) return false;
+            position = chunk.End() + chunk.Size % 2;
+        }
+    } catch (const EAviReadError&) {
+        return false;
+    }
+    return position > 0;
+}
+
 } // namespace
 
-std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName,
-                                                     TAviResult& error) {
+std::unique_ptr<TAviReadStream>
+TAviReadStream::OpenWith(const std::string& fileName, TAviResult& error,
+                         const std::function<TAviSource(TFileStream& file)>& read) {
     std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(fileName, fmOpenRead);
@@ -41,8 +61,7 @@ std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName
         return nullptr;
     }
     try {
-        TRiffReader riff(*file);
-        TAviSource source = ReadSource(riff);
+        TAviSource source = read(*file);
         error = AVIERR_OK;
         return std::unique_ptr<TAviReadStream>(
             new TAviReadStream(std::move(file), std::move(source)));
@@ -54,6 +73,41 @@ std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName
         error = AVIERR_MEMORY;
     }
     return nullptr;
+}
+
+std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName,
+                                                     TAviResult& error) {
+    return OpenWith(fileName, error, [](TFileStream& file) {
+        TRiffReader riff(file);
+        return ReadSource(riff);
+    });
+}
+
+std::unique_ptr<TAviReadStream> TAviReadStream::OpenRecovered(const std::string& fileName,
+                                                              TAviResult& error) {
+    std::unique_ptr<TFileStream> journal;
+    try {
+        journal = std::make_unique<TFileStream>(KeyJournalName(fileName), fmOpenRead);
+    } catch (const EStreamError&) {
+        // A file that was finished has none.
+    }
+    bool whole = false;
+    try {
+        TFileStream file(fileName, fmOpenRead);
+        TRiffReader riff(file);
+        whole = !journal && RiffsReachTheEnd(riff);
+    } catch (const EStreamError&) {
+        error = AVIERR_FILEOPEN;
+        return nullptr;
+    }
+    if (whole) {
+        std::unique_ptr<TAviReadStream> stream = Open(fileName, error);
+        if (stream && stream->Info().fccType == streamtypeVIDEO) return stream;
+    }
+    return OpenWith(fileName, error, [&](TFileStream& file) {
+        TRiffReader riff(file);
+        return ReadRecoveredAviSource(riff, journal.get());
+    });
 }
 
 TAviReadStream::TAviReadStream(std::unique_ptr<TFileStream> file, TAviSource source)

@@ -6,6 +6,7 @@
 #include "platform/core/stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ public:
     // an AVI file without streams, AVIERR_UNSUPPORTED for sound other than PCM,
     // AVIERR_FILEREAD and AVIERR_MEMORY.
     static std::unique_ptr<TAviReadStream> Open(const std::string& fileName, TAviResult& error);
+    // Opens the first video stream of an AVI file that may have been cut anywhere after its
+    // header list, as a kill leaves the writer's file (see ReadRecoveredAviSource), with the
+    // key frames its journal (KeyJournalName) notes. A whole file without a journal opens as
+    // with Open. Info().dwLength counts the positions found. On failure nothing is returned
+    // and Error is set: AVIERR_FILEOPEN, AVIERR_BADFORMAT for a file that is not AVI or is cut
+    // inside its header list, AVIERR_NODATA for one without a frame of video, AVIERR_FILEREAD
+    // and AVIERR_MEMORY.
+    static std::unique_ptr<TAviReadStream> OpenRecovered(const std::string& fileName,
+                                                         TAviResult& error);
 
     // The stream's header and name; dwLength counts the samples the stream has. A WAV file's
     // sound is an 'auds' stream of blocks: dwScale and dwSampleSize are its nBlockAlign,
@@ -46,6 +56,10 @@ public:
 
 private:
     TAviReadStream(std::unique_ptr<TFileStream> file, TAviSource source);
+    // Opens FileName and makes the stream of what Read finds in it.
+    static std::unique_ptr<TAviReadStream>
+    OpenWith(const std::string& fileName, TAviResult& error,
+             const std::function<TAviSource(TFileStream& file)>& read);
 
     std::unique_ptr<TFileStream> FFile;
     TAviSource FSource;

@@ -114,15 +114,7 @@ public:
         FChanged.notify_all();
         FWorker.join();
         std::unique_lock lock(FLock);
-        if (FError == AVIERR_OK) {
-            lock.unlock();
-            const TAviResult finished =
-                FEncoder->Finish([this](TPacket packet) { return KeepPacket(std::move(packet)); });
-            lock.lock();
-            if (FError == AVIERR_OK) FError = finished;
-        }
-        if (const TAviResult written = WriteFinishedPackets(lock); FError == AVIERR_OK)
-            FError = written;
+        if (FError == AVIERR_OK) FError = FEncoder->Finish(FPacketWriter);
         // Empty frames at the end keep the stream's length.
         if (FError == AVIERR_OK &&
             FLastPosition >= static_cast<std::int64_t>(FPlain.Info().dwLength))
@@ -144,26 +136,18 @@ private:
 
     TAviResult NoteEmptyFrame(std::int64_t position) {
         FLastPosition = position;
-        std::unique_lock lock(FLock);
-        if (const TAviResult error = WriteFinishedPackets(lock)) return error;
+        std::lock_guard guard(FLock);
         return FError;
     }
 
-    // A free picture; while the queue is full, the frames compressed meanwhile are written.
+    // A free picture, waiting while the queue is full.
     TAviResult TakeSlot(int& slot) {
         std::unique_lock lock(FLock);
-        for (;;) {
-            if (const TAviResult error = WriteFinishedPackets(lock)) return error;
-            if (FError != AVIERR_OK) return FError;
-            if (!FFreeSlots.empty()) {
-                slot = FFreeSlots.back();
-                FFreeSlots.pop_back();
-                return AVIERR_OK;
-            }
-            FChanged.wait(lock, [this] {
-                return !FFreeSlots.empty() || !FPackets.empty() || FError != AVIERR_OK;
-            });
-        }
+        FChanged.wait(lock, [this] { return !FFreeSlots.empty() || FError != AVIERR_OK; });
+        if (FError != AVIERR_OK) return FError;
+        slot = FFreeSlots.back();
+        FFreeSlots.pop_back();
+        return AVIERR_OK;
     }
 
     // A frame DIB's rows: bottom-up, the top row last.
@@ -190,37 +174,14 @@ private:
         return AVIERR_OK;
     }
 
-    // Hands the packets the codec has finished to the plain stream; called with Lock held.
-    TAviResult WriteFinishedPackets(std::unique_lock<std::mutex>& lock) {
-        while (!FPackets.empty()) {
-            TPacket packet = std::move(FPackets.front());
-            FPackets.pop_front();
-            lock.unlock();
-            const TAviResult result = FPlain.Write(packet.Position, 1, packet.Data, packet.Size,
-                                                   packet.Key ? AVIIF_KEYFRAME : 0);
-            packet.Owner.reset();
-            lock.lock();
-            if (result != AVIERR_OK) {
-                if (FError == AVIERR_OK) FError = result;
-                return result;
-            }
-        }
-        return AVIERR_OK;
-    }
-
-    // Packets wait for the writing thread.
-    TAviResult KeepPacket(TPacket packet) {
-        {
-            std::lock_guard guard(FLock);
-            FPackets.push_back(std::move(packet));
-        }
-        FChanged.notify_all();
-        return AVIERR_OK;
+    // A packet goes into the file as soon as the codec gives it, at the position of its frame.
+    TAviResult WritePacket(const TPacket& packet) {
+        return FPlain.Write(packet.Position, 1, packet.Data, packet.Size,
+                            packet.Key ? AVIIF_KEYFRAME : 0);
     }
 
     // The worker thread: compresses the queued frames in order until Flush stops it.
     void CompressFrames() {
-        const TPacketSink sink = [this](TPacket packet) { return KeepPacket(std::move(packet)); };
         std::unique_lock lock(FLock);
         for (;;) {
             FChanged.wait(lock, [this] { return !FQueue.empty() || FStopping; });
@@ -231,7 +192,7 @@ private:
             lock.unlock();
             // After a failure the frames still queued are let go.
             const TAviResult result =
-                failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, sink);
+                failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, FPacketWriter);
             lock.lock();
             if (result != AVIERR_OK && FError == AVIERR_OK) FError = result;
             FFreeSlots.push_back(frame.Slot);
@@ -240,6 +201,7 @@ private:
     }
 
     TAviStream& FPlain;
+    const TPacketSink FPacketWriter = [this](TPacket packet) { return WritePacket(packet); };
     const std::shared_ptr<TVideoCodec> FCodec;
     const TCompressSettings FSettings;
     std::unique_ptr<TFrameEncoder> FEncoder;
@@ -253,7 +215,6 @@ private:
     std::vector<std::uint8_t> FStaging; // a frame read from a file
     std::vector<int> FFreeSlots;
     std::deque<TQueuedFrame> FQueue;
-    std::deque<TPacket> FPackets;
     TAviResult FError = AVIERR_OK;
     bool FStopping = false;
     std::thread FWorker;
@@ -274,6 +235,7 @@ MakeCompressedStream(TAviStream& plain, const TAviCompressOptions& options, TAvi
     // Both come from signed settings; a negative interval means the codec's own.
     settings.Quality = static_cast<int>(options.dwQuality);
     settings.KeyFrameEvery = static_cast<std::int32_t>(options.dwKeyFrameEvery);
+    settings.FrameIntervalMs = static_cast<int>(options.FrameIntervalMs);
     const TAviStreamInfo& info = plain.Info();
     if (info.dwRate > 0 && info.dwScale > 0) {
         settings.Rate = static_cast<int>(info.dwRate);

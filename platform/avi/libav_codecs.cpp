@@ -41,11 +41,15 @@ void MotionJpeg(AVCodecContext& context, AVDictionary*& options, const TCompress
 }
 
 // x264's constant rate factor, 18 (visually lossless) to 51, with no B-frames so that frames
-// come out in stream order, one packet per frame.
+// come out in stream order, one packet per frame. Its "zerolatency" tune (no look-ahead, slice
+// threads instead of frame threads) gives each frame's packet before the next frame comes.
 void X264(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
           const std::string& preset) {
     context.max_b_frames = 0;
+    // libavcodec's default (frame and slice) would have x264 thread by frames again.
+    context.thread_type = FF_THREAD_SLICE;
     av_dict_set(&options, "preset", preset.c_str(), 0);
+    av_dict_set(&options, "tune", "zerolatency", 0);
     av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 18, 51), 0);
 }
 
@@ -95,6 +99,10 @@ const TLibavCodecKind Kinds[] = {
     {"MSVC", "MS Video 1", "Microsoft Video 1", "msvideo1", 1, 4, 16, Rgb555, EncoderDefaults},
 };
 
+std::uint32_t FourCCOf(const TLibavCodecKind& kind) {
+    return MakeFourCC(kind.FourCC[0], kind.FourCC[1], kind.FourCC[2], kind.FourCC[3]);
+}
+
 // As "60.31.102".
 std::string LibavcodecVersion() {
     const unsigned version = avcodec_version();
@@ -109,9 +117,7 @@ class TLibavCodec final : public TVideoCodec {
 public:
     explicit TLibavCodec(const TLibavCodecKind& kind) : FKind(kind) {}
 
-    std::uint32_t FourCC() const override {
-        return MakeFourCC(FKind.FourCC[0], FKind.FourCC[1], FKind.FourCC[2], FKind.FourCC[3]);
-    }
+    std::uint32_t FourCC() const override { return FourCCOf(FKind); }
     std::string Name() const override { return FKind.Name; }
     std::string Description() const override { return FKind.Description; }
     std::string Driver() const override { return std::string("libavcodec ") + FKind.Encoder; }
@@ -181,6 +187,15 @@ private:
 };
 
 } // namespace
+
+bool IsIntraOnlyVideo(std::uint32_t fourCC) {
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds),
+                                   [&](const auto& each) { return FourCCOf(each) == fourCC; });
+    if (kind == std::end(Kinds)) return false;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(kind->Encoder);
+    const AVCodecDescriptor* descriptor = encoder ? avcodec_descriptor_get(encoder->id) : nullptr;
+    return descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+}
 
 std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs() {
     // Encoders report their statistics and notes on the log; only errors are for the user.

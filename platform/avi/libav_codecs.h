@@ -2,6 +2,7 @@
 
 #include "platform/avi/video_codec.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,5 +10,9 @@ namespace vidmora {
 
 // The compressors built on libavcodec's encoders, in their enumeration order.
 std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs();
+
+// Whether every frame of the built-in codec FourCC is a key frame (Motion JPEG, Ut Video,
+// Huffyuv, PNG), as libavcodec describes its encoder; false for any other FourCC.
+bool IsIntraOnlyVideo(std::uint32_t fourCC);
 
 } // namespace vidmora

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -18,6 +19,21 @@ namespace {
 
 int RoundUp(int value, int multiple) {
     return (value + multiple - 1) / multiple * multiple;
+}
+
+// Threads that hold no frame back much longer than a second. Each frame thread holds a frame
+// until the next one comes: with frames Interval ms apart, as many frame threads as frames come
+// in a second, else slice threads where the encoder has them. An unknown interval leaves the
+// encoder as many frame threads as there are cores.
+void ChooseThreads(AVCodecContext& context, const AVCodec& encoder, int intervalMs) {
+    context.thread_count = 0; // as many as there are cores
+    if (intervalMs <= 0 || !(encoder.capabilities & AV_CODEC_CAP_FRAME_THREADS)) return;
+    const int cores = av_cpu_count();
+    const int frameThreads = std::min(cores, (1000 + intervalMs - 1) / intervalMs);
+    if (frameThreads < cores && (encoder.capabilities & AV_CODEC_CAP_SLICE_THREADS))
+        context.thread_type = FF_THREAD_SLICE;
+    else
+        context.thread_count = frameThreads;
 }
 
 class TLibavEncoder final : public TFrameEncoder {
@@ -56,7 +72,7 @@ public:
         FContext->pix_fmt = kind.EncoderFormat(FBitCount);
         FContext->time_base = AVRational{settings.Scale, settings.Rate};
         FContext->framerate = AVRational{settings.Rate, settings.Scale};
-        FContext->thread_count = 0; // as many as there are cores
+        ChooseThreads(*FContext, *encoder, settings.FrameIntervalMs);
         if (settings.KeyFrameEvery > 0) FContext->gop_size = settings.KeyFrameEvery;
         AVDictionary* options = nullptr;
         kind.Tune(*FContext, options, settings, preset);

@@ -14,12 +14,15 @@ class QWidget;
 namespace vidmora {
 
 // How a stream is to be compressed: Quality 1 to 10000 (10000 visually lossless), a key frame
-// every KeyFrameEvery frames (0 or less: the encoder's own interval), Rate / Scale frames a second.
+// every KeyFrameEvery frames (0 or less: the encoder's own interval), Rate / Scale frames a
+// second, and the milliseconds between the frames that reach the encoder (0: unknown), so that
+// no frame is held back much longer than a second.
 struct TCompressSettings {
     int Quality = 10000;
     int KeyFrameEvery = 0;
     int Rate = 50;
     int Scale = 1;
+    int FrameIntervalMs = 0;
 };
 
 // A compressed frame: the stream position of the frame it holds, its bytes, whether it is a key

@@ -1,5 +1,7 @@
 #include "platform/core/stream.h"
 
+#include "platform/core/disk_sync.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,8 +13,13 @@ namespace vidmora {
 
 namespace {
 
+std::error_code LastSystemError() {
+    return {errno, std::generic_category()};
+}
+
 [[noreturn]] void Fail(const std::string& what, const std::string& fileName) {
-    throw EStreamError(what + " \"" + fileName + "\": " + std::strerror(errno));
+    const std::error_code reason = LastSystemError();
+    throw EStreamError(what + " \"" + fileName + "\": " + reason.message(), reason);
 }
 
 } // namespace
@@ -29,7 +36,13 @@ void TStream::ReadBuffer(void* buffer, std::int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-    if (count > 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+    if (count <= 0) return;
+    errno = 0;
+    // A file's write that stops short leaves the system's reason in errno.
+    if (Write(buffer, count) != count)
+        throw EStreamError("Stream write error", errno != 0
+                                                     ? LastSystemError()
+                                                     : std::make_error_code(std::errc::io_error));
 }
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
@@ -65,7 +78,18 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
 }
 
 TFileStream::~TFileStream() {
+    if (FSyncedPeriodically) TDiskSyncer::Shared().Unregister(FHandle);
     if (FHandle >= 0) ::close(FHandle);
+}
+
+void TFileStream::SyncNow() {
+    if (::fdatasync(FHandle) != 0) Fail("Cannot sync file", FFileName);
+}
+
+void TFileStream::SyncPeriodically() {
+    if (FSyncedPeriodically) return;
+    TDiskSyncer::Shared().Register(FHandle);
+    FSyncedPeriodically = true;
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {

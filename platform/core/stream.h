@@ -4,16 +4,23 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vidmora {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-// A failed stream operation: a file that cannot be opened, a short read, a failed write.
+// A failed stream operation: a file that cannot be opened, a short read, a failed write. Code
+// is the system's reason where there is one (ENOSPC for a full disk), else empty.
 class EStreamError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EStreamError(const std::string& what, std::error_code code = {})
+        : std::runtime_error(what), FCode(code) {}
+    const std::error_code& Code() const { return FCode; }
+
+private:
+    std::error_code FCode;
 };
 
 // A sequence of bytes with a position, read and written in place.
@@ -62,10 +69,16 @@ public:
     const std::string& FileName() const { return FFileName; }
     // The file descriptor, for calls that work on the file itself (copy_file_range).
     int Handle() const { return FHandle; }
+    // From now until it is closed, what is written gets onto the disk within about a second
+    // (TDiskSyncer::Shared), without the writes waiting for it.
+    void SyncPeriodically();
+    // Gets what was written onto the disk now (fdatasync); EStreamError when it cannot.
+    void SyncNow();
 
 private:
     std::string FFileName;
     int FHandle = -1;
+    bool FSyncedPeriodically = false;
 };
 
 class TMemoryStream : public TStream {

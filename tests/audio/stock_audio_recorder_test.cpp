@@ -6,6 +6,7 @@
 #include "platform/core/stream.h"
 #include "platform/pulse/wave_in_device.h"
 
+#include "full_disk.h"
 #include "pipe_microphone.h"
 
 #include <gtest/gtest.h>
@@ -299,19 +300,6 @@ TEST_F(StockAudioRecorderTest, WindowModeHandlesBuffersOnTheOpeningThreadsEvents
     for (const std::thread::id thread : Events.Threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
 }
-
-// A stream on a disk that fills up after Room bytes.
-class TFullDisk : public TMemoryStream {
-public:
-    explicit TFullDisk(std::int64_t room) : FRoom(room) {}
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        const std::int64_t fits = std::clamp<std::int64_t>(FRoom - Position(), 0, count);
-        return TMemoryStream::Write(buffer, fits);
-    }
-
-private:
-    std::int64_t FRoom;
-};
 
 TEST_F(StockAudioRecorderTest, AFullDiskTakesTheErrorPathPerBuffer) {
     // 100 ms buffers; the disk holds the header and half a buffer.

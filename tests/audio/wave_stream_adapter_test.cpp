@@ -2,6 +2,7 @@
 #include "audio/riff_wave.h"
 #include "audio/wave_stream_adapter.h"
 
+#include "full_disk.h"
 #include "wave_samples.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,41 @@ TEST_P(WaveStreamAdapter, FreeingTheAdapterWhileRecordingFinishesTheWave) {
     ASSERT_TRUE(ReadWaveHeaderFromStream(file, format, dataSize, dataOffset));
     EXPECT_EQ(dataSize, 16u);
     EXPECT_EQ(file.Size(), 62);
+}
+
+// A write that stops short on a full disk leaves the wave ending on its last whole block, with
+// sizes that say so, also where the pad byte after odd data no longer fits.
+TEST(WaveStreamAdapterOnAFullDisk, KeepsWholeBlocksOnly) {
+    struct TCase {
+        const char* Name;
+        WAVEFORMATEX Format;
+        std::int64_t Room; // for samples, after the 46 bytes of the header
+        std::uint32_t Kept;
+    };
+    const TCase cases[] = {
+        {"16-bit stereo, cut inside a block", StandardFormat(Stereo16bit8000Hz), 803, 800},
+        {"16-bit mono, cut inside a sample", Mono16, 801, 800},
+        {"16-bit mono, cut at a sample", Mono16, 800, 800},
+        {"8-bit mono, no room for the pad byte", Mono8, 801, 801},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFullDisk disk(46 + c.Room);
+        TWaveStreamAdapter wave(disk);
+        ASSERT_TRUE(wave.BeginWrite(c.Format));
+        TBytes samples(1600);
+        for (std::size_t at = 0; at < samples.size(); ++at)
+            samples[at] = static_cast<std::uint8_t>(at * 7);
+        EXPECT_EQ(wave.WriteData(samples.data(), 400), 400);
+        EXPECT_EQ(wave.WriteData(samples.data() + 400, 1200), c.Kept - 400);
+        wave.EndWrite();
+        ASSERT_TRUE(wave.IsValid());
+        EXPECT_EQ(wave.DataSize(), c.Kept);
+        EXPECT_EQ(BytesOf(wave), TBytes(samples.begin(), samples.begin() + c.Kept));
+        const TBytes bytes = StreamBytes(disk);
+        EXPECT_EQ(UInt32At(bytes, 42), c.Kept);
+        EXPECT_GE(UInt32At(bytes, 4), 38 + c.Kept) << "the RIFF holds the samples";
+    }
 }
 
 TEST_P(WaveStreamAdapter, ChangesAreAnnouncedBeforeAndReportedAfter) {

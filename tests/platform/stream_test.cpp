@@ -73,3 +73,13 @@ TEST(Streams, MissingFilesAndBadSeeksFail) {
     TFileStream readOnly(fileName, fmOpenRead);
     EXPECT_THROW(readOnly.WriteBuffer("x", 1), EStreamError);
 }
+
+TEST(Streams, AFailedWriteTellsTheSystemsReason) {
+    TFileStream full("/dev/full", fmOpenReadWrite);
+    try {
+        full.WriteBuffer("frame", 5);
+        FAIL() << "a write to a full disk succeeded";
+    } catch (const EStreamError& failure) {
+        EXPECT_EQ(failure.Code(), std::errc::no_space_on_device);
+    }
+}

@@ -11,8 +11,10 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 using namespace vidmora;
@@ -234,12 +236,14 @@ namespace {
 // A file with one stream compressed by a test codec, for Writes of 32 x 16 frames at 24 bits.
 struct TCompressedFile {
     QTemporaryDir Folder;
-    std::string Name = Folder.filePath("test.avi").toStdString();
+    std::string Name;
     std::unique_ptr<TAviFile> File;
     std::unique_ptr<TAviStream> Stream;
     TBytes Pixels = Frame(0);
 
-    explicit TCompressedFile(std::uint32_t fourCC) {
+    // In the file FileName, by default one of its own.
+    explicit TCompressedFile(std::uint32_t fourCC, const std::string& fileName = {})
+        : Name(fileName.empty() ? Folder.filePath("test.avi").toStdString() : fileName) {
         TAviResult error = AVIERR_OK;
         File = TAviFile::Create(Name, error);
         TAviStreamInfo info;
@@ -323,6 +327,75 @@ TEST(CompressedStream, ReportsACodecThatFails) {
     options.fccHandler = Code("TBAD");
     EXPECT_EQ(MakeCompressedStream(*file.Stream, options, made), nullptr);
     EXPECT_EQ(made, AVIERR_NOCOMPRESSOR);
+}
+
+// A full disk is told apart from a failing codec, with the system's reason.
+TEST(CompressedStream, TellsAFullDiskFromAFailingCodec) {
+    const TInstalledCodec installed(std::make_shared<TTestCodec>(Code("TFUL")));
+    struct Case {
+        const char* what;
+        const char* fileName; // null: a file of its own
+        int failAtFrame;
+        TAviResult expected;
+        std::error_code reason;
+    };
+    for (const Case& c : std::vector<Case>{{"the codec fails", nullptr, 2, AVIERR_COMPRESSOR, {}},
+                                           {"the disk is full", "/dev/full", -1, AVIERR_FILEWRITE,
+                                            std::make_error_code(std::errc::no_space_on_device)}}) {
+        SCOPED_TRACE(c.what);
+        installed.Codec->FailAtFrame = c.failAtFrame;
+        TCompressedFile file(Code("TFUL"), c.fileName ? c.fileName : "");
+        TAviResult first = AVIERR_OK;
+        for (int position = 0; position < 10 && first == AVIERR_OK; ++position)
+            first = file.Write(position);
+        const TAviResult flushed = file.Stream->Flush();
+        EXPECT_EQ(first == AVIERR_OK ? flushed : first, c.expected);
+        EXPECT_EQ(flushed, c.expected);
+        EXPECT_EQ(file.File->WriteError(), c.reason);
+    }
+}
+
+// However slowly frames come, each reaches the file within about a second: neither x264 nor a
+// codec with frame threads holds one back until the next comes.
+TEST(CompressedStream, AFrameReachesTheFileWithoutWaitingForTheNext) {
+    for (const char* codec : {"H264", "ULRG"}) {
+        SCOPED_TRACE(codec);
+        QTemporaryDir folder;
+        const std::string name = folder.filePath("slow.avi").toStdString();
+        TAviResult error = AVIERR_OK;
+        const std::unique_ptr<TAviFile> file = TAviFile::Create(name, error);
+        TAviStreamInfo info;
+        info.fccType = streamtypeVIDEO;
+        info.fccHandler = Code(codec);
+        info.dwScale = 1;
+        info.dwRate = 1;
+        TAviStream* plain = file->CreateStream(info, error);
+        TAviCompressOptions options;
+        options.fccHandler = Code(codec);
+        options.FrameIntervalMs = 1000;
+        const std::unique_ptr<TAviStream> stream = MakeCompressedStream(*plain, options, error);
+        ASSERT_NE(stream, nullptr);
+        const TBytes format = FrameFormat();
+        ASSERT_EQ(stream->SetFormat(0, format.data(), std::ssize(format)), AVIERR_OK);
+        for (int position = 0; position < 3; ++position) {
+            if (position > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+            const TBytes frame = Frame(position);
+            ASSERT_EQ(stream->Write(position, 1, frame.data(), std::ssize(frame), 0), AVIERR_OK);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        const std::unique_ptr<TAviReadStream> written = TAviReadStream::OpenRecovered(name, error);
+        ASSERT_NE(written, nullptr) << error;
+        EXPECT_GE(written->Info().dwLength, 3u);
+        for (std::int64_t position = 0; position < 3 && position < written->Info().dwLength;
+             ++position) {
+            std::vector<std::uint8_t> data;
+            std::uint32_t flags = 0;
+            ASSERT_EQ(written->Read(position, 1, data, flags), AVIERR_OK);
+            EXPECT_FALSE(data.empty()) << position;
+        }
+        EXPECT_EQ(stream->Flush(), AVIERR_OK);
+        EXPECT_EQ(file->Close(), AVIERR_OK);
+    }
 }
 
 // The writer waits while the queue is full instead of growing it.
