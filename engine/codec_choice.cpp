@@ -4,6 +4,8 @@
 #include "engine/recording_run.h"
 #include "platform/avi/video_codec.h"
 
+#include <algorithm>
+
 namespace vidmora {
 
 int AdjustedDimension(int value, int step, int bound, int& roundedUp) {
@@ -59,13 +61,15 @@ TRecordingRun::TCodecChoice TRecordingRun::ChooseCodec(TDibHandle& dib) {
     return TCodecChoice::Chosen;
 }
 
-TAviCompressOptions RunCompressOptions(std::uint32_t handler, int keyFramesEvery, int quality) {
+TAviCompressOptions RunCompressOptions(std::uint32_t handler, int keyFramesEvery, int quality,
+                                       int msPerFrame) {
     TAviCompressOptions options;
     options.fccType = streamtypeVIDEO;
     options.fccHandler = handler;
     options.dwKeyFrameEvery = static_cast<std::uint32_t>(keyFramesEvery);
     options.dwQuality = static_cast<std::uint32_t>(quality);
     options.dwFlags = 12;
+    options.FrameIntervalMs = static_cast<std::uint32_t>(std::max(msPerFrame, 0));
     return options;
 }
 

@@ -186,9 +186,11 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     info.szName = FSettings.CompressorName;
     TAviStream* plain = video.File->CreateStream(info, result);
     if (!plain) return fail("Error on create AVI stream.");
-    if (!(video.Stream = MakeCompressedStream(
-              *plain, RunCompressOptions(handler, FSettings.KeyFramesEvery, FSettings.Quality),
-              result)))
+    if (!(video.Stream =
+              MakeCompressedStream(*plain,
+                                   RunCompressOptions(handler, FSettings.KeyFramesEvery,
+                                                      FSettings.Quality, FSettings.MsPerFrame),
+                                   result)))
         return fail("Error on compress AVI stream.");
     if (video.Stream->SetFormat(0, format.Block(), format.FormatSize()) != AVIERR_OK)
         return fail("Error on set AVI stream format.");

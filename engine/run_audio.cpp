@@ -23,7 +23,8 @@ bool TRecordingRun::StartAudio() {
         return false;
     }
     try {
-        FAudioRecorder->RecordToFile(FRecorder.FTempAudioFileName);
+        // Onto the disk as it comes, so that the sound outlives a kill of the process.
+        FAudioRecorder->RecordToFile(FRecorder.FTempAudioFileName, true);
     } catch (const std::exception& error) {
         // The file cannot be created: the recording goes on without sound.
         FRecorder.RaiseError(error.what());

@@ -34,8 +34,8 @@ bool TRecordingRun::SaveRecording() {
 
     const std::string& target = FSettings.TargetFileName;
     // The video is copied as recorded unless it is compressed after recording.
-    const TAviCompressOptions compressAfter =
-        RunCompressOptions(FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality);
+    const TAviCompressOptions compressAfter = RunCompressOptions(
+        FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality, FSettings.MsPerFrame);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 

@@ -108,18 +108,22 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
         return AVIERR_FILEOPEN;
     }
     ::close(probe);
-    errno = 0;
-    TAviResult result = SaveAvi(partial, progress, streams, options);
+    std::error_code writeError;
+    TAviResult result = SaveAvi(partial, progress, streams, options, &writeError);
+    if (writeError) reason = writeError.message();
     if (result == AVIERR_OK) {
         // On the disk before it takes the place of the old file.
         const int written = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-        if (written < 0 || ::fsync(written) != 0) result = AVIERR_FILEWRITE;
+        if (written < 0 || ::fsync(written) != 0) {
+            reason = std::strerror(errno);
+            result = AVIERR_FILEWRITE;
+        }
         if (written >= 0) ::close(written);
     }
-    if (result == AVIERR_OK && ::rename(partial.c_str(), target.c_str()) != 0)
+    if (result == AVIERR_OK && ::rename(partial.c_str(), target.c_str()) != 0) {
+        reason = std::strerror(errno);
         result = AVIERR_FILEWRITE;
-    if (result == AVIERR_FILEWRITE || result == AVIERR_FILEREAD)
-        reason = errno != 0 ? std::strerror(errno) : "";
+    }
     if (result != AVIERR_OK) {
         std::error_code error;
         std::filesystem::remove(partial, error);

@@ -168,4 +168,9 @@ TAviResult TAviReadStream::Locate(std::int64_t start, std::int64_t samples,
     }
 }
 
+void TAviReadStream::KeepFirst(std::int64_t samples) {
+    if (samples >= 0 && samples < FSource.Info.dwLength)
+        FSource.Info.dwLength = static_cast<std::uint32_t>(samples);
+}
+
 } // namespace vidmora

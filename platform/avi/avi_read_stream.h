@@ -40,6 +40,9 @@ public:
     const TAviStreamInfo& Info() const { return FSource.Info; }
     // The stream's format: a BITMAPINFOHEADER for video, a WAVEFORMATEX for audio.
     const std::vector<std::uint8_t>& Format() const { return FSource.Format; }
+    // Makes the stream end after its first Samples samples (when it has more): dwLength says
+    // so, and a save copies no further.
+    void KeepFirst(std::int64_t samples);
 
     // Reads from sample Start on: for streams without a sample size (video) the one sample
     // (frame) at Start, which is empty for a skipped position; else Samples samples, or as

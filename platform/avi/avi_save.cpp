@@ -137,7 +137,8 @@ private:
 
 TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
                    const std::vector<TAviReadStream*>& streams,
-                   const std::vector<const TAviCompressOptions*>& options) {
+                   const std::vector<const TAviCompressOptions*>& options,
+                   std::error_code* writeError) {
     if (streams.empty() || options.size() != streams.size() ||
         std::find(streams.begin(), streams.end(), nullptr) != streams.end())
         return AVIERR_BADPARAM;
@@ -155,6 +156,7 @@ TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
                 error = flushed;
         tracks.clear();
         const TAviResult closed = file->Close();
+        if (writeError) *writeError = file->WriteError();
         return error != AVIERR_OK ? error : closed;
     } catch (const std::bad_alloc&) {
         return AVIERR_MEMORY;

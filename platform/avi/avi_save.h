@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vidmora {
@@ -25,9 +26,11 @@ using TSaveProgress = std::function<int(int percent)>;
 // streams, a null stream or an Options of another count; AVIERR_FILEOPEN for a file that
 // cannot be made; AVIERR_NOCOMPRESSOR for an unknown codec; AVIERR_USERABORT when Progress
 // asks to stop; AVIERR_FILEREAD, AVIERR_FILEWRITE. After a failure the file holds what was
-// written up to it, readable.
+// written up to it, readable. WriteError, when given, receives the system's reason of a write
+// into FileName that failed.
 TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
                    const std::vector<TAviReadStream*>& streams,
-                   const std::vector<const TAviCompressOptions*>& options);
+                   const std::vector<const TAviCompressOptions*>& options,
+                   std::error_code* writeError = nullptr);
 
 } // namespace vidmora

@@ -41,7 +41,7 @@ protected:
         PrepareRecorder(recorder, Area);
         recorder.SetUseAudioRecord(true);
         recorder.SetAudioFormatIndex(Mono16bit8000Hz - 1);
-        Fed = KnownSamples(MicBytesPerSecond, SecondsBeforeTheKill + 2);
+        Fed = KnownSamples(MicBytesPerSecond, SecondsBeforeTheKill + 0.5);
         ASSERT_TRUE(recorder.StartRecording(Target));
         ASSERT_TRUE(WaitForRecordStreams(1));
         mic.Feed(Fed);
@@ -76,11 +76,15 @@ protected:
         const double soundSeconds = std::stod(audio["nb_frames"]) / 8000.0;
         EXPECT_GE(videoSeconds, SecondsBeforeTheKill - 2);
         EXPECT_NEAR(soundSeconds, videoSeconds, frameSeconds);
-        const std::string decoded =
+        const std::string decodedText =
             Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+        const TBytes decoded(decodedText.begin(), decodedText.end());
         ASSERT_GT(decoded.size(), 0u);
         ASSERT_LE(decoded.size(), Fed.size());
-        EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), Fed.begin()));
+        const auto differs = std::mismatch(decoded.begin(), decoded.end(), Fed.begin());
+        EXPECT_TRUE(differs.first == decoded.end())
+            << "the sound differs from the fed samples at byte " << differs.first - decoded.begin()
+            << " of " << decoded.size();
     }
 
     static inline std::unique_ptr<QTemporaryDir> Snapshot = std::make_unique<QTemporaryDir>();

@@ -208,10 +208,10 @@ TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
     struct TCase {
         std::string Target, Reason;
     };
-    for (const TCase& each :
-         {TCase{directory, "it is a folder"}, TCase{"/dev/null", "it is not a regular file"},
-          TCase{fifo, "it is not a regular file"},
-          TCase{sound, "it is the sound file that goes into the recording"}}) {
+    for (const TCase& each : {TCase{directory, "it is a folder"},
+                              TCase{"/dev/null", "it is not a regular file (a device or a pipe)"},
+                              TCase{fifo, "it is not a regular file (a device or a pipe)"},
+                              TCase{sound, "it is the sound file that goes into the recording"}}) {
         SCOPED_TRACE(each.Target);
         TTestRecording run(WindowArea);
         run.Recorder.SetMergeAudioFile(sound);
