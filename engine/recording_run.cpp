@@ -5,6 +5,7 @@
 #include "engine/compressor_catalog.h"
 #include "engine/orvane.h"
 #include "platform/avi/avi_file.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
 
 #include <filesystem>
@@ -143,7 +144,10 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName))
         return fail("Can not delete video temp file.");
     TAviResult result = AVIERR_OK;
-    if (!(video.File = TAviFile::Create(FRecorder.FTempVideoFileName, result)))
+    // Durable: a kill of the process leaves a file whose frames can be read back.
+    TAviFileSettings settings;
+    settings.Durable = true;
+    if (!(video.File = CreateAviFile(FRecorder.FTempVideoFileName, settings, result)))
         return fail("Error on create AVI file.");
 
     const BITMAPINFOHEADER& header = *format.Header();
