@@ -23,7 +23,8 @@ bool TRecordingRun::StartAudio() {
         return false;
     }
     try {
-        FAudioRecorder->RecordToFile(FRecorder.FTempAudioFileName);
+        // Durable: the sound up to a second or two before a kill stays on the disk.
+        FAudioRecorder->RecordToFile(FRecorder.FTempAudioFileName, true);
     } catch (const std::exception& error) {
         // The file cannot be created: the recording goes on without sound.
         FRecorder.RaiseError(error.what());
