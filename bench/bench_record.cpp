@@ -5,9 +5,12 @@
 //   kernel> bytes <file size>
 // CPU time counts every thread of the process from the start of the recording to its stop
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
-// then saved, measured and removed.
+// then saved, measured and removed. The recorder's temporary file is synced to the disk every
+// second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
+// syncing costs. The syncs made are told on the standard error.
 #include "engine/orvane.h"
 #include "platform/avi/video_codec.h"
+#include "platform/core/disk_sync.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window
     QGuiApplication application(argc, argv);
+    const bool syncing = qgetenv("VIDMORA_BENCH_NO_SYNC") != "1";
+    TDiskSyncer::Shared().SetEnabled(syncing);
     const double seconds = std::atof(argv[1]);
 
     TOrvane recorder;
@@ -107,6 +112,8 @@ int main(int argc, char** argv) {
                 recorder.CapturedFrames() + recorder.DroppedFrames(), recorder.CapturedFrames(),
                 wallAtStop - wallAtStart, cpuAtStop - cpuAtStart, systemAtStop - systemAtStart,
                 missing ? 0ull : static_cast<unsigned long long>(bytes));
+    std::fprintf(stderr, "disk syncs %s: %lld\n", syncing ? "on" : "off",
+                 TDiskSyncer::Shared().Syncs());
     std::filesystem::remove(argv[2]);
     return 0;
 }
