@@ -23,7 +23,8 @@ inline const std::string QuestionC = "You no selected compressor, use default co
 int AdjustedDimension(int value, int step, int bound, int& roundedUp);
 
 // How a run's video is compressed with Handler (0: not at all): a key frame every
-// KeyFramesEvery frames, at Quality, a frame every MsPerFrame milliseconds.
+// KeyFramesEvery frames, at Quality; frames come every MsPerFrame milliseconds while recording
+// (0 for a save), which bounds how long the codec may hold one back.
 TAviCompressOptions RunCompressOptions(std::uint32_t handler, int keyFramesEvery, int quality,
                                        int msPerFrame);
 

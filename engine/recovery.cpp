@@ -102,9 +102,8 @@ std::optional<TRecoveryReport> RecoverFolder(const std::string& folder,
     if (sound) streams.push_back(sound.get());
     if (sound && description->MergeAudioFile.empty())
         EndTogether(*video, *sound, description->MsPerFrame);
-    const TAviCompressOptions compressAfter =
-        RunCompressOptions(description->CodecHandler, description->KeyFramesEvery,
-                           description->Quality, description->MsPerFrame);
+    const TAviCompressOptions compressAfter = RunCompressOptions(
+        description->CodecHandler, description->KeyFramesEvery, description->Quality, 0);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (description->RecordType == CompressAfterRecord) options[0] = &compressAfter;
 

@@ -34,8 +34,9 @@ bool TRecordingRun::SaveRecording() {
 
     const std::string& target = FSettings.TargetFileName;
     // The video is copied as recorded unless it is compressed after recording.
-    const TAviCompressOptions compressAfter = RunCompressOptions(
-        FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality, FSettings.MsPerFrame);
+    // A save waits for no frame, so the codec may hold frames for its threads as it likes.
+    const TAviCompressOptions compressAfter =
+        RunCompressOptions(FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality, 0);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 

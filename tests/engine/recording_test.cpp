@@ -122,7 +122,8 @@ TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
          folder.filePath("missing/Capture.avi").toStdString(),
          WindowArea,
          NoCompress,
-         {"Error: Not exist file path."}},
+         {"Error: Not exist file path.\n" + folder.filePath("missing").toStdString() +
+          ": No such file or directory"}},
         {"a grab that fails",
          folder.filePath("a.avi").toStdString(),
          {10, 10, 0, 20},
