@@ -2,6 +2,7 @@
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "engine/save_target.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/avi_save.h"
 #include "platform/avi/compressed_stream.h"
@@ -66,6 +67,11 @@ void TRecordingRun::KeepUnsavedRecording() {
         std::filesystem::rename(from, to, error);
         if (!error) kept += (kept.empty() ? "" : " and ") + to;
     }
+    // A video that could not be finished keeps its key frames' journal beside it.
+    std::error_code error;
+    const std::string video = FRecorder.FTempFolder + "Unsaved-" + stamp + ".avi";
+    std::filesystem::rename(KeyJournalName(FRecorder.FTempVideoFileName), KeyJournalName(video),
+                            error);
     if (!kept.empty()) FRecorder.RaiseError("The recording was not saved; it is kept in " + kept);
 }
 

@@ -258,3 +258,40 @@ TEST(Saving, NamesKeepEveryByte) {
             << "nothing but the recording in its folder";
     }
 }
+
+TEST(Saving, AFullDiskDuringTheRunKeepsWhatWasWrittenAndAsksNothing) {
+    REQUIRE_DISPLAY();
+    const TSmallFileSystem small("64k");
+    if (!small.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    const TTestWindow window(WindowArea, {0x336699});
+    // The temporary recordings go to the small file system.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(small.FilePath("cache")));
+    TTestRecording run(WindowArea);
+    qputenv("XDG_CACHE_HOME", cache);
+    // Noisy frames that a lossless codec cannot make small fill it within a second or two.
+    run.Recorder.SetRecordType(CompressOnFly);
+    run.Recorder.SetSelectedCompressor(run.Recorder.FindCompressor(MakeFourCC('U', 'L', 'R', 'G')));
+    ASSERT_NE(run.Recorder.SelectedCompressor(), -1);
+    run.Recorder.SetUseFilters({UseColorNoise});
+    run.Log.Answer = true; // a question, were one asked, would start another run
+    ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder, 15000));
+
+    const std::vector<std::string> told = run.Log.Only({"Error", "Question"});
+    ASSERT_EQ(told.size(), 2u) << ::testing::PrintToString(run.Log.Entries());
+    EXPECT_EQ(told[0], "Error: Error on write data to AVI stream.\n" + run.Recorder.TempFolder() +
+                           ": No space left on device");
+    EXPECT_EQ(told[1].rfind("Error: The recording was not saved; it is kept in " +
+                                run.Recorder.TempFolder() + "Unsaved-",
+                            0),
+              0u)
+        << told[1];
+    EXPECT_EQ(run.Log.Only({"Start"}).size(), 1u) << "no second run";
+    EXPECT_FALSE(std::filesystem::exists(run.Target));
+    const std::string kept = told[1].substr(told[1].find(run.Recorder.TempFolder()));
+    TAviResult result = AVIERR_OK;
+    const auto recorded = TAviReadStream::OpenRecovered(kept, result);
+    ASSERT_TRUE(recorded) << result;
+    EXPECT_GT(recorded->Info().dwLength, 0u);
+}
