@@ -4,6 +4,7 @@
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
 #include "platform/avi/video_codec.h"
+#include "platform/core/end_signals.h"
 #include "platform/core/paths.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,27 +26,22 @@ using namespace vidmora;
 
 namespace {
 
-std::atomic<bool> stopAsked{false};
-
 // Progress rewrites one line on a terminal and goes line by line into a log.
 const char* ProgressStart() {
     static const bool terminal = isatty(fileno(stdout));
     return terminal ? "\r" : "\n";
 }
 
-void AskToStop(int) {
-    stopAsked = true;
-}
-
 void PrintHelp() {
     std::cout <<
         R"(Usage: vidmora-rec [options] [--Name=value ...]
 
-Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C or SIGTERM; every
-way of ending keeps the recording and saves it.
+Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C, SIGTERM or SIGHUP;
+every way of ending keeps the recording and saves it, also when the X display goes away.
 
 Options:
-  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C or SIGTERM)
+  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C, SIGTERM or
+                     SIGHUP)
   --output FILE      the file to record into
   --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
                      (default: the videos folder + "/Vidmora/")
@@ -285,8 +280,9 @@ int main(int argc, char** argv) {
             ? options.Output
             : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
                               QDateTime::currentDateTime());
-    std::signal(SIGINT, AskToStop);
-    std::signal(SIGTERM, AskToStop);
+    bool stopAsked = false;
+    TEndSignals endSignals;
+    endSignals.OnSignal = [&](int) { stopAsked = true; };
     if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
         std::cerr

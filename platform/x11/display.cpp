@@ -31,10 +31,19 @@ void PrepareXlib() {
 TXConnection::TXConnection() {
     PrepareXlib();
     FDisplay = XOpenDisplay(nullptr);
+    // Xlib's default ends the program when the connection breaks.
+    if (FDisplay)
+        XSetIOErrorExitHandler(
+            FDisplay,
+            [](Display*, void* connection) {
+                static_cast<TXConnection*>(connection)->FLost = true;
+            },
+            this);
 }
 
 TXConnection::~TXConnection() {
-    if (FDisplay) XCloseDisplay(FDisplay);
+    // Xlib keeps a lost display locked for the thread that met the loss: it is left alone.
+    if (FDisplay && !FLost) XCloseDisplay(FDisplay);
 }
 
 unsigned long TXConnection::Root() const {
@@ -42,10 +51,11 @@ unsigned long TXConnection::Root() const {
 }
 
 bool TXConnection::SyncFailed() {
+    if (FLost) return true;
     std::lock_guard guard(errorLock);
     const unsigned long before = errorCount.load();
     XSync(FDisplay, False);
-    return errorCount.load() != before;
+    return errorCount.load() != before || FLost;
 }
 
 TSharedXConnection SharedXConnection() {
