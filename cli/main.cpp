@@ -188,11 +188,12 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) return 2;
 
     // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
+    // Off screen, Qt holds no connection to the X server, so a recording outlives the display.
     std::unique_ptr<QGuiApplication> application;
     if (options.Preview) {
         application = std::make_unique<QApplication>(argc, argv);
     } else {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);
     }
     ReplayPendingDeletions();

@@ -18,11 +18,18 @@ int CountError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Xlib's default handler of a broken connection ends the program; each connection's exit
+// handler marks it lost instead.
+int KeepRunning(Display*) {
+    return 0;
+}
+
 void PrepareXlib() {
     static std::once_flag once;
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(CountError);
+        XSetIOErrorHandler(KeepRunning);
     });
 }
 

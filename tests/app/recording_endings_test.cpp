@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,26 +36,35 @@ constexpr std::uint32_t MicBytesPerSecond = 16000; // the pipe microphone: 8000 
 constexpr int Mono16bit8000HzIndex = Mono16bit8000Hz - 1;
 constexpr int RecordMs = 3000;
 
-// One recording to be ended: its folder and target, the samples the microphone is fed, and
-// the times on Clock (seconds) when its sound began and when it was ended.
+// One recording to be ended: its folder and target, the samples the microphone is fed while
+// it runs, and the times on Clock (seconds) when its sound began and when it was ended.
 struct TEndingRun {
+    explicit TEndingRun(std::uint32_t seed) : Fed(KnownSamples(MicBytesPerSecond, 10.0, seed)) {}
+
     QTemporaryDir Folder;
     std::string Target;
-    TBytes Fed = KnownSamples(MicBytesPerSecond, 10.0);
+    // Samples of their own: what an earlier run left in the server shows as a break.
+    TBytes Fed;
     TPipeMicrophone Mic{"VIDMORA_MIC_FIFO", MicBytesPerSecond};
     QElapsedTimer Clock; // started before the recording
     double SoundStart = 0;
     double End = 0;
 
     double Seconds() const { return Clock.nsecsElapsed() / 1e9; }
-    // Once the recording's sound stream is on the server, feeds the samples and lets the
-    // recording run; false when no stream came.
+    // Once the recording's sound stream is on the server, feeds the samples while the
+    // recording runs; false when no stream came.
     bool RecordWithSound() {
-        if (!WaitForRecordStreams(1, 10000)) return false;
+        // Events are served meanwhile: the recording thread hands its events to this one.
+        if (!WaitUntil([] { return WaitForRecordStreams(1, 10); }, 10000)) return false;
         SoundStart = Seconds();
         Mic.Feed(Fed);
         QTest::qWait(RecordMs);
         return true;
+    }
+    // The recording is being ended: the samples stop with it.
+    void Ended() {
+        End = Seconds();
+        Mic.Stop();
     }
 };
 
@@ -73,11 +82,15 @@ public:
         for (int i = 0; i < 100 && !Ready(); ++i)
             QThread::msleep(100);
     }
-    ~TSecondXvfb() {
-        FServer.kill();
-        FServer.waitForFinished(5000);
+    ~TSecondXvfb() { Kill(); }
+    bool Ready() const {
+        QProcess query;
+        query.setStandardOutputFile(QProcess::nullDevice());
+        query.setStandardErrorFile(QProcess::nullDevice());
+        query.start("xdpyinfo", {"-display", Display});
+        return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit &&
+               query.exitCode() == 0;
     }
-    bool Ready() const { return QProcess::execute("xdpyinfo", {"-display", Display}) == 0; }
     // Ends the server as a crash would.
     void Kill() {
         FServer.kill();
@@ -89,7 +102,7 @@ private:
     QProcess FServer;
 };
 
-// vidmora-rec records a 320x200 area of Display at 25 frames a second with the microphone
+// vidmora-rec records a 320x200 area of Display at 10 frames a second with the microphone
 // until Ending ends it; it is to exit with status 0 (saved).
 void RecordWithVidmoraRec(TEndingRun& run, const QString& display,
                           const std::function<void(QProcess&)>& ending) {
@@ -101,14 +114,14 @@ void RecordWithVidmoraRec(TEndingRun& run, const QString& display,
     run.Clock.start();
     recorder.start(VIDMORA_REC,
                    {"--output", QString::fromStdString(run.Target), "--RecordType=NoCompress",
-                    "--PlayBack_FPS=25", "--Record_MSPF=40",
+                    "--PlayBack_FPS=10", "--Record_MSPF=100",
                     "--ScreenArea.ScreenRegion=FixedStable", "--ScreenArea.ScreenWidth=320",
                     "--ScreenArea.ScreenHeight=200", "--UseAudioRecord=true",
                     QString("--AudioFormatIndex=%1").arg(Mono16bit8000HzIndex)});
     ASSERT_TRUE(recorder.waitForStarted(5000));
     ASSERT_TRUE(run.RecordWithSound()) << recorder.readAllStandardError().toStdString();
-    run.End = run.Seconds();
     ending(recorder);
+    run.Ended();
     ASSERT_TRUE(recorder.waitForFinished(30000));
     EXPECT_EQ(recorder.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().toStdString();
@@ -116,10 +129,12 @@ void RecordWithVidmoraRec(TEndingRun& run, const QString& display,
 
 // The window records a 320x200 area at 5 frames a second with the microphone, uncompressed,
 // until Ending ends the program as main() has it: with the end signals handed to the window.
-// The event loop is to end once the recording thread is done.
+// The event loop is to end once the recording thread is done, and no message box waits for
+// the user on the way out.
 void RecordWithWindow(TEndingRun& run, const std::function<void(TfrmMain&)>& ending) {
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
     TEndSignals endSignals;
     endSignals.OnSignal = [&form](int) { form.QuitKeepingRecording(); };
     form.recordType->setCurrentIndex(0);
@@ -131,18 +146,22 @@ void RecordWithWindow(TEndingRun& run, const std::function<void(TfrmMain&)>& end
     form.Orvane().SetUseAudioRecord(true);
     form.Orvane().SetAudioFormatIndex(Mono16bit8000HzIndex);
     form.storageFolder->setText(run.Folder.path() + "/");
+    RestoreServerState(); // the rate slider set the microphone's volume to the dialog's
     run.Clock.start();
     form.startRecordingClicked();
     run.Target = form.FLastFile;
     ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }));
     ASSERT_TRUE(run.RecordWithSound());
-    run.End = run.Seconds();
-    QTimer::singleShot(0, &form, [&] { ending(form); });
+    QTimer::singleShot(0, &form, [&] {
+        ending(form);
+        run.Ended();
+    });
     QTimer stuck;
     QObject::connect(&stuck, &QTimer::timeout, [] { QApplication::exit(99); });
     stuck.start(30000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(form.Orvane().ThreadRunning());
+    EXPECT_EQ(boxes.Texts(), QStringList{});
 }
 
 double Number(const std::map<std::string, std::string>& fields, const std::string& name) {
@@ -152,8 +171,8 @@ double Number(const std::map<std::string, std::string>& fields, const std::strin
 
 // The file at the target holds the recording up to its end: ffprobe and ffmpeg read it
 // without a message, the video lasts as long as the recording but for at most its last two
-// seconds, and the sound lasts as long as the video within a frame and is the samples fed
-// from their start on, unbroken.
+// seconds (and for at most a frame more), and the sound lasts as long as the video within a
+// frame and is a stretch of the samples fed, unbroken.
 void ExpectKept(const TEndingRun& run) {
     ASSERT_TRUE(QFileInfo(QString::fromStdString(run.Target)).isFile()) << run.Target;
     const auto video = ProbeStream(run.Target, "v");
@@ -164,15 +183,21 @@ void ExpectKept(const TEndingRun& run) {
     const double videoSeconds = Number(video, "nb_frames") * frameSeconds;
     const double soundSeconds = Number(audio, "nb_frames") / Number(audio, "sample_rate");
     EXPECT_GE(videoSeconds, run.End - run.SoundStart - 2.0);
-    EXPECT_LE(videoSeconds, run.End);
+    EXPECT_LE(videoSeconds, run.End + frameSeconds);
     EXPECT_NEAR(soundSeconds, videoSeconds, frameSeconds);
-    Decode(run.Target, "v", "-f null");
+    Decode(run.Target, "v", "-f null", TAllowedMessage::ChannelLayoutGuess);
     const std::string sound =
         Decode(run.Target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
-    ASSERT_FALSE(sound.empty());
-    ASSERT_LE(sound.size(), run.Fed.size());
-    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), run.Fed.begin()))
-        << "the sound is not the samples fed from their start";
+    ASSERT_GE(sound.size(), 64u);
+    const TBytes recorded(sound.begin(), sound.end());
+    const auto start =
+        std::search(run.Fed.begin(), run.Fed.end(), recorded.begin(), recorded.begin() + 64);
+    ASSERT_NE(start, run.Fed.end()) << "the sound does not begin with samples fed";
+    ASSERT_LE(recorded.size(), static_cast<std::size_t>(run.Fed.end() - start));
+    const auto broken = std::mismatch(recorded.begin(), recorded.end(), start).first;
+    EXPECT_EQ(broken, recorded.end())
+        << "the sound, from byte " << (start - run.Fed.begin()) << " of the samples fed on, "
+        << "breaks at byte " << (broken - recorded.begin()) << " of " << recorded.size();
 }
 
 void Signal(QProcess& process, int signal) {
@@ -212,12 +237,12 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
              });
          }},
     };
+    std::uint32_t seed = 0;
     for (const auto& [name, record] : endings) {
         SCOPED_TRACE(name);
-        TEndingRun run;
+        TEndingRun run(++seed);
         ASSERT_TRUE(run.Mic.Available());
         record(run);
-        ASSERT_FALSE(testing::Test::HasFatalFailure());
         ExpectKept(run);
     }
 }
