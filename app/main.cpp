@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "engine/temp_files.h"
+#include "platform/core/end_signals.h"
 #include "platform/core/instance_lock.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
 
     TfrmMain mainWindow;
     mainWindow.show();
+    // A kill, Ctrl+C or the end of the session keeps a recording, as Exit does.
+    TEndSignals endSignals;
+    endSignals.OnSignal = [&mainWindow](int) { mainWindow.QuitKeepingRecording(); };
     mainWindow.RecoverEarlierRecordings();
     try {
         return QApplication::exec();

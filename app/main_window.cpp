@@ -90,6 +90,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
         timer->setInterval(1000);
         timer->start();
     }
+    runEndTimer = new QTimer(this);
+    runEndTimer->setInterval(20);
     FOptions = new TfrmOption(*FOrvane, *playbackRate, this);
     FAboutForm = new TAboutForm(this);
     FFilterEffects = new TfrmFilterEffects(*FOrvane, this);

@@ -41,7 +41,8 @@ class TUpDown;
 class TfrmMain : public QMainWindow {
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
-    // A recording still running is discarded; the recorder's thread ends first.
+    // A recording still running is discarded; the recorder's thread ends first. The ways out
+    // of the program go through QuitKeepingRecording instead.
     ~TfrmMain() override;
 
     TOrvane& Orvane() { return *FOrvane; }
@@ -95,6 +96,8 @@ public:
         *trayOpenLastRecording, *trayShowWindow, *traySeparator, *trayExit;
     QSystemTrayIcon* trayIcon;
     QTimer *startupHintTimer, *elapsedTimeTimer;
+    // Ticks while the program waits for the recording thread before it ends.
+    QTimer* runEndTimer;
 
     // Form state.
     std::string FLastFile;
@@ -138,6 +141,9 @@ public:
     // Saves what recorders that died left behind, with progress, and says what became of it.
     void RecoverEarlierRecordings();
     void HideToTray();
+    // Ends the program (Exit, a signal): a recording is stopped and saved first, its progress
+    // shown as usual, and the event loop ends once the recording thread is done.
+    void QuitKeepingRecording();
     // The texts of the start-up hint, with or without a tray to use.
     static QString StartupHint(bool trayAvailable);
 
@@ -185,6 +191,7 @@ private:
     TfrmFilterEffects* FFilterEffects;
     THelpWindow* FHelpWindow;
     bool FMainWindowHidden = false;
+    bool FQuitting = false;
     std::atomic<bool> FTimeStampWanted{true};
     std::atomic<bool> FClosing{false};
 };

@@ -67,6 +67,9 @@ void TfrmMain::ConnectCommands() {
             });
     connect(startupHintTimer, &QTimer::timeout, this, [this] { showStartupHint(); });
     connect(elapsedTimeTimer, &QTimer::timeout, this, [this] { showElapsedTimeInTray(); });
+    connect(runEndTimer, &QTimer::timeout, this, [this] {
+        if (!FOrvane->ThreadRunning()) QApplication::quit();
+    });
 }
 
 void TfrmMain::SetRecordItemsEnabled(bool enabled) {
@@ -154,7 +157,8 @@ void TfrmMain::openCommentPageTriggered() {
 
 void TfrmMain::recordingStopped() {
     stopRecordingClicked();
-    ShowMessage(this, QStringLiteral("Recording stopped"));
+    // A program on its way out does not wait for the user.
+    if (!FQuitting) ShowMessage(this, QStringLiteral("Recording stopped"));
 }
 
 QString TfrmMain::StartupHint(bool trayAvailable) {
@@ -196,11 +200,18 @@ void TfrmMain::HideToTray() {
     FMainWindowHidden = true;
 }
 
+void TfrmMain::QuitKeepingRecording() {
+    FQuitting = true;
+    if (FOrvane->Recording()) FOrvane->StopRecording();
+    if (!FOrvane->ThreadRunning()) return QApplication::quit();
+    runEndTimer->start();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
     const bool endWithoutTray = !QSystemTrayIcon::isSystemTrayAvailable() && isMinimized();
     if (FMainWindowHidden || endWithoutTray) {
         event->accept();
-        QApplication::quit();
+        QuitKeepingRecording();
         return;
     }
     event->ignore();

@@ -6,6 +6,7 @@
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
 #include "platform/avi/video_codec.h"
+#include "platform/core/end_signals.h"
 #include "platform/core/paths.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,27 +28,22 @@ using namespace vidmora;
 
 namespace {
 
-std::atomic<bool> stopAsked{false};
-
 // Progress rewrites one line on a terminal and goes line by line into a log.
 const char* ProgressStart() {
     static const bool terminal = isatty(fileno(stdout));
     return terminal ? "\r" : "\n";
 }
 
-void AskToStop(int) {
-    stopAsked = true;
-}
-
 void PrintHelp() {
     std::cout <<
         R"(Usage: vidmora-rec [options] [--Name=value ...]
 
-Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C or SIGTERM; every
-way of ending keeps the recording and saves it.
+Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C, SIGTERM or SIGHUP;
+every way of ending keeps the recording and saves it, also when the X display goes away.
 
 Options:
-  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C or SIGTERM)
+  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C, SIGTERM or
+                     SIGHUP)
   --output FILE      the file to record into
   --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
                      (default: the videos folder + "/Vidmora/")
@@ -221,11 +216,12 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) return 2;
 
     // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
+    // Off screen, Qt holds no connection to the X server, so a recording outlives the display.
     std::unique_ptr<QGuiApplication> application;
     if (options.Preview) {
         application = std::make_unique<QApplication>(argc, argv);
     } else {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QGuiApplication>(argc, argv);
     }
     ReplayPendingDeletions();
@@ -320,8 +316,9 @@ int main(int argc, char** argv) {
         std::cerr << "vidmora-rec: " << targetProblem << "\n";
         return 2;
     }
-    std::signal(SIGINT, AskToStop);
-    std::signal(SIGTERM, AskToStop);
+    bool stopAsked = false;
+    TEndSignals endSignals;
+    endSignals.OnSignal = [&](int) { stopAsked = true; };
     if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
         std::cerr

@@ -52,6 +52,8 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
         if (!dib) {
             FRecorder.RaiseError("Error capturing a frame from screen.");
+            // A run that wrote no frame has nothing to save.
+            if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
             return true;
         }
         // The frame goes to the stream position of its time stamp; a position already

@@ -72,6 +72,12 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     // The screen copy.
     TBitmap frame;
     if (!thread.Grabber.Grab(TRect{left, top, width, height}, frame, op) && mode != gmBitmap) {
+        // The X server is gone (the session ended, the server crashed): the run ends as a
+        // stop does, and the capture loop keeps the frames it wrote.
+        if (thread.Grabber.Connection().Lost()) {
+            FinishRecording();
+            return nullptr;
+        }
         // No pixels to convert: the frame DIB cannot be made.
         CancelCapture();
         RaiseError("Error retrieving image bits");

@@ -18,11 +18,18 @@ int CountError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Xlib's default handler of a broken connection ends the program; each connection's exit
+// handler marks it lost instead.
+int KeepRunning(Display*) {
+    return 0;
+}
+
 void PrepareXlib() {
     static std::once_flag once;
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(CountError);
+        XSetIOErrorHandler(KeepRunning);
     });
 }
 
@@ -31,10 +38,19 @@ void PrepareXlib() {
 TXConnection::TXConnection() {
     PrepareXlib();
     FDisplay = XOpenDisplay(nullptr);
+    // Xlib's default ends the program when the connection breaks.
+    if (FDisplay)
+        XSetIOErrorExitHandler(
+            FDisplay,
+            [](Display*, void* connection) {
+                static_cast<TXConnection*>(connection)->FLost = true;
+            },
+            this);
 }
 
 TXConnection::~TXConnection() {
-    if (FDisplay) XCloseDisplay(FDisplay);
+    // Xlib keeps a lost display locked for the thread that met the loss: it is left alone.
+    if (FDisplay && !FLost) XCloseDisplay(FDisplay);
 }
 
 unsigned long TXConnection::Root() const {
@@ -42,10 +58,11 @@ unsigned long TXConnection::Root() const {
 }
 
 bool TXConnection::SyncFailed() {
+    if (FLost) return true;
     std::lock_guard guard(errorLock);
     const unsigned long before = errorCount.load();
     XSync(FDisplay, False);
-    return errorCount.load() != before;
+    return errorCount.load() != before || FLost;
 }
 
 TSharedXConnection SharedXConnection() {

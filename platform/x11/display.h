@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 typedef struct _XDisplay Display;
@@ -7,7 +8,9 @@ typedef struct _XDisplay Display;
 namespace vidmora {
 
 // A connection to the X server (the one in $DISPLAY). A thread that talks to the server a
-// lot, such as a recording thread, opens one of its own.
+// lot, such as a recording thread, opens one of its own. When the server goes away (it
+// ended, the session closed) the connection is lost instead of ending the program: it is no
+// longer valid and its requests fail.
 class TXConnection {
 public:
     TXConnection();
@@ -15,7 +18,8 @@ public:
     TXConnection(const TXConnection&) = delete;
     TXConnection& operator=(const TXConnection&) = delete;
 
-    bool Valid() const { return FDisplay != nullptr; }
+    bool Valid() const { return FDisplay != nullptr && !FLost; }
+    bool Lost() const { return FLost; }
     Display* Get() const { return FDisplay; }
     unsigned long Root() const;
 
@@ -25,6 +29,7 @@ public:
 
 private:
     Display* FDisplay = nullptr;
+    std::atomic<bool> FLost{false};
 };
 
 // The process's shared connection for short queries from any thread; hold the lock

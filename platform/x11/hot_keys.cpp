@@ -56,7 +56,7 @@ THotKeys::THotKeys() {
 THotKeys::~THotKeys() {
     FNotifier.reset();
     Release();
-    if (FWindow) XDestroyWindow(FConnection.Get(), FWindow);
+    if (FWindow && FConnection.Valid()) XDestroyWindow(FConnection.Get(), FWindow);
 }
 
 void THotKeys::ForEachGrab(const std::function<void(int, unsigned int)>& action) {
@@ -85,16 +85,17 @@ bool THotKeys::Bind() {
 
 void THotKeys::Release() {
     if (!FBound) return;
+    FBound = false;
+    if (!FConnection.Valid()) return; // a server that is gone holds no grabs
     ForEachGrab([this](int code, unsigned int modifiers) {
         XUngrabKey(FConnection.Get(), code, modifiers, FConnection.Root());
     });
-    FBound = false;
     FConnection.SyncFailed();
 }
 
 void THotKeys::ReadEvents() {
     Display* display = FConnection.Get();
-    while (XPending(display)) {
+    while (FConnection.Valid() && XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == ButtonPress && event.xbutton.window == FWindow &&
@@ -114,6 +115,8 @@ void THotKeys::ReadEvents() {
             if (binding.Key == key && binding.Modifiers == modifiers && OnHotKey)
                 OnHotKey(binding.Command);
     }
+    // The socket of a lost connection stays readable for good.
+    if (FConnection.Lost()) FNotifier->setEnabled(false);
 }
 
 } // namespace vidmora

@@ -64,6 +64,7 @@ struct TScreenGrabber::TState {
     std::shared_ptr<TSegmentPool> Pool = std::make_shared<TSegmentPool>();
 
     void Detach(TSegment* segment) {
+        if (!Connection.Valid()) return; // a server that is gone holds nothing
         XShmDetach(Connection.Get(), &segment->Info);
         XSync(Connection.Get(), False);
     }

@@ -16,8 +16,10 @@ constexpr int PieceMs = 10;
 
 TPipeMicrophone::TPipeMicrophone(const char* fifoVariable, std::uint32_t bytesPerSecond)
     : FBytesPerSecond(bytesPerSecond) {
-    if (const char* path = std::getenv(fifoVariable))
+    if (const char* path = std::getenv(fifoVariable)) {
+        FPath = path;
         FPipe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     // Writes wait for room in the pipe.
     if (FPipe >= 0) fcntl(FPipe, F_SETFL, fcntl(FPipe, F_GETFL) & ~O_NONBLOCK);
 }
@@ -60,6 +62,18 @@ void TPipeMicrophone::Drain() {
     }
     // The server passes what it read on to its record streams a moment later.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+void TPipeMicrophone::Stop() {
+    FStop = true;
+    if (FWriter.joinable()) FWriter.join();
+    FStop = false;
+    const int reader = open(FPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return;
+    char unread[4096];
+    while (read(reader, unread, sizeof unread) > 0) {
+    }
+    close(reader);
 }
 
 bool PulseServerAvailable() {

@@ -24,10 +24,14 @@ public:
     void Feed(std::vector<std::uint8_t> samples);
     // Waits until the samples are written and the server has read the pipe empty.
     void Drain();
+    // Stops writing now and takes back out of the pipe what the server has not read (it reads
+    // the pipe only while something records), so that it reaches no later recording.
+    void Stop();
     // Bytes written so far.
     std::size_t Fed() const { return FFed; }
 
 private:
+    std::string FPath;
     int FPipe = -1;
     std::uint32_t FBytesPerSecond;
     std::thread FWriter;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <signal.h>
+
+class QSocketNotifier;
+
+namespace vidmora {
+
+// SIGTERM, SIGINT and SIGHUP: the signals that ask a program to end (kill, Ctrl+C, a closed
+// terminal or session). While an object lives they no longer end the process; each one is
+// handed to OnSignal through the Qt event loop of the thread that made the object, so that
+// the program can end in its own way (a recording is saved first). One object at a time; its
+// destructor puts back the handlers it found.
+class TEndSignals {
+public:
+    TEndSignals();
+    ~TEndSignals();
+    TEndSignals(const TEndSignals&) = delete;
+    TEndSignals& operator=(const TEndSignals&) = delete;
+
+    std::function<void(int signal)> OnSignal;
+
+private:
+    void ReadSignals();
+
+    // The handler writes each signal's number into the pipe; the notifier reads them.
+    int FPipe[2] = {-1, -1};
+    struct sigaction FFormer[3]; // the handlers found, of SIGTERM, SIGINT and SIGHUP
+    std::unique_ptr<QSocketNotifier> FNotifier;
+};
+
+} // namespace vidmora
