@@ -6,6 +6,7 @@
 #include "app/radio_group.h"
 #include "app_fixture.h"
 #include "audio/wave_format.h"
+#include "engine/save_target.h"
 #include "media_tools.h"
 #include "pipe_microphone.h"
 #include "platform/core/end_signals.h"
@@ -102,29 +103,53 @@ private:
     QProcess FServer;
 };
 
-// vidmora-rec records a 320x200 area of Display at 10 frames a second with the microphone
-// until Ending ends it; it is to exit with status 0 (saved).
+// How a recorder ends: saved by itself (exit status 0), or killed, its recording left to the
+// recovery.
+enum class TEnd { Saved, Killed };
+
+// vidmora-rec records a 320x200 area of Display at 10 frames a second with the microphone (and
+// Settings) until Ending ends it (the recording's end is when Ending calls run.Ended(), else
+// when it returns).
 void RecordWithVidmoraRec(TEndingRun& run, const QString& display,
-                          const std::function<void(QProcess&)>& ending) {
+                          const std::function<void(QProcess&)>& ending, TEnd end = TEnd::Saved,
+                          const QStringList& settings = {}) {
     QProcess recorder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     recorder.setProcessEnvironment(environment);
     run.Target = run.Folder.filePath("rec.avi").toStdString();
     run.Clock.start();
+    // Later settings win over earlier ones.
     recorder.start(VIDMORA_REC,
-                   {"--output", QString::fromStdString(run.Target), "--RecordType=NoCompress",
-                    "--PlayBack_FPS=10", "--Record_MSPF=100",
-                    "--ScreenArea.ScreenRegion=FixedStable", "--ScreenArea.ScreenWidth=320",
-                    "--ScreenArea.ScreenHeight=200", "--UseAudioRecord=true",
-                    QString("--AudioFormatIndex=%1").arg(Mono16bit8000HzIndex)});
+                   QStringList{"--output", QString::fromStdString(run.Target),
+                               "--RecordType=NoCompress", "--PlayBack_FPS=10", "--Record_MSPF=100",
+                               "--ScreenArea.ScreenRegion=FixedStable",
+                               "--ScreenArea.ScreenWidth=320", "--ScreenArea.ScreenHeight=200",
+                               "--UseAudioRecord=true",
+                               QString("--AudioFormatIndex=%1").arg(Mono16bit8000HzIndex)} +
+                       settings);
     ASSERT_TRUE(recorder.waitForStarted(5000));
     ASSERT_TRUE(run.RecordWithSound()) << recorder.readAllStandardError().toStdString();
     ending(recorder);
-    run.Ended();
+    if (run.End == 0) run.Ended();
     ASSERT_TRUE(recorder.waitForFinished(30000));
+    if (end == TEnd::Killed) {
+        EXPECT_EQ(recorder.exitStatus(), QProcess::CrashExit);
+        return;
+    }
     EXPECT_EQ(recorder.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().toStdString();
+}
+
+// What the next start does after a kill: vidmora-rec --recover saves the recording at its
+// target and names it.
+void RecoverWithVidmoraRec(const TEndingRun& run) {
+    QProcess recover;
+    recover.start(VIDMORA_REC, {"--recover"});
+    ASSERT_TRUE(recover.waitForFinished(60000));
+    EXPECT_EQ(recover.exitCode(), 0) << recover.readAllStandardError().toStdString();
+    EXPECT_TRUE(recover.readAllStandardOutput().contains(
+        QByteArray::fromStdString("Recovered: " + run.Target + "\n")));
 }
 
 // The window records a 320x200 area at 5 frames a second with the microphone, uncompressed,
@@ -226,6 +251,35 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
              TSecondXvfb server;
              ASSERT_TRUE(server.Ready());
              RecordWithVidmoraRec(run, server.Display, [&](QProcess&) { server.Kill(); });
+         }},
+        {"vidmora-rec, SIGKILL, then --recover",
+         [&](TEndingRun& run) {
+             RecordWithVidmoraRec(
+                 run, display, [](QProcess& rec) { Signal(rec, SIGKILL); }, TEnd::Killed);
+             RecoverWithVidmoraRec(run);
+         }},
+        {"vidmora-rec compressing after recording, SIGKILL during the save, then --recover",
+         [&](TEndingRun& run) {
+             const auto killDuringTheSave = [&run](QProcess& rec) {
+                 Signal(rec, SIGTERM);
+                 run.Ended();
+                 const QString partial = QString::fromStdString(PartialFileName(run.Target));
+                 QElapsedTimer waited;
+                 waited.start();
+                 while (!QFileInfo::exists(partial) && waited.elapsed() < 20000)
+                     QThread::usleep(500);
+                 ASSERT_TRUE(QFileInfo::exists(partial)) << "the save did not start";
+                 Signal(rec, SIGKILL);
+             };
+             // Large frames, so that compressing them takes long enough to be killed.
+             RecordWithVidmoraRec(run, display, killDuringTheSave, TEnd::Killed,
+                                  {"--RecordType=CompressAfterRecord", "--codec=H264",
+                                   "--Colors=pf24bit", "--ScreenArea.ScreenWidth=1280",
+                                   "--ScreenArea.ScreenHeight=720"});
+             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(run.Target)));
+             RecoverWithVidmoraRec(run);
+             EXPECT_EQ(ProbeStream(run.Target, "v")["codec_name"], "h264");
+             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PartialFileName(run.Target))));
          }},
         {"window, SIGTERM",
          [](TEndingRun& run) { RecordWithWindow(run, [](TfrmMain&) { raise(SIGTERM); }); }},
