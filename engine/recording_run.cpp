@@ -11,6 +11,8 @@
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -169,7 +171,8 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     TAviFileSettings fileSettings;
     fileSettings.Durable = true;
     if (!(video.File = CreateAviFile(FRecorder.FTempVideoFileName, fileSettings, result)))
-        return fail("Error on create AVI file.");
+        return fail("Error on create AVI file.\n" + FRecorder.FTempVideoFileName + ": " +
+                    std::strerror(errno));
     FVideoFile = video.File.get();
 
     const BITMAPINFOHEADER& header = *format.Header();

@@ -300,3 +300,23 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
         ExpectKept(run);
     }
 }
+
+TEST(RecordingEndings, TheWindowSavesWhatAKilledRecorderLeftAndSaysWhere) {
+    REQUIRE_DISPLAY();
+    REQUIRE_PULSE();
+    RestoreServerState();
+    TEndingRun run(7);
+    ASSERT_TRUE(run.Mic.Available());
+    RecordWithVidmoraRec(
+        run, qEnvironmentVariable("DISPLAY"), [](QProcess& rec) { Signal(rec, SIGKILL); },
+        TEnd::Killed);
+    ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(run.Target)));
+
+    TMainWindowFixture fixture;
+    TMessageBoxAnswerer boxes;
+    fixture.Form().RecoverEarlierRecordings(); // what main() does when the window starts
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QString::fromStdString(
+                  "A recording that ended unexpectedly was saved as " + run.Target)});
+    ExpectKept(run);
+}

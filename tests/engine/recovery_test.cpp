@@ -97,22 +97,35 @@ protected:
 TEST_F(Recovery, ALeftRecordingIsSavedWhereItWasMeantToGo) {
     struct TCase {
         const char* Name;
-        int CutFromVideo; // bytes cut from the end of the video: a torn last chunk
+        int CutFromVideo;   // bytes cut from the end of the video: a torn last chunk
+        std::string Target; // the target the run was given (empty: the recording's own)
     };
-    for (const TCase& each : {TCase{"as left", 0}, TCase{"a torn last chunk", 7}}) {
+    const std::string oddName =
+        TargetFolder.filePath("a\nnew line, 'quotes' and \xff\xfe.avi").toStdString();
+    for (const TCase& each : {TCase{"as left", 0, ""}, TCase{"a torn last chunk", 7, ""},
+                              TCase{"a name of any bytes", 0, oddName}}) {
         SCOPED_TRACE(each.Name);
-        fs::remove(Target);
+        const std::string target = each.Target.empty() ? Target : each.Target;
+        fs::remove(target);
         const std::string folder = LeftBehind();
         const std::string video = folder + TempVideoName;
         fs::resize_file(video, fs::file_size(video) - each.CutFromVideo);
+        if (!each.Target.empty()) {
+            std::optional<TRunDescription> description = ReadRunDescription(folder);
+            ASSERT_TRUE(description);
+            description->TargetFileName = each.Target;
+            ASSERT_EQ(WriteRunDescription(folder, *description), "");
+        }
 
         const std::vector<TRecoveryReport> reports =
             RecoverRecordings(nullptr, root.path().toStdString());
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].SavedFile, Target);
+        EXPECT_EQ(reports[0].SavedFile, target);
         EXPECT_EQ(reports[0].Problem, "");
-        ExpectWholeRecording(Target);
+        if (each.Target.empty()) ExpectWholeRecording(target);
+        EXPECT_TRUE(fs::is_regular_file(target));
         EXPECT_FALSE(fs::exists(folder)) << "the folder goes once the recording is saved";
+        fs::remove(target);
     }
 }
 
