@@ -19,8 +19,8 @@ TOrvane::TOrvane()
       FPreview(std::make_unique<TPreviewControl>(*this)) {
     FRecordingFolder = std::make_unique<TRecordingFolder>();
     FTempFolder = FRecordingFolder->Path();
-    FTempVideoFileName = FTempFolder + "tmpVideoStream.avi";
-    FTempAudioFileName = FTempFolder + "tmpAudioStream.wav";
+    FTempVideoFileName = FTempFolder + TempVideoName;
+    FTempAudioFileName = FTempFolder + TempAudioName;
     const TRect desktop = DesktopRect();
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;

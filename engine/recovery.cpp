@@ -4,6 +4,7 @@
 #include "engine/codec_choice.h"
 #include "engine/run_description.h"
 #include "engine/save_target.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
 
 #include <algorithm>
@@ -36,10 +37,10 @@ std::string FreeTargetName(const std::string& target) {
 // (files kept for the user after a failed save stay with it).
 void RemoveRecordingFiles(const std::string& folder) {
     std::error_code error;
-    for (const std::string name :
-         {std::string(TempVideoName), std::string(TempVideoName) + ".keys",
-          std::string(TempAudioName), std::string(DescriptionFileName), std::string(LockFileName)})
-        std::filesystem::remove(folder + name, error);
+    for (const std::string& file :
+         {folder + TempVideoName, KeyJournalName(folder + TempVideoName), folder + TempAudioName,
+          folder + DescriptionFileName, folder + LockFileName})
+        std::filesystem::remove(file, error);
     std::filesystem::remove(folder, error);
 }
 
