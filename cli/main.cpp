@@ -62,7 +62,8 @@ Options:
                      exit: 0 when everything found was saved, 1 otherwise
   --list-codecs      print the video compressors that accept the frames these settings
                      record (FourCC, name, description), first the default choice, and exit
-  --codec=FOURCC     compress with that compressor (see --list-codecs; with
+  --codec=FOURCC     compress with that compressor (see --list-codecs, whose first one is
+                     taken without this option; with
                      RecordType=CompressOnFly, the default, or CompressAfterRecord)
   --help             this text
 
@@ -239,7 +240,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
-    if (options.ListCodecs || !options.Codec.empty()) {
+    const bool compressorGiven =
+        std::any_of(options.Settings.begin(), options.Settings.end(),
+                    [](const auto& setting) { return setting.first == "SelectedCompressor"; });
+    if (options.ListCodecs || !options.Codec.empty() || !compressorGiven) {
         // The compressors that take the frames these settings record.
         if (recorder.ScreenArea().ScreenRegion() == FullScreen) recorder.SetAreaToScreen();
         recorder.GetVideoCompressors();
@@ -251,13 +255,19 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        const int selected = recorder.FindCompressor(FourCCFromText(options.Codec));
-        if (selected == -1) {
-            std::cerr << "vidmora-rec: no compressor " << options.Codec
-                      << " that takes these frames (see --list-codecs)\n";
-            return 2;
+        if (options.Codec.empty()) {
+            // The first compressor that takes these frames, as the window starts with (none
+            // when none does: the recorder then asks).
+            recorder.SetSelectedCompressor(recorder.CompressorCount() > 0 ? 0 : -1);
+        } else {
+            const int selected = recorder.FindCompressor(FourCCFromText(options.Codec));
+            if (selected == -1) {
+                std::cerr << "vidmora-rec: no compressor " << options.Codec
+                          << " that takes these frames (see --list-codecs)\n";
+                return 2;
+            }
+            recorder.SetSelectedCompressor(selected);
         }
-        recorder.SetSelectedCompressor(selected);
     }
     if (!options.AudioInput.empty()) {
         const std::vector<std::string>& inputs = recorder.GetAudioInputs();
@@ -325,12 +335,15 @@ int main(int argc, char** argv) {
             << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
         return 1;
     }
-    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    // --seconds counts from the first frame written, not from the setting up before it.
+    qint64 firstFrame = 0;
     bool stopped = false;
     while (recorder.ThreadRunning()) {
         QCoreApplication::processEvents();
-        const bool due = options.Seconds > 0 &&
-                         QDateTime::currentMSecsSinceEpoch() - started >= options.Seconds * 1000;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (firstFrame == 0 && recorder.CapturedFrames() > 0) firstFrame = now;
+        const bool due =
+            options.Seconds > 0 && firstFrame != 0 && now - firstFrame >= options.Seconds * 1000;
         if (!stopped && recorder.Recording() && (stopAsked || due)) {
             recorder.StopRecording();
             stopped = true;

@@ -47,6 +47,20 @@ TEST(VidmoraRec, RecordsTwoSecondsOfTheScreen) {
     EXPECT_EQ(DecoderWarnings(target), "");
 }
 
+TEST(VidmoraRec, WithoutACodecItRecordsWithTheFirstOneForTheWholeSeconds) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder;
+    const std::string target = folder.filePath("first.avi").toStdString();
+    std::string errors;
+    ASSERT_EQ(RunRecorder("--seconds 2 --output " + target, errors, folder.path().toStdString()), 0)
+        << errors;
+    EXPECT_EQ(errors.find("Notice"), std::string::npos) << "nothing asked: " << errors;
+    auto probe = ProbeVideo(target);
+    EXPECT_EQ(probe["codec_name"], "h264");
+    // Two seconds from the first frame on, a position every 20 ms (Record_MSPF's default).
+    EXPECT_GE(std::atoi(probe["nb_frames"].c_str()), 100);
+}
+
 TEST(VidmoraRec, BadSettingsExitWithStatusTwo) {
     QTemporaryDir folder;
     struct Case {
@@ -66,11 +80,11 @@ TEST(VidmoraRec, AFailedRecordingExitsNonZero) {
     REQUIRE_DISPLAY();
     QTemporaryDir folder;
     std::string errors;
-    // Compression with no codec installed, and No to using the default one.
-    EXPECT_EQ(
-        RunRecorder("--seconds 1 --answer=no --output " + folder.filePath("x.avi").toStdString(),
-                    errors, folder.path().toStdString()),
-        1);
+    // Compression with no compressor selected, and No to using the default one.
+    EXPECT_EQ(RunRecorder("--seconds 1 --answer=no --SelectedCompressor=-1 --output " +
+                              folder.filePath("x.avi").toStdString(),
+                          errors, folder.path().toStdString()),
+              1);
     EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos)
         << errors;
     EXPECT_NE(errors.find("error: User aborted!"), std::string::npos) << errors;
