@@ -14,8 +14,20 @@ int ColourTableEntries(int bitCount) {
     return bitCount <= 8 ? 1 << bitCount : 0;
 }
 
-// Rows of a 32-bit Source into Bits, bottom-up, converted to BitCount bits when Convert is
-// given, their padding zeroed (a bitmap's padding bytes are undefined).
+// 32-bit pixels with their fourth byte 255: the X server leaves anything there, and readers
+// that take 32-bit frames as BGRA would show the picture transparent.
+void CopyOpaque(const std::uint8_t* from, std::uint8_t* to, int width) {
+    for (int pixel = 0; pixel < width; ++pixel) {
+        std::uint32_t value;
+        std::memcpy(&value, from + 4 * pixel, 4);
+        value |= 0xFF000000u;
+        std::memcpy(to + 4 * pixel, &value, 4);
+    }
+}
+
+// Rows of Source into Bits, bottom-up, converted to BitCount bits when Convert is given (else
+// copied, 32-bit ones made opaque), their padding zeroed (a bitmap's padding bytes are
+// undefined).
 void CopyRowsBottomUp(const TBitmap& source, std::uint8_t* bits, int bitCount,
                       TRowConverter convert) {
     const std::size_t rowSize = static_cast<std::size_t>(DibRowBytes(source.Width(), bitCount));
@@ -26,6 +38,8 @@ void CopyRowsBottomUp(const TBitmap& source, std::uint8_t* bits, int bitCount,
         const std::uint8_t* from = source.ScanLine(row);
         if (convert)
             convert(from, target, source.Width());
+        else if (bitCount == 32)
+            CopyOpaque(from, target, source.Width());
         else
             std::memcpy(target, from, pixelBytes);
         std::memset(target + pixelBytes, 0, rowSize - pixelBytes);

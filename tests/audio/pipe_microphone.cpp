@@ -25,12 +25,10 @@ TPipeMicrophone::TPipeMicrophone(const char* fifoVariable, std::uint32_t bytesPe
 }
 
 TPipeMicrophone::~TPipeMicrophone() {
-    FStop = true;
-    if (FWriter.joinable()) FWriter.join();
-    if (FPipe >= 0) {
-        Drain();
-        close(FPipe);
-    }
+    // The server reads the pipe only while something records: what it has not taken is taken
+    // back, so that it reaches no later recording.
+    Stop();
+    if (FPipe >= 0) close(FPipe);
 }
 
 void TPipeMicrophone::Feed(std::vector<std::uint8_t> samples) {

@@ -150,10 +150,20 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
     EXPECT_EQ(probe["width"], "301");
     EXPECT_EQ(DecoderWarnings(target), "");
 
-    EXPECT_EQ(RunRecorder("--seconds 1 --codec=H264 --output " + target + odd, errors,
-                          folder.path().toStdString()),
-              2);
-    EXPECT_NE(errors.find("no compressor H264 that takes these frames"), std::string::npos)
+    // A codec of even sizes only takes the area grown by a pixel each way.
+    for (const auto& [codec, name] : {std::pair{"H264", "h264"}, std::pair{"MJPG", "mjpeg"}}) {
+        ASSERT_EQ(
+            RunRecorder(std::string("--seconds 1 --codec=") + codec + " --output " + target + odd,
+                        errors, folder.path().toStdString()),
+            0)
+            << codec << ": " << errors;
+        probe = ProbeVideo(target);
+        EXPECT_EQ(probe["codec_name"], name);
+        EXPECT_EQ(probe["width"], "302");
+        EXPECT_EQ(probe["height"], "202");
+    }
+    EXPECT_EQ(RunRecorder("--codec=ULRX", errors, folder.path().toStdString()), 2);
+    EXPECT_NE(errors.find("no compressor ULRX that takes these frames"), std::string::npos)
         << errors;
     EXPECT_EQ(RunRecorder("--codec=H26", errors, folder.path().toStdString()), 2);
 }

@@ -39,8 +39,9 @@ TEST(FrameDib, HeaderSizesAndLayout) {
 
 TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     TBitmap bitmap(2, 2, pf32bit);
-    const std::uint8_t top[] = {0, 0, 255, 0, 255, 255, 255, 0}; // red, white
-    const std::uint8_t bottom[] = {255, 0, 0, 0, 0, 255, 0, 0};  // blue, green
+    // Red, white; blue, green; the fourth bytes as the X server leaves them: anything.
+    const std::uint8_t top[] = {0, 0, 255, 0, 255, 255, 255, 17};
+    const std::uint8_t bottom[] = {255, 0, 0, 255, 0, 255, 0, 0};
     std::copy(std::begin(top), std::end(top), bitmap.ScanLine(0));
     std::copy(std::begin(bottom), std::end(bottom), bitmap.ScanLine(1));
 
@@ -51,10 +52,12 @@ TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     EXPECT_EQ((std::vector<int>(bits32->TopRow() + bits32->RowStep(),
                                 bits32->TopRow() + bits32->RowStep() + 8)),
               (std::vector<int>(bottom, bottom + 8)));
-    EXPECT_EQ((std::vector<int>(bits32->Bits(), bits32->Bits() + 16)),
-              (std::vector<int>{255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0}));
+    // The block's pixels are opaque: their fourth byte is 255.
+    EXPECT_EQ(
+        (std::vector<int>(bits32->Bits(), bits32->Bits() + 16)),
+        (std::vector<int>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
     EXPECT_EQ((std::vector<int>(bits32->TopRow(), bits32->TopRow() + 8)),
-              (std::vector<int>(top, top + 8)));
+              (std::vector<int>{0, 0, 255, 255, 255, 255, 255, 255}));
     EXPECT_EQ(bits32->RowStep(), -8);
 
     const TDibHandle bits24 = BitmapToDib(bitmap, 24);

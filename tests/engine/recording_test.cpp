@@ -1,3 +1,4 @@
+#include "media_tools.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -74,6 +75,13 @@ TEST(Recording, KnownColoursAtEveryDepthPlayBackFromTheFile) {
                     ASSERT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF, c.tolerance)
                         << bits << " bits at " << x << "," << y;
             }
+        if (bits == 32) {
+            // Readers that take 32-bit frames as BGRA see every pixel opaque.
+            const std::string rgba = Decode(target, "v", "-frames:v 1 -f rawvideo -pix_fmt rgba");
+            ASSERT_EQ(rgba.size(), 120u * 40u * 4u);
+            for (std::size_t alpha = 3; alpha < rgba.size(); alpha += 4)
+                ASSERT_EQ(static_cast<std::uint8_t>(rgba[alpha]), 255) << "pixel " << alpha / 4;
+        }
     }
 }
 

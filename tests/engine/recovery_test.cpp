@@ -49,7 +49,6 @@ protected:
         fs::copy(recorder.TempFolder(), Snapshot->path().toStdString());
         recorder.CancelCapture();
         ASSERT_TRUE(WaitForRunEnd(recorder));
-        mic.Drain();
     }
     static void TearDownTestSuite() { Snapshot.reset(); }
 
