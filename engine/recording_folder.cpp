@@ -25,6 +25,18 @@ std::string NewFolderName() {
            "_" + std::to_string(getpid()) + "_" + std::to_string(made++);
 }
 
+// The descriptor of Folder's lock file with the lock held, or -1 (errno says why) when it
+// cannot be made or another process holds it.
+int TakeLock(const std::filesystem::path& folder) {
+    const std::string lockFile = (folder / LockFileName).string();
+    const int handle = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (handle < 0 || flock(handle, LOCK_EX | LOCK_NB) == 0) return handle;
+    const int reason = errno;
+    ::close(handle);
+    errno = reason;
+    return -1;
+}
+
 } // namespace
 
 std::string RecordingsRoot() {
@@ -52,13 +64,8 @@ std::string TRecordingFolder::Prepare() {
     const std::filesystem::path aside = folder.parent_path() / ("." + folder.filename().string());
     std::filesystem::create_directories(aside, error);
     if (error) return error.message();
-    const std::string lockFile = (aside / LockFileName).string();
-    const int handle = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0 || flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        const std::string reason = std::strerror(errno);
-        if (handle >= 0) ::close(handle);
-        return reason;
-    }
+    const int handle = TakeLock(aside);
+    if (handle < 0) return std::strerror(errno);
     std::filesystem::rename(aside, folder, error);
     if (error) {
         ::close(handle);
@@ -68,14 +75,7 @@ std::string TRecordingFolder::Prepare() {
     return "";
 }
 
-TFolderLock::TFolderLock(const std::string& folder) {
-    const std::string lockFile = folder + "/" + LockFileName;
-    FHandle = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (FHandle >= 0 && flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
-        ::close(FHandle);
-        FHandle = -1;
-    }
-}
+TFolderLock::TFolderLock(const std::string& folder) : FHandle(TakeLock(folder)) {}
 
 TFolderLock::~TFolderLock() {
     if (FHandle >= 0) ::close(FHandle);

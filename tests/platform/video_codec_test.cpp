@@ -355,6 +355,21 @@ TEST(CompressedStream, TellsAFullDiskFromAFailingCodec) {
     }
 }
 
+namespace {
+
+// A video stream of File for Codec's frames, played at Rate frames a second.
+TAviStream* CreateCodecStream(TAviFile& file, const char* codec, std::uint32_t rate) {
+    TAviStreamInfo info;
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = Code(codec);
+    info.dwScale = 1;
+    info.dwRate = rate;
+    TAviResult error = AVIERR_OK;
+    return file.CreateStream(info, error);
+}
+
+} // namespace
+
 // However slowly frames come, each reaches the file within about a second: neither x264 nor a
 // codec with frame threads holds one back until the next comes.
 TEST(CompressedStream, AFrameReachesTheFileWithoutWaitingForTheNext) {
@@ -364,12 +379,7 @@ TEST(CompressedStream, AFrameReachesTheFileWithoutWaitingForTheNext) {
         const std::string name = folder.filePath("slow.avi").toStdString();
         TAviResult error = AVIERR_OK;
         const std::unique_ptr<TAviFile> file = TAviFile::Create(name, error);
-        TAviStreamInfo info;
-        info.fccType = streamtypeVIDEO;
-        info.fccHandler = Code(codec);
-        info.dwScale = 1;
-        info.dwRate = 1;
-        TAviStream* plain = file->CreateStream(info, error);
+        TAviStream* plain = CreateCodecStream(*file, codec, 1);
         TAviCompressOptions options;
         options.fccHandler = Code(codec);
         options.FrameIntervalMs = 1000;
@@ -429,12 +439,7 @@ TEST(VideoCodecs, TheDefaultCodecPadsFramesToWholeBlocks) {
     const std::string name = folder.filePath("msvc.avi").toStdString();
     TAviResult error = AVIERR_OK;
     const std::unique_ptr<TAviFile> file = TAviFile::Create(name, error);
-    TAviStreamInfo info;
-    info.fccType = streamtypeVIDEO;
-    info.fccHandler = Code("MSVC");
-    info.dwScale = 1;
-    info.dwRate = 10;
-    TAviStream* plain = file->CreateStream(info, error);
+    TAviStream* plain = CreateCodecStream(*file, "MSVC", 10);
     TAviCompressOptions options;
     options.fccHandler = Code("MSVC");
     const std::unique_ptr<TAviStream> stream = MakeCompressedStream(*plain, options, error);
