@@ -64,6 +64,11 @@ std::uint32_t TWaveAudioIn::Position() {
     return MMTimeToMs(time);
 }
 
+std::optional<std::uint32_t> TWaveAudioIn::SourceQuietSince() {
+    const auto guard = Locked();
+    return FDevice ? FDevice->SourceQuietSince() : std::nullopt;
+}
+
 std::string TWaveAudioIn::ErrorText(MMRESULT code) const {
     return WaveInErrorText(code);
 }

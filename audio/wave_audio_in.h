@@ -3,6 +3,7 @@
 #include "audio/wave_audio_io.h"
 
 #include <memory>
+#include <optional>
 
 namespace vidmora {
 
@@ -34,6 +35,9 @@ public:
     TPCMFormats DeviceFormats() const override;
     // Milliseconds recorded since the open; 0 when the device cannot tell.
     std::uint32_t Position() override;
+    // Where the source went quiet (ms into the recording), while it gives nothing: the
+    // device fills the time with silence meanwhile.
+    std::optional<std::uint32_t> SourceQuietSince();
     std::string ErrorText(MMRESULT code) const override;
     bool FormatSupported(const WAVEFORMATEX* format) override;
 

@@ -2,8 +2,9 @@
 // display in $DISPLAY for the given seconds (60 by default) with 48000 Hz 16-bit stereo sound
 // from the sound server's default source, which must be the pipe source fed through
 // $VIDMORA_MIC48_FIFO, and compares the saved sound with what was fed:
-//   audio fed <bytes> recorded <bytes> lost <bytes> video frames <n> dropped <n> fps <rate>
-// Exits 1 when a byte was lost or changed.
+//   audio fed <bytes> recorded <bytes> video frames <n> dropped <n> fps <rate>
+// The recorded sound is silence, every byte fed, then silence; it exits 1 when a byte was lost
+// or changed.
 #include "audio/wave_format.h"
 #include "engine/orvane.h"
 #include "pipe_microphone.h"
@@ -84,16 +85,12 @@ int main(int argc, char** argv) {
     const std::string sound =
         Output("ffmpeg -nostdin -v error -i '" + target + "' -map 0:a:0 -f s16le - 2>/dev/null");
     std::remove(target.c_str());
-    std::size_t same = 0;
-    while (same < sound.size() && same < fed.size() &&
-           static_cast<std::uint8_t>(sound[same]) == fed[same])
-        ++same;
-    const bool intact = sound.size() == fed.size() && same == fed.size();
-    std::printf("audio fed %zu recorded %zu lost %lld video frames %d dropped %d fps %.1f\n",
-                fed.size(), sound.size(),
-                static_cast<long long>(fed.size()) - static_cast<long long>(sound.size()), frames,
-                dropped, frames / seconds);
-    if (!intact)
-        std::printf("the recorded sound differs from the fed samples from byte %zu on\n", same);
+    // The sound follows the recording's clock: silence until the samples came, every sample
+    // fed, then silence until the end.
+    const bool intact =
+        HoldsAmidSilence(std::vector<std::uint8_t>(sound.begin(), sound.end()), fed);
+    std::printf("audio fed %zu recorded %zu video frames %d dropped %d fps %.1f\n", fed.size(),
+                sound.size(), frames, dropped, frames / seconds);
+    if (!intact) std::printf("the recorded sound is not silence and every sample fed\n");
     return intact && !failed ? 0 : 1;
 }

@@ -260,18 +260,7 @@ int main(int argc, char** argv) {
             // when none does: the recorder then asks).
             recorder.SetSelectedCompressor(recorder.CompressorCount() > 0 ? 0 : -1);
         } else {
-            const std::uint32_t fourCC = FourCCFromText(options.Codec);
-            int selected = recorder.FindCompressor(fourCC);
-            if (selected == -1) {
-                // A codec of even sizes only: the recording grows an odd area by a pixel for it.
-                const TRect area = recorder.ScreenArea().Rect();
-                recorder.ScreenArea().SetRect(TRect{area.Left, area.Top,
-                                                    area.Width + area.Width % 2,
-                                                    area.Height + area.Height % 2});
-                recorder.GetVideoCompressors();
-                selected = recorder.FindCompressor(fourCC);
-                recorder.ScreenArea().SetRect(area);
-            }
+            const int selected = recorder.FindCompressor(FourCCFromText(options.Codec));
             if (selected == -1) {
                 std::cerr << "vidmora-rec: no compressor " << options.Codec
                           << " that takes these frames (see --list-codecs)\n";

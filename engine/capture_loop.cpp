@@ -11,6 +11,9 @@ namespace vidmora {
 
 namespace {
 
+// How often the loop looks whether the sound source went quiet.
+constexpr double SoundWatchMs = 250;
+
 double Now() {
     return timeGetTime();
 }
@@ -32,19 +35,20 @@ struct TRecordingRun::TLoopTiming {
     double LastPassTime = Now();
     double WriteDuration = 10;
     double LastUpdate = 0;
+    double LastSoundWatch = 0;
     int LastIndex = -1;
 };
 
 bool TRecordingRun::CaptureLoop(TAviStream& stream) {
     TLoopTiming timing;
-    const int msPerFrame = FSettings.MsPerFrame;
+    const double framePeriod = FSettings.FramePeriodMs();
     while (FRecorder.FRecording) {
         if (FRecorder.FPaused) WaitWhilePaused(timing);
 
         // The loop sleeps while the next stream position cannot start yet, instead of
         // grabbing frames that would be dropped.
         const double nextPositionAt =
-            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * msPerFrame;
+            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * framePeriod;
         SleepUntil(nextPositionAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
         const double elapsed = Now() - (timing.StartTime + timing.PausedTotal);
 
@@ -58,7 +62,7 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         }
         // The frame goes to the stream position of its time stamp; a position already
         // taken keeps its frame, skipped positions count as dropped.
-        const int position = FramePosition(elapsed, msPerFrame);
+        const int position = FramePosition(elapsed, framePeriod);
         if (position - timing.LastIndex > 1)
             FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
         const bool written = position > timing.LastIndex;
@@ -69,7 +73,16 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         FRecorder.SetElapsed(elapsed);
         StopAtTimeLimit();
         UpdateRates(timing, written, elapsed);
+        if (elapsed >= timing.LastSoundWatch + SoundWatchMs) {
+            timing.LastSoundWatch = elapsed;
+            WatchSoundSource();
+        }
     }
+    // In real time the sound records on until the last frame's time is over, so that both
+    // last as long.
+    if (FSettings.RealTime())
+        SleepUntil(timing.StartTime + timing.PausedTotal + (timing.LastIndex + 1) * framePeriod,
+                   [] { return true; });
     return true;
 }
 

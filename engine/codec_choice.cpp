@@ -5,6 +5,7 @@
 #include "platform/avi/video_codec.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vidmora {
 
@@ -12,6 +13,23 @@ int AdjustedDimension(int value, int step, int bound, int& roundedUp) {
     const int rest = value % step;
     roundedUp = rest == 0 ? value : value + step - rest;
     return roundedUp > bound ? value - rest : roundedUp;
+}
+
+// Frame is a plain frame of the screen, as the grab gives it.
+bool CodecTakesFrameOrGrown(const TVideoCodec& codec, const BITMAPINFOHEADER& frame) {
+    if (codec.Accepts(frame)) return true;
+    const auto grown = [](int value, int step) { return (value + step - 1) / step * step; };
+    for (int step = 2; step <= LargestSizeStep; step *= 2) {
+        BITMAPINFOHEADER larger = frame;
+        larger.biWidth = grown(frame.biWidth, step);
+        // A top-down frame keeps its negative height.
+        larger.biHeight =
+            frame.biHeight < 0 ? -grown(-frame.biHeight, step) : grown(frame.biHeight, step);
+        larger.biSizeImage = static_cast<std::uint32_t>(
+            DibRowBytes(larger.biWidth, larger.biBitCount) * std::abs(larger.biHeight));
+        if (codec.Accepts(larger)) return true;
+    }
+    return false;
 }
 
 void TRecordingRun::AdjustFrameSize(int step) {
@@ -46,7 +64,7 @@ TRecordingRun::TCodecChoice TRecordingRun::ChooseCodec(TDibHandle& dib) {
     int step = 1;
     while (!codec->Accepts(*dib->Header())) {
         step *= 2;
-        if (step > 8) return DefaultCodecIfAgreed(QuestionA);
+        if (step > LargestSizeStep) return DefaultCodecIfAgreed(QuestionA);
         AdjustFrameSize(step);
         FreeDib(dib);
         if (!(dib = Grab(gmDib, nullptr))) return TCodecChoice::GrabFailed;

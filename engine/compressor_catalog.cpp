@@ -1,5 +1,6 @@
 #include "engine/compressor_catalog.h"
 
+#include "engine/codec_choice.h"
 #include "platform/avi/video_codec.h"
 
 namespace vidmora {
@@ -11,7 +12,7 @@ void TCompressorCatalog::Rebuild(const BITMAPINFOHEADER* sample) {
         if (!ICInfo(ICTYPE_VIDEO, i, entry)) continue;
         const std::shared_ptr<TVideoCodec> codec = FindVideoCodec(entry.fccHandler);
         // Without a sample frame (no screen) every codec refuses the missing format.
-        if (!codec || !sample || !codec->Accepts(*sample)) continue;
+        if (!codec || !sample || !CodecTakesFrameOrGrown(*codec, *sample)) continue;
         HIC open = ICOpen(entry.fccType, entry.fccHandler, ICMODE_QUERY);
         if (!open) continue;
         ICGetInfo(open, &entry, sizeof entry);

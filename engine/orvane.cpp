@@ -220,8 +220,8 @@ TElapsedParts SplitMilliseconds(double milliseconds) {
             static_cast<int>(rest)};
 }
 
-int FramePosition(double elapsed, int msPerFrame) {
-    return static_cast<int>(std::nearbyint(elapsed / msPerFrame));
+int FramePosition(double elapsed, double framePeriodMs) {
+    return static_cast<int>(std::nearbyint(elapsed / framePeriodMs));
 }
 
 } // namespace vidmora

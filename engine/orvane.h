@@ -375,8 +375,8 @@ struct TElapsedParts {
 };
 TElapsedParts SplitMilliseconds(double milliseconds);
 
-// The stream position of a frame taken Elapsed ms into a recording: Elapsed / MsPerFrame
+// The stream position of a frame taken Elapsed ms into a recording: Elapsed / FramePeriod
 // rounded to the nearest whole number, halves to even.
-int FramePosition(double elapsed, int msPerFrame);
+int FramePosition(double elapsed, double framePeriodMs);
 
 } // namespace vidmora

@@ -95,9 +95,11 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
         FRecorder.FDroppedFrames = 0;
         good = CaptureLoop(*video.Stream);
     }
+    // The sound ends where the picture ends, whatever the stop's handlers and the codec's
+    // last frames take.
+    StopAudio();
     FRecorder.RaiseEvent(FRecorder.OnStop);
     good = CloseVideo(video, good);
-    StopAudio();
     FRecorder.RestoreApplication();
     FRecorder.FSaveSucceeded = false;
     if (!good) return AfterFailure();

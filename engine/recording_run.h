@@ -74,6 +74,8 @@ private:
     // The sound (run_audio.cpp): false when an old temporary WAV file is in the way.
     bool StartAudio();
     void SetAudioPaused(bool paused);
+    // Tells once that the sound source went quiet (the sound goes on as silence).
+    void WatchSoundSource();
     // Closes the device and completes the WAV file.
     void StopAudio();
 
@@ -93,6 +95,7 @@ private:
     bool FAudioRecorded = false;
     // The first error of the audio device (0: none), told once at the end.
     std::atomic<std::uint32_t> FAudioError{0};
+    bool FSoundQuietTold = false;
     TAviFile* FVideoFile = nullptr; // the temporary video while it is open
     // Writing the temporary files failed for the disk (full, say), not for the codec.
     bool FDiskFailed = false;

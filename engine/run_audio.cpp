@@ -2,11 +2,29 @@
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 
+#include <cstdio>
+
 namespace vidmora {
+
+namespace {
+
+// "0:04", "12:30", "1:02:03".
+std::string RecordingTimeText(std::uint32_t ms) {
+    const TElapsedParts parts = SplitMilliseconds(ms);
+    char text[32];
+    if (parts.Hours > 0)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", parts.Hours, parts.Minutes, parts.Seconds);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", parts.Minutes, parts.Seconds);
+    return text;
+}
+
+} // namespace
 
 bool TRecordingRun::StartAudio() {
     FAudioRecorder = std::make_unique<TStockAudioRecorder>();
     FAudioRecorded = false;
+    FSoundQuietTold = false;
     FAudioError = MMSYSERR_NOERROR;
     if (!FSettings.UseAudio) return true;
 
@@ -43,6 +61,15 @@ void TRecordingRun::SetAudioPaused(bool paused) {
     } catch (const std::exception& error) {
         FRecorder.RaiseError(error.what());
     }
+}
+
+void TRecordingRun::WatchSoundSource() {
+    if (FSoundQuietTold || !FAudioRecorded || !FAudioRecorder) return;
+    const std::optional<std::uint32_t> quietSince = FAudioRecorder->SourceQuietSince();
+    if (!quietSince) return;
+    FSoundQuietTold = true;
+    FRecorder.RaiseError("The sound source stopped at " + RecordingTimeText(*quietSince) +
+                         "; the recording goes on without sound.");
 }
 
 void TRecordingRun::StopAudio() {

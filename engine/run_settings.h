@@ -31,6 +31,13 @@ struct TRunSettings {
     int AudioFormatIndex = -1;
     // A WAV file saved as the recording's sound in place of the microphone (empty: none).
     std::string MergeAudioFile;
+
+    // A real-time run: MsPerFrame = 1000 div PlaybackFps, as full auto mode and the command
+    // line's rates give; any other pair makes a time-lapse of MsPerFrame a frame.
+    bool RealTime() const { return PlaybackFps > 0 && MsPerFrame == 1000 / PlaybackFps; }
+    // The time between stream positions. A real-time run places frames at the exact playing
+    // rate, so that the picture keeps pace with the clock and the sound however long it runs.
+    double FramePeriodMs() const { return RealTime() ? 1000.0 / PlaybackFps : MsPerFrame; }
 };
 
 } // namespace vidmora

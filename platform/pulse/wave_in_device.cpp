@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vidmora {
@@ -63,6 +64,21 @@ MMRESULT ResultOfServerError(int error) {
 
 // Recorded data reaches the device in pieces of about this length.
 constexpr std::uint32_t FragmentMs = 20;
+// A source that gives nothing for this long is quiet: silence fills the time it gives nothing,
+// up to this much before now, so that samples that come late still find their place. Shorter
+// waits are samples held up on their way (by the server or by this process), which come
+// together afterwards and stay as they are.
+constexpr auto QuietFillLag = std::chrono::milliseconds(150);
+// A source that gives nothing for this long has gone quiet.
+constexpr auto QuietAfter = std::chrono::seconds(1);
+// How often the silence timer looks.
+constexpr pa_usec_t SilenceTimerUs = 100 * PA_USEC_PER_MSEC;
+
+// The bytes of a time at the format's rate, in whole sample frames.
+std::uint64_t BytesOf(const WAVEFORMATEX& format, std::uint64_t microseconds) {
+    const std::uint64_t bytes = microseconds * format.nAvgBytesPerSec / 1000000;
+    return bytes - bytes % format.nBlockAlign;
+}
 
 } // namespace
 
@@ -113,6 +129,9 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
             return ResultOfServerError(pa_context_errno(connection.Context()));
         connection.Wait();
     }
+    // The timer runs on the connection's event thread, which goes on when the server is gone.
+    opened->FSilenceTimer = pa_context_rttime_new(
+        connection.Context(), pa_rtclock_now() + SilenceTimerUs, SilenceTimerFired, opened.get());
     opened->Post(MM_WIM_OPEN);
     device = std::move(opened);
     return MMSYSERR_NOERROR;
@@ -124,6 +143,10 @@ TWaveInDevice::~TWaveInDevice() {
 
 void TWaveInDevice::Disconnect() {
     TPulseLock lock(FConnection);
+    if (FSilenceTimer) {
+        pa_threaded_mainloop_get_api(FConnection.Mainloop())->time_free(FSilenceTimer);
+        FSilenceTimer = nullptr;
+    }
     if (!FStream) return;
     pa_stream_set_state_callback(FStream, nullptr, nullptr);
     pa_stream_set_read_callback(FStream, nullptr, nullptr);
@@ -147,13 +170,53 @@ void TWaveInDevice::StreamReadable(pa_stream* stream, std::size_t, void* device)
         const void* data = nullptr;
         std::size_t size = 0;
         if (pa_stream_peek(stream, &data, &size) < 0 || size == 0) break;
-        // A hole in the stream (data none) has nothing to record.
-        if (data && self.FStarted) self.Record(static_cast<const std::uint8_t*>(data), size);
+        // A hole in the stream (data none) has nothing to record: the clock fills it.
+        if (data && self.FStarted) self.RecordSamples(static_cast<const std::uint8_t*>(data), size);
         pa_stream_drop(stream);
     }
 }
 
-void TWaveInDevice::Record(const std::uint8_t* data, std::size_t size) {
+void TWaveInDevice::SilenceTimerFired(pa_mainloop_api*, pa_time_event* timer, const timeval*,
+                                      void* device) {
+    auto& self = *static_cast<TWaveInDevice*>(device);
+    const TClock::time_point now = TClock::now();
+    if (self.FStarted && now - self.FLastSamplesAt > QuietFillLag) {
+        self.FillSilenceTo(self.DueBytes(now - QuietFillLag));
+        if (now - self.FLastSamplesAt >= QuietAfter) self.FQuiet = true;
+    }
+    pa_context_rttime_restart(self.FConnection.Context(), timer, pa_rtclock_now() + SilenceTimerUs);
+}
+
+void TWaveInDevice::RecordSamples(const std::uint8_t* data, std::size_t size) {
+    const TClock::time_point now = TClock::now();
+    // The first samples after a quiet spell are at their time: the spell was silence.
+    if (now - FLastSamplesAt > QuietFillLag) {
+        const std::uint64_t due = DueBytes(now);
+        if (due > size) FillSilenceTo(due - size);
+    }
+    Deliver(data, size);
+    FLastSamplesAt = now;
+    FSamplesEnd = FPosition;
+    FQuiet = false;
+}
+
+std::uint64_t TWaveInDevice::DueBytes(TClock::time_point now) const {
+    TClock::duration recorded = FRecordedBefore;
+    if (FStarted) recorded += std::max(now - FStartedAt, TClock::duration::zero());
+    return BytesOf(FFormat,
+                   static_cast<std::uint64_t>(
+                       std::chrono::duration_cast<std::chrono::microseconds>(recorded).count()));
+}
+
+void TWaveInDevice::FillSilenceTo(std::uint64_t position) {
+    // Unsigned 8-bit samples are silent at their middle value.
+    std::array<std::uint8_t, 4096> silence;
+    silence.fill(FFormat.wBitsPerSample == 8 ? 0x80 : 0);
+    while (FPosition < position)
+        Deliver(silence.data(), std::min<std::uint64_t>(silence.size(), position - FPosition));
+}
+
+void TWaveInDevice::Deliver(const std::uint8_t* data, std::size_t size) {
     FPosition += size;
     while (size > 0 && !FQueue.empty()) {
         WAVEHDR* header = FQueue.front();
@@ -207,14 +270,26 @@ MMRESULT TWaveInDevice::AddBuffer(WAVEHDR* header) {
 MMRESULT TWaveInDevice::Start() {
     TPulseLock lock(FConnection);
     if (FClosed) return MMSYSERR_INVALHANDLE;
-    FStarted = true;
+    if (!FStarted) {
+        FStartedAt = FLastSamplesAt = TClock::now();
+        FStarted = true;
+    }
     return MMSYSERR_NOERROR;
+}
+
+void TWaveInDevice::StopClock() {
+    if (!FStarted) return;
+    // What the source has not given by now is silence.
+    const TClock::time_point now = TClock::now();
+    FillSilenceTo(DueBytes(now));
+    FRecordedBefore += now - FStartedAt;
+    FStarted = false;
 }
 
 MMRESULT TWaveInDevice::Stop() {
     TPulseLock lock(FConnection);
     if (FClosed) return MMSYSERR_INVALHANDLE;
-    FStarted = false;
+    StopClock();
     if (!FQueue.empty() && FQueue.front()->dwBytesRecorded > 0) {
         WAVEHDR* partial = FQueue.front();
         FQueue.pop_front();
@@ -226,8 +301,11 @@ MMRESULT TWaveInDevice::Stop() {
 MMRESULT TWaveInDevice::Reset() {
     TPulseLock lock(FConnection);
     if (FClosed) return MMSYSERR_INVALHANDLE;
-    FStarted = false;
+    StopClock();
     FPosition = 0;
+    FRecordedBefore = TClock::duration::zero();
+    FSamplesEnd = 0;
+    FQuiet = false;
     while (!FQueue.empty()) {
         WAVEHDR* header = FQueue.front();
         FQueue.pop_front();
@@ -255,6 +333,12 @@ MMRESULT TWaveInDevice::GetPosition(MMTIME& time) {
     time.wType = TIME_BYTES;
     time.u.cb = static_cast<std::uint32_t>(FPosition);
     return MMSYSERR_NOERROR;
+}
+
+std::optional<std::uint32_t> TWaveInDevice::SourceQuietSince() {
+    TPulseLock lock(FConnection);
+    if (!FQuiet) return std::nullopt;
+    return static_cast<std::uint32_t>(FSamplesEnd * 1000 / FFormat.nAvgBytesPerSec);
 }
 
 std::uint32_t WaveInDeviceCount() {

@@ -4,12 +4,17 @@
 #include "platform/pulse/pulse_connection.h"
 #include "platform/pulse/wave_in_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct pa_stream;
+struct pa_mainloop_api;
+struct pa_time_event;
+struct timeval;
 
 namespace vidmora {
 
@@ -18,6 +23,12 @@ namespace vidmora {
 // device's callback; nothing is recorded between Stop (or Reset) and Start, and what arrives
 // while no buffer is queued is lost. The device never calls into its owner: it only posts
 // MM_WIM_OPEN, MM_WIM_DATA and MM_WIM_CLOSE.
+//
+// The device keeps time as a sound card does: a sample recorded T ms after Start (pauses
+// between Stop and Start left out) lies T ms into what it delivers. Where the server gives
+// nothing for a while (a source that starts late, stops or pauses, a server that goes away)
+// the time is filled with silence, as it passes and at Stop or Reset; the samples it gives are
+// delivered unchanged.
 class TWaveInDevice {
 public:
     // Whether Device can record Format: 0, or the code that says why not.
@@ -41,13 +52,26 @@ public:
     // Fails with WAVERR_STILLPLAYING while buffers are queued; then MM_WIM_CLOSE follows and
     // every other call fails with MMSYSERR_INVALHANDLE.
     MMRESULT Close();
-    // The bytes recorded since the open or the last Reset (TIME_BYTES).
+    // The bytes recorded since the open or the last Reset (TIME_BYTES), silence included.
     MMRESULT GetPosition(MMTIME& time);
+    // Where the source went quiet, in ms of what was delivered, once it has given nothing for
+    // a second while recording (stopped, unplugged, or the server gone); none while it gives
+    // samples again.
+    std::optional<std::uint32_t> SourceQuietSince();
 
 private:
     TWaveInDevice(const WAVEFORMATEX& format, const TWaveCallback& callback);
+    using TClock = std::chrono::steady_clock;
+
     static void StreamReadable(pa_stream* stream, std::size_t bytes, void* device);
-    void Record(const std::uint8_t* data, std::size_t size);
+    static void SilenceTimerFired(pa_mainloop_api*, pa_time_event*, const timeval*, void* device);
+    void RecordSamples(const std::uint8_t* data, std::size_t size);
+    void Deliver(const std::uint8_t* data, std::size_t size);
+    // The bytes the device's clock says are recorded by Now, in whole sample frames.
+    std::uint64_t DueBytes(TClock::time_point now) const;
+    void FillSilenceTo(std::uint64_t position);
+    // Fills the time up to now with silence and stops the clock.
+    void StopClock();
     void ReturnBuffer(WAVEHDR* header);
     void Post(std::uint32_t message, WAVEHDR* header = nullptr);
     void Disconnect();
@@ -61,6 +85,12 @@ private:
     bool FStarted = false;
     bool FClosed = false;
     std::uint64_t FPosition = 0;
+    TClock::time_point FStartedAt;       // when the last Start came
+    TClock::duration FRecordedBefore{0}; // the time recorded before it
+    TClock::time_point FLastSamplesAt;   // when the source last gave samples (or Start came)
+    std::uint64_t FSamplesEnd = 0;       // the position where they ended
+    bool FQuiet = false;                 // no samples for a second while recording
+    pa_time_event* FSilenceTimer = nullptr;
 };
 
 // The number of capture devices.

@@ -45,10 +45,17 @@ std::string CommandStates(TfrmMain& form) {
 }
 
 // Uncompressed recordings: no codec question comes up.
+// The test's microphone gives nothing, and a recording would say so: these recordings are
+// about the window, without sound.
+void RecordWithoutSound(TfrmMain& form) {
+    form.Orvane().SetUseAudioRecord(false);
+}
+
 void RecordUncompressed(TfrmMain& form) {
     form.recordType->setCurrentIndex(0);
     form.regionTypeClicked();
     ASSERT_EQ(form.Orvane().RecordType(), NoCompress);
+    RecordWithoutSound(form);
 }
 
 bool WaitForStart(TfrmMain& form) {
@@ -138,6 +145,7 @@ TEST(MainWindowCommands, TrayMenuRecordsTheScreenAndStops) {
     TMessageBoxAnswerer boxes;
     // With the settings of the start: compressed on the fly with the first compressor.
     ASSERT_EQ(form.Orvane().RecordType(), CompressOnFly);
+    RecordWithoutSound(form);
     form.regionType->SetItemIndex(3);
     // Without a trailing "/" the last element names no folder: it is dropped.
     const QString folder = fixture.Home() + "/tray/";

@@ -3,7 +3,9 @@
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
+#include "platform/avi/avi_file.h"
 #include "platform/x11/monitors.h"
+#include "test_codec.h"
 #include "test_window.h"
 
 #include <QCheckBox>
@@ -199,13 +201,18 @@ TEST(MainWindowSettings, TimerLimitKeepsTheLowEightBitsOfTheHours) {
 
 TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     REQUIRE_DISPLAY();
+    // A codec of 8-bit frames only (the window starts at 8 bits), which the list holds until
+    // it is rebuilt for 24 bits.
+    const TInstalledCodec only8(std::make_shared<TTestCodec>(MakeFourCC('T', '0', '8', 'B')));
+    only8.Codec->Accept = [](const BITMAPINFOHEADER& input) { return input.biBitCount == 8; };
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     const std::vector<std::string> fullScreenList = CompressorItems(form);
     ASSERT_FALSE(fullScreenList.empty());
     EXPECT_EQ(fullScreenList.front(), "H.264 / AVC (x264)");
+    EXPECT_EQ(std::count(fullScreenList.begin(), fullScreenList.end(), "Test codec T08B"), 1);
 
-    // An area of odd width: codecs that need even sizes refuse it, once the list is rebuilt.
+    // An area of odd width: the codecs of even sizes stay, as a run grows the area for them.
     form.regionType->SetItemIndex(3);
     TypeInto(form.areaWidth, "301");
     TypeInto(form.areaHeight, "200");
@@ -222,8 +229,9 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     const std::vector<std::string> oddAreaList = CompressorItems(form);
     EXPECT_EQ(oddAreaList, form.Orvane().CompressorList());
     EXPECT_FALSE(oddAreaList.empty());
-    EXPECT_LT(oddAreaList.size(), fullScreenList.size());
-    EXPECT_EQ(std::count(oddAreaList.begin(), oddAreaList.end(), "H.264 / AVC (x264)"), 0);
+    EXPECT_EQ(oddAreaList.size() + 1, fullScreenList.size());
+    EXPECT_EQ(std::count(oddAreaList.begin(), oddAreaList.end(), "Test codec T08B"), 0);
+    EXPECT_EQ(oddAreaList.front(), "H.264 / AVC (x264)");
     EXPECT_EQ(form.Options().VideoCompressor->currentIndex(), 0);
     EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
     // The reload returns the playback slider to 1.

@@ -197,7 +197,7 @@ double Number(const std::map<std::string, std::string>& fields, const std::strin
 // The file at the target holds the recording up to its end: ffprobe and ffmpeg read it
 // without a message, the video lasts as long as the recording but for at most its last two
 // seconds (and for at most a frame more), and the sound lasts as long as the video within a
-// frame and is a stretch of the samples fed, unbroken.
+// frame and is silence and a stretch of the samples fed, unbroken.
 void ExpectKept(const TEndingRun& run) {
     ASSERT_TRUE(QFileInfo(QString::fromStdString(run.Target)).isFile()) << run.Target;
     const auto video = ProbeStream(run.Target, "v");
@@ -213,16 +213,10 @@ void ExpectKept(const TEndingRun& run) {
     Decode(run.Target, "v", "-f null", TAllowedMessage::ChannelLayoutGuess);
     const std::string sound =
         Decode(run.Target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
-    ASSERT_GE(sound.size(), 64u);
-    const TBytes recorded(sound.begin(), sound.end());
-    const auto start =
-        std::search(run.Fed.begin(), run.Fed.end(), recorded.begin(), recorded.begin() + 64);
-    ASSERT_NE(start, run.Fed.end()) << "the sound does not begin with samples fed";
-    ASSERT_LE(recorded.size(), static_cast<std::size_t>(run.Fed.end() - start));
-    const auto broken = std::mismatch(recorded.begin(), recorded.end(), start).first;
-    EXPECT_EQ(broken, recorded.end())
-        << "the sound, from byte " << (start - run.Fed.begin()) << " of the samples fed on, "
-        << "breaks at byte " << (broken - recorded.begin()) << " of " << recorded.size();
+    const std::optional<TFedStretch> stretch =
+        FedStretch(TBytes(sound.begin(), sound.end()), run.Fed);
+    ASSERT_TRUE(stretch) << "the sound is not silence and a stretch of the samples fed, unbroken";
+    EXPECT_GT(stretch->Length, MicBytesPerSecond) << "less than a second of the samples fed";
 }
 
 void Signal(QProcess& process, int signal) {

@@ -1,11 +1,19 @@
 #include "pipe_microphone.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -74,6 +82,72 @@ void TPipeMicrophone::Stop() {
     close(reader);
 }
 
+TOwnSoundServer::TOwnSoundServer() {
+    if (const char* shared = std::getenv("PULSE_SERVER")) FSharedServer = shared;
+    char folder[] = "/tmp/vidmora-own-pulse.XXXXXX";
+    if (!mkdtemp(folder)) return;
+    FFolder = folder;
+    const std::string fifo = FFolder + "/mic.fifo";
+    std::vector<std::string> arguments{"pulseaudio",
+                                       "-n",
+                                       "--daemonize=no",
+                                       "--exit-idle-time=-1",
+                                       "--log-target=file:" + FFolder + "/log",
+                                       "-L",
+                                       "module-native-protocol-unix",
+                                       "-L",
+                                       "module-pipe-source source_name=mic file=" + fifo +
+                                           " format=s16le rate=8000 channels=1"};
+    // The server keeps its socket and state in its own folder.
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + FFolder, "HOME=" + FFolder};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "XDG_RUNTIME_DIR=", 16) != 0 &&
+            std::strncmp(*variable, "HOME=", 5) != 0)
+            environment.emplace_back(*variable);
+    const auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> list;
+        for (std::string& text : texts)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return;
+    FPid = pid;
+    setenv("PULSE_SERVER", ("unix:" + FFolder + "/pulse/native").c_str(), 1);
+    setenv(MicFifoVariable, fifo.c_str(), 1);
+    for (int waited = 0; waited < 10000 && !FAnswers; waited += 100) {
+        FAnswers = Pactl("info").find("Server Name") != std::string::npos;
+        if (!FAnswers) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+TOwnSoundServer::~TOwnSoundServer() {
+    Kill();
+    if (FSharedServer.empty())
+        unsetenv("PULSE_SERVER");
+    else
+        setenv("PULSE_SERVER", FSharedServer.c_str(), 1);
+    unsetenv(MicFifoVariable);
+    std::error_code error;
+    if (!FFolder.empty()) std::filesystem::remove_all(FFolder, error);
+}
+
+void TOwnSoundServer::Kill() {
+    if (FPid <= 0) return;
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+    FPid = -1;
+}
+
 bool PulseServerAvailable() {
     return std::getenv("PULSE_SERVER") && std::getenv("VIDMORA_MIC_FIFO") &&
            std::getenv("VIDMORA_MIC48_FIFO");
@@ -123,6 +197,37 @@ void RestoreServerState() {
     for (const char* source : {"speaker.monitor", "mic", "mic48"})
         Pactl(std::string("set-source-volume ") + source + " 100%");
     Pactl("set-default-source mic");
+}
+
+std::optional<TFedStretch> FedStretch(const std::vector<std::uint8_t>& recorded,
+                                      const std::vector<std::uint8_t>& fed) {
+    const auto silent = [](auto from, auto to) {
+        return std::all_of(from, to, [](std::uint8_t byte) { return byte == 0; });
+    };
+    // The first sample that is not silence; a run of 64 bytes of it tells where it was fed.
+    const auto firstSound =
+        std::find_if(recorded.begin(), recorded.end(), [](std::uint8_t byte) { return byte != 0; });
+    const auto start = recorded.begin() + ((firstSound - recorded.begin()) & ~std::ptrdiff_t{1});
+    if (recorded.end() - start < 64) return std::nullopt;
+    const auto fedFrom = std::search(fed.begin(), fed.end(), start, start + 64);
+    if (fedFrom == fed.end()) return std::nullopt;
+    const std::size_t length = std::min<std::size_t>(recorded.end() - start, fed.end() - fedFrom);
+    const auto end = std::mismatch(start, start + length, fedFrom).first;
+    if (!silent(end, recorded.end())) return std::nullopt;
+    return TFedStretch{static_cast<std::size_t>(start - recorded.begin()),
+                       static_cast<std::size_t>(fedFrom - fed.begin()),
+                       static_cast<std::size_t>(end - start)};
+}
+
+bool HoldsAmidSilence(const std::vector<std::uint8_t>& recorded,
+                      const std::vector<std::uint8_t>& fed) {
+    const std::optional<TFedStretch> stretch = FedStretch(recorded, fed);
+    // The samples' own zeros at their end look like the silence after them.
+    const auto trailingZeros =
+        std::find_if(fed.rbegin(), fed.rend(), [](std::uint8_t byte) { return byte != 0; }) -
+        fed.rbegin();
+    return stretch && stretch->FedFrom == 0 &&
+           stretch->Length + static_cast<std::size_t>(trailingZeros) >= fed.size();
 }
 
 std::vector<std::uint8_t> KnownSamples(std::uint32_t bytesPerSecond, double seconds,

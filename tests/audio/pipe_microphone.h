@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,30 @@ private:
     std::atomic<bool> FStop{false};
 };
 
+// A sound server of one test's own, with one source, the pipe "mic" (8000 Hz, mono, 16 bits),
+// whose FIFO is in the environment variable MicFifoVariable. PULSE_SERVER points at it while
+// it lives, so that a test can kill it without harm to the others.
+class TOwnSoundServer {
+public:
+    static constexpr const char* MicFifoVariable = "VIDMORA_OWN_MIC_FIFO";
+    // Starts the server and waits until it answers.
+    TOwnSoundServer();
+    // Kills the server, if it still runs, and points PULSE_SERVER back.
+    ~TOwnSoundServer();
+    TOwnSoundServer(const TOwnSoundServer&) = delete;
+    TOwnSoundServer& operator=(const TOwnSoundServer&) = delete;
+
+    bool Answers() const { return FAnswers; }
+    // Ends the server as a crash would (SIGKILL).
+    void Kill();
+
+private:
+    std::string FFolder;
+    std::string FSharedServer;
+    int FPid = -1;
+    bool FAnswers = false;
+};
+
 // Whether the private sound server is there: PULSE_SERVER and the microphone's FIFO.
 bool PulseServerAvailable();
 
@@ -55,6 +80,19 @@ std::uint32_t SourceVolume(const std::string& source);
 void SetKnownMixerState();
 // Every source at full volume, so that samples pass unchanged, and "mic" the default source.
 void RestoreServerState();
+
+// What a device that keeps time records of samples fed at one stretch while it runs: silence
+// (16-bit zeros), from byte RecordedAt Length bytes of the samples fed from byte FedFrom on,
+// unbroken, then silence.
+struct TFedStretch {
+    std::size_t RecordedAt = 0, FedFrom = 0, Length = 0;
+};
+// The stretch of Fed that Recorded holds amid silence; none when it holds anything else.
+std::optional<TFedStretch> FedStretch(const std::vector<std::uint8_t>& recorded,
+                                      const std::vector<std::uint8_t>& fed);
+// Whether Recorded holds the samples Fed whole amid silence.
+bool HoldsAmidSilence(const std::vector<std::uint8_t>& recorded,
+                      const std::vector<std::uint8_t>& fed);
 
 // Seconds of samples that never repeat within the run (a 16-bit pseudo-random sequence), for
 // a source of BytesPerSecond.

@@ -131,12 +131,13 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
     REQUIRE_DISPLAY();
     const std::string odd = " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenWidth=301"
                             " --ScreenArea.ScreenHeight=201";
-    // Odd sizes: only the codecs that take them.
+    // Odd sizes: the codecs of even sizes too, for which the recording grows the area.
     const std::string listed =
         RunCommand(std::string(VIDMORA_REC) + " --list-codecs" + odd + " 2>&1");
-    EXPECT_EQ(listed.rfind("ULRG  Ut Video RGB  Ut Video lossless RGB\n", 0), 0u) << listed;
-    EXPECT_EQ(listed.find("H264"), std::string::npos) << listed;
-    EXPECT_NE(listed.find("MSVC  MS Video 1  Microsoft Video 1\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.rfind("H264  H.264  H.264 / AVC (x264)\n", 0), 0u) << listed;
+    EXPECT_NE(listed.find("\nULRG  Ut Video RGB  Ut Video lossless RGB\n"), std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("\nMSVC  MS Video 1  Microsoft Video 1\n"), std::string::npos) << listed;
 
     QTemporaryDir folder;
     const std::string target = folder.filePath("ulrg.avi").toStdString();

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 using namespace vidmora;
 using TBytes = std::vector<std::uint8_t>;
@@ -19,7 +23,7 @@ namespace {
 const TRect Area{100, 100, 64, 32};
 constexpr std::uint32_t MicBytesPerSecond = 16000;
 constexpr int Mono16bit8000HzIndex = Mono16bit8000Hz - 1;
-constexpr double OneBufferSeconds = 1.0; // the recorder's audio buffers are 1000 ms
+constexpr double FrameSeconds = 0.02; // the recorder's 20 ms a frame
 
 class AudioRecording : public ::testing::Test {
 protected:
@@ -49,17 +53,34 @@ protected:
         EXPECT_TRUE(log.Only({"Error"}).empty()) << ::testing::PrintToString(log.Entries());
     }
     // Seconds of the stream of the kind: its frames (samples for the sound) at its rate.
-    double Duration(const std::string& kind) {
-        auto fields = ProbeStream(target, kind);
+    double Duration(const std::string& kind) { return Duration(target, kind); }
+    static double Duration(const std::string& file, const std::string& kind) {
+        auto fields = ProbeStream(file, kind);
         const double frames = std::stod(fields["nb_frames"]);
         if (kind == "a") return frames / std::stod(fields["sample_rate"]);
         const std::string rate = fields["r_frame_rate"];
         return frames * std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate);
     }
-    TBytes DecodedSound() {
+    TBytes DecodedSound() { return DecodedSound(target); }
+    static TBytes DecodedSound(const std::string& file) {
         const std::string decoded =
-            Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+            Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
         return TBytes(decoded.begin(), decoded.end());
+    }
+    // Where Piece (samples that never repeat) starts in Sound; npos when it is not there.
+    static std::size_t OffsetOf(const TBytes& sound, const TBytes& piece) {
+        const auto at = std::search(sound.begin(), sound.end(), piece.begin(),
+                                    piece.begin() + std::min<std::size_t>(piece.size(), 64));
+        return at == sound.end() ? std::string::npos : static_cast<std::size_t>(at - sound.begin());
+    }
+    // Whether Piece lies whole in Sound at Offset.
+    static bool HoldsAt(const TBytes& sound, std::size_t offset, const TBytes& piece) {
+        return offset != std::string::npos && offset + piece.size() <= sound.size() &&
+               std::equal(piece.begin(), piece.end(), sound.begin() + offset);
+    }
+    static bool Silent(const TBytes& sound, std::size_t from, std::size_t to) {
+        return std::all_of(sound.begin() + from, sound.begin() + to,
+                           [](std::uint8_t byte) { return byte == 0; });
     }
 
     QTemporaryDir folder;
@@ -82,9 +103,8 @@ TEST_F(AudioRecording, FiveSecondsKeepEveryFedSampleBesideTheVideo) {
     EXPECT_EQ(audio["codec_name"], "pcm_s16le");
     EXPECT_EQ(audio["sample_rate"], "8000");
     EXPECT_EQ(audio["channels"], "1");
-    EXPECT_TRUE(DecodedSound() == fed) << "the sound differs from the samples fed";
-    EXPECT_NEAR(Duration("a"), 5.0, 0.01);
-    EXPECT_NEAR(Duration("v"), Duration("a"), OneBufferSeconds);
+    EXPECT_TRUE(HoldsAmidSilence(DecodedSound(), fed)) << "not silence, every sample fed, silence";
+    EXPECT_NEAR(Duration("v"), Duration("a"), FrameSeconds);
 }
 
 TEST_F(AudioRecording, APauseStopsSoundAndPictureTogether) {
@@ -100,16 +120,149 @@ TEST_F(AudioRecording, APauseStopsSoundAndPictureTogether) {
     StopAndSave();
     EXPECT_EQ(log.Only({"Pause", "Resume"}), (std::vector<std::string>{"Pause", "Resume"}));
 
-    // What was fed during the pause is not in the recording: about 4 of the 6 seconds are.
-    const double sound = Duration("a");
-    EXPECT_NEAR(sound, 4.0, 0.3);
-    EXPECT_NEAR(Duration("v"), sound, OneBufferSeconds);
-    // The sound is the start of what was fed, then its end.
-    const TBytes decoded = DecodedSound();
-    ASSERT_GT(decoded.size(), 2 * MicBytesPerSecond);
-    EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + MicBytesPerSecond, decoded.begin()));
-    EXPECT_TRUE(
-        std::equal(fed.end() - MicBytesPerSecond, fed.end(), decoded.end() - MicBytesPerSecond));
+    EXPECT_NEAR(Duration("v"), Duration("a"), FrameSeconds);
+    // The sound holds the start of what was fed, then its end; what was fed during the
+    // pause is not in the recording: about 4 of the 6 seconds are.
+    const TBytes sound = DecodedSound();
+    const TBytes first(fed.begin(), fed.begin() + MicBytesPerSecond);
+    const TBytes last(fed.end() - MicBytesPerSecond, fed.end());
+    const std::size_t firstAt = OffsetOf(sound, first), lastAt = OffsetOf(sound, last);
+    ASSERT_TRUE(HoldsAt(sound, firstAt, first));
+    ASSERT_TRUE(HoldsAt(sound, lastAt, last));
+    EXPECT_NEAR(static_cast<double>(lastAt + last.size() - firstAt) / MicBytesPerSecond, 4.0, 0.3);
+}
+
+// The sound follows the recording's clock, whatever the microphone does. Each piece of samples
+// starts as a new colour shows in the recorded area, and the last one ends as one more shows:
+// the frame where a colour first shows is the time its piece must play at.
+struct TSoundPiece {
+    int quietBeforeMs;
+    double seconds;
+};
+struct TMicrophoneCase {
+    const char* what;
+    std::vector<TSoundPiece> pieces;
+    int quietAfterMs;
+    bool serverDiesAfterLastPiece;
+};
+
+TEST_F(AudioRecording, SoundPlaysAtTheTimeItWasRecordedWhateverTheSourceDoes) {
+    REQUIRE_PULSE();
+    const std::vector<std::uint32_t> colours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
+    // Frame times are known to a frame; the microphone's samples take up to a piece of the
+    // server (20 ms) to come.
+    constexpr double Tolerance = 0.05 + FrameSeconds;
+    for (const TMicrophoneCase& c :
+         std::vector<TMicrophoneCase>{{"starts late and stops early", {{1500, 3.0}}, 1500, false},
+                                      {"stops for a while", {{0, 1.5}, {1500, 1.5}}, 300, false},
+                                      {"server dies", {{0, 2.0}}, 2000, true}}) {
+        SCOPED_TRACE(c.what);
+        std::optional<TOwnSoundServer> ownServer;
+        if (c.serverDiesAfterLastPiece) {
+            ownServer.emplace();
+            ASSERT_TRUE(ownServer->Answers());
+        }
+        std::optional<TPipeMicrophone> ownMic;
+        if (ownServer) ownMic.emplace(TOwnSoundServer::MicFifoVariable, MicBytesPerSecond);
+        TPipeMicrophone& pipe = ownMic ? *ownMic : mic;
+        ASSERT_TRUE(pipe.Available());
+        TEventLog events;
+        TOrvane recorder;
+        events.Attach(recorder);
+        PrepareRecorder(recorder, Area);
+        recorder.SetUseAudioRecord(true);
+        recorder.SetAudioFormatIndex(Mono16bit8000HzIndex);
+        QTemporaryDir folder;
+        const std::string file = folder.filePath("timed.avi").toStdString();
+
+        // Each colour goes over the one before, so that the area never shows what is behind.
+        std::vector<std::unique_ptr<TTestWindow>> shown;
+        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[0]}));
+        ASSERT_TRUE(recorder.StartRecording(file));
+        ASSERT_TRUE(WaitForRecordStreams(1));
+        std::vector<TBytes> fed;
+        std::size_t fedBytes = pipe.Fed();
+        for (const TSoundPiece& piece : c.pieces) {
+            RunFor(piece.quietBeforeMs);
+            fed.push_back(KnownSamples(MicBytesPerSecond, piece.seconds,
+                                       static_cast<std::uint32_t>(fed.size() + 1)));
+            shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[fed.size()]}));
+            pipe.Feed(fed.back());
+            fedBytes += fed.back().size();
+            while (pipe.Fed() < fedBytes)
+                RunFor(1);
+        }
+        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[fed.size() + 1]}));
+        if (ownServer) ownServer->Kill();
+        RunFor(c.quietAfterMs);
+        recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(recorder));
+        ASSERT_TRUE(recorder.SaveSucceeded()) << ::testing::PrintToString(events.Entries());
+
+        // The time of the frame where each colour first shows.
+        const std::string frames = Decode(file, "v", "-vf fps=50 -f rawvideo -pix_fmt rgb24",
+                                          TAllowedMessage::ChannelLayoutGuess);
+        const std::size_t frameSize = 3 * Area.Width * Area.Height;
+        std::vector<double> colourShows(colours.size(), -1);
+        for (std::size_t index = 0; index * frameSize < frames.size(); ++index) {
+            const auto* pixel =
+                reinterpret_cast<const std::uint8_t*>(frames.data() + index * frameSize);
+            const std::uint32_t colour = pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+            for (std::size_t k = 0; k < colours.size(); ++k)
+                if (colour == colours[k] && colourShows[k] < 0)
+                    colourShows[k] = index * FrameSeconds;
+        }
+        const TBytes sound = DecodedSound(file);
+        const auto seconds = [](std::size_t bytes) {
+            return static_cast<double>(bytes) / MicBytesPerSecond;
+        };
+        std::size_t silentFrom = 0;
+        for (std::size_t k = 0; k < fed.size(); ++k) {
+            const std::size_t offset = OffsetOf(sound, fed[k]);
+            ASSERT_TRUE(HoldsAt(sound, offset, fed[k])) << "piece " << k;
+            EXPECT_TRUE(Silent(sound, silentFrom, offset)) << "before piece " << k;
+            EXPECT_NEAR(seconds(offset), colourShows[k + 1], Tolerance) << "piece " << k;
+            silentFrom = offset + fed[k].size();
+        }
+        EXPECT_NEAR(seconds(silentFrom), colourShows[fed.size() + 1], Tolerance) << "the end";
+        EXPECT_TRUE(Silent(sound, silentFrom, sound.size())) << "after the last piece";
+        EXPECT_NEAR(seconds(sound.size()), Duration(file, "v"), FrameSeconds);
+
+        // Told once, with the time the source went quiet first.
+        const std::size_t firstQuiet =
+            c.pieces[0].quietBeforeMs > 0 ? 0 : OffsetOf(sound, fed[0]) + fed[0].size();
+        char told[128];
+        std::snprintf(told, sizeof told,
+                      "Error: The sound source stopped at 0:%02d; the recording goes on "
+                      "without sound.",
+                      static_cast<int>(seconds(firstQuiet)));
+        EXPECT_EQ(events.Only({"Error"}), std::vector<std::string>{told});
+    }
+}
+
+// At 30 and 24 frames a second a frame lasts no whole number of milliseconds; a real-time run
+// places its frames at the exact rate, so its picture lasts as long as its sound.
+TEST_F(AudioRecording, RealTimeRunsAtUnevenRatesKeepPictureAndSoundOneLength) {
+    REQUIRE_PULSE();
+    const TTestWindow window(Area, {0x336699});
+    for (const int fps : {30, 24}) {
+        SCOPED_TRACE(fps);
+        recorder.SetPlayBack_FPS(fps);
+        recorder.SetRecord_MSPF(1000 / fps);
+        QTemporaryDir runFolder;
+        const std::string file = runFolder.filePath("rate.avi").toStdString();
+        const TBytes fed = KnownSamples(MicBytesPerSecond, 15.0, static_cast<std::uint32_t>(fps));
+        ASSERT_TRUE(recorder.StartRecording(file));
+        ASSERT_TRUE(WaitForRecordStreams(1));
+        const std::size_t before = mic.Fed();
+        mic.Feed(fed);
+        while (mic.Fed() < before + fed.size())
+            RunFor(20);
+        recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(recorder));
+        ASSERT_TRUE(recorder.SaveSucceeded());
+        EXPECT_NEAR(Duration(file, "v"), Duration(file, "a"), 1.0 / fps);
+    }
 }
 
 TEST_F(AudioRecording, WithoutAnAudioFormatTheRecordingGoesOnSilentAndSaysSoOnce) {
@@ -186,8 +339,8 @@ TEST_F(AudioInputs, ASelectedSourceIsWhatTheNextRecordingHears) {
     ASSERT_TRUE(WaitForRunEnd(recorder));
     ASSERT_TRUE(recorder.SaveSucceeded()) << ::testing::PrintToString(log.Entries());
     const std::string sound = Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
-    EXPECT_EQ(sound.size(), fed.size());
-    EXPECT_TRUE(TBytes(sound.begin(), sound.end()) == fed) << "the sound is not what mic48 was fed";
+    EXPECT_TRUE(HoldsAmidSilence(TBytes(sound.begin(), sound.end()), fed))
+        << "the sound is not what mic48 was fed";
 }
 
 TEST_F(AudioInputs, VolumesAreSetInPercentAndStoredAsGiven) {

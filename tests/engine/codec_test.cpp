@@ -115,13 +115,12 @@ TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
               (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU", "FMP4",
                                         "MPNG", "MSVC"}));
     EXPECT_EQ(recorder.CompressorList().front(), "H.264 / AVC (x264)");
-    // Odd sizes leave out the codecs that halve the chroma.
+    // At odd sizes the codecs that halve the chroma stay: a run grows the area for them.
+    const std::vector<std::string> atEvenSizes = ListedCodecs(recorder);
     recorder.ScreenArea().SetRect({0, 0, 301, 201});
     recorder.GetVideoCompressors();
-    EXPECT_EQ(ListedCodecs(recorder),
-              (std::vector<std::string>{"ULRG", "ZMBV", "FFV1", "HFYU", "MPNG", "MSVC"}));
-    EXPECT_EQ(recorder.CompressorList().size(), 6u);
-    EXPECT_EQ(recorder.CompressorList()[2], "FFV1 lossless video");
+    EXPECT_EQ(ListedCodecs(recorder), atEvenSizes);
+    EXPECT_EQ(recorder.CompressorList().size(), atEvenSizes.size());
 
     // A codec of 24-bit frames only is listed at 24 bits, not at 8.
     const TInstalledCodec only24(std::make_shared<TTestCodec>(Code("T24B")));
@@ -168,11 +167,12 @@ TEST(Codecs, AnOddAreaGrowsToEvenSizesForTheCodec) {
     TOrvane recorder;
     TEventLog log;
     log.Attach(recorder);
-    PrepareRecorder(recorder, {100, 100, 640, 480});
+    // The codec is chosen from the list of the odd area, as the window's list shows it.
+    PrepareRecorder(recorder, {100, 100, 301, 201});
     recorder.SetRecordType(CompressOnFly);
     recorder.GetVideoCompressors();
     recorder.SetSelectedCompressor(recorder.FindCompressor(Code("H264")));
-    recorder.ScreenArea().SetRect({100, 100, 301, 201});
+    ASSERT_NE(recorder.SelectedCompressor(), -1);
     Record(recorder, target, 500);
     EXPECT_EQ(log.Only({"Start", "Stop", "Error", "Question"}),
               (std::vector<std::string>{"Start", "Stop"}));

@@ -66,7 +66,7 @@ protected:
     }
     // The recovered file: ffprobe reads it without a message, the video holds all but the
     // last two seconds before the kill, the sound is as long as the video within a frame and
-    // is the fed samples unbroken.
+    // holds the fed samples from their start unbroken, amid silence.
     void ExpectWholeRecording(const std::string& file) {
         auto video = ProbeStream(file, "v");
         auto audio = ProbeStream(file, "a", TAllowedMessage::ChannelLayoutGuess);
@@ -77,13 +77,11 @@ protected:
         EXPECT_NEAR(soundSeconds, videoSeconds, frameSeconds);
         const std::string decodedText =
             Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
-        const TBytes decoded(decodedText.begin(), decodedText.end());
-        ASSERT_GT(decoded.size(), 0u);
-        ASSERT_LE(decoded.size(), Fed.size());
-        const auto differs = std::mismatch(decoded.begin(), decoded.end(), Fed.begin());
-        EXPECT_TRUE(differs.first == decoded.end())
-            << "the sound differs from the fed samples at byte " << differs.first - decoded.begin()
-            << " of " << decoded.size();
+        const std::optional<TFedStretch> stretch =
+            FedStretch(TBytes(decodedText.begin(), decodedText.end()), Fed);
+        ASSERT_TRUE(stretch) << "the sound is not silence and the fed samples unbroken";
+        EXPECT_EQ(stretch->FedFrom, 0u);
+        EXPECT_GE(stretch->Length, (SecondsBeforeTheKill - 2) * MicBytesPerSecond);
     }
 
     static inline std::unique_ptr<QTemporaryDir> Snapshot = std::make_unique<QTemporaryDir>();
