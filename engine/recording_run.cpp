@@ -187,7 +187,6 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     info.dwRate = static_cast<std::uint32_t>(FSettings.PlaybackFps);
     info.dwQuality = static_cast<std::uint32_t>(FSettings.Quality);
     info.dwSuggestedBufferSize = header.biSizeImage;
-    info.rcFrame = TRect{0, 0, header.biWidth, header.biHeight};
     info.szName = FSettings.CompressorName;
     TAviStream* plain = video.File->CreateStream(info, result);
     if (!plain) return fail("Error on create AVI stream.");

@@ -3,12 +3,15 @@
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_headers.h"
 #include "platform/avi/avi_index.h"
+#include "platform/avi/bitmap_info_header.h"
 #include "platform/avi/odml_index.h"
 #include "platform/avi/riff_budget.h"
 #include "platform/avi/riff_writer.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -174,6 +177,14 @@ TAviResult TAviStreamWriter::SetFormat(std::int64_t position, const void* format
     if (!format || size <= 0) return AVIERR_BADPARAM;
     const auto* bytes = static_cast<const std::uint8_t*>(format);
     FFormat.assign(bytes, bytes + size);
+    // A video stream's rectangle, and with it the main header, says the size of the frames as
+    // stored, a codec's padding included.
+    if (FInfo.fccType == streamtypeVIDEO &&
+        size >= static_cast<std::int64_t>(sizeof(BITMAPINFOHEADER))) {
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, bytes, sizeof header);
+        FInfo.rcFrame = TRect{0, 0, header.biWidth, std::abs(header.biHeight)};
+    }
     return AVIERR_OK;
 }
 

@@ -40,7 +40,7 @@ struct TAviStreamInfo {
     std::uint32_t dwSuggestedBufferSize = 0;
     std::uint32_t dwQuality = 0;
     std::uint32_t dwSampleSize = 0;
-    TRect rcFrame;
+    TRect rcFrame; // of a video stream: the writer takes it from the frame size of its format
     std::uint32_t dwEditCount = 0;
     std::uint32_t dwFormatChangeCount = 0;
     std::string szName;
@@ -50,8 +50,8 @@ struct TAviStreamInfo {
 class TAviStream {
 public:
     virtual ~TAviStream() = default;
-    // The stream's format ('strf'): for video a BITMAPINFOHEADER and its colour table.
-    // Only position 0 (before the first write) is supported.
+    // The stream's format ('strf'): for video a BITMAPINFOHEADER and its colour table, whose
+    // size becomes the stream's rcFrame. Only position 0 (before the first write) is supported.
     virtual TAviResult SetFormat(std::int64_t position, const void* format, std::int64_t size) = 0;
     // Writes Samples samples of Data at stream position Start (a frame for video). Positions
     // between the stream's end and Start are filled with empty samples, which a player shows

@@ -20,7 +20,8 @@ using TSaveProgress = std::function<int(int percent)>;
 // codec (fccHandler 0) is copied as it is, its empty frames included; otherwise it is
 // compressed with that codec. Data is handed over where it lies in the source files, so that
 // the kernel copies it from file to file where it can. Each stream keeps its header (name,
-// rate, scale, quality, rcFrame) and its format.
+// rate, scale, quality) and, unless compressed, its format; a video stream's rcFrame says the
+// size of its frames as written.
 // Progress, when set, hears every whole percentage from 0 to 100 as the samples of all
 // streams are written. Returns 0 or the AVIERR_ code of what failed: AVIERR_BADPARAM for no
 // streams, a null stream or an Options of another count; AVIERR_FILEOPEN for a file that

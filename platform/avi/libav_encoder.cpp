@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -34,6 +35,14 @@ void ChooseThreads(AVCodecContext& context, const AVCodec& encoder, int interval
         context.thread_type = FF_THREAD_SLICE;
     else
         context.thread_count = frameThreads;
+}
+
+// Frames are converted, never scaled. From RGB frames into an RGB format, SWS_POINT has swscale
+// convert each pixel by itself (into 5-bit RGB by cutting the low bits); the other flags take it
+// through YUV with chroma at half the width, which smears colours across their edges and spoils
+// the last column of an odd width. Into YUV, chroma is averaged bicubically.
+int ConversionFlags(AVPixelFormat target) {
+    return (av_pix_fmt_desc_get(target)->flags & AV_PIX_FMT_FLAG_RGB) ? SWS_POINT : SWS_BICUBIC;
 }
 
 class TLibavEncoder final : public TFrameEncoder {
@@ -81,8 +90,9 @@ public:
         if (opened < 0) return false;
 
         if (FContext->pix_fmt != FSourceFormat) {
-            FScaler = sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight,
-                                     FContext->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            FScaler =
+                sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight, FContext->pix_fmt,
+                               ConversionFlags(FContext->pix_fmt), nullptr, nullptr, nullptr);
             if (!FScaler) return false;
         }
         FPacket = av_packet_alloc();

@@ -1,3 +1,4 @@
+#include "avi_layout.h"
 #include "platform/avi/icm.h"
 #include "recorder_fixture.h"
 #include "test_codec.h"
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace vidmora;
@@ -32,6 +35,25 @@ void Record(TOrvane& recorder, const std::string& target, int milliseconds) {
     RunFor(milliseconds);
     recorder.StopRecording();
     ASSERT_TRUE(WaitForRunEnd(recorder));
+}
+
+// The first pixel of Region of Frame (24-bit RGB, top row first, Width wide) whose colour is
+// farther than Tolerance from Expected, as "x,y: 0xRRGGBB"; empty when there is none.
+std::string FirstPixelOff(const std::vector<std::uint8_t>& frame, int width, const TRect& region,
+                          std::uint32_t expected, int tolerance) {
+    for (int y = region.Top; y < region.Top + region.Height; ++y)
+        for (int x = region.Left; x < region.Left + region.Width; ++x) {
+            const std::uint8_t* p = &frame[3 * (static_cast<std::size_t>(y) * width + x)];
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(p[channel] - static_cast<int>((expected >> (16 - 8 * channel)) &
+                                                           0xFF)) > tolerance) {
+                    char text[48];
+                    std::snprintf(text, sizeof text, "%d,%d: 0x%02X%02X%02X", x, y, p[0], p[1],
+                                  p[2]);
+                    return text;
+                }
+        }
+    return "";
 }
 
 } // namespace
@@ -182,6 +204,76 @@ TEST(Codecs, AnOddAreaGrowsToEvenSizesForTheCodec) {
     EXPECT_EQ(probe["width"], "302");
     EXPECT_EQ(probe["height"], "202");
     EXPECT_EQ(recorder.VideoCodecName(), "H.264");
+}
+
+// A codec that works on blocks stores a frame padded up to whole blocks with copies of its last
+// column and row: every header says the stored size, and the edges decode as on the screen.
+TEST(Codecs, PaddedFramesSayTheStoredSizeAndKeepTheirEdges) {
+    REQUIRE_DISPLAY();
+    const TRect screen{100, 100, 310, 210};
+    const std::uint32_t left = 0x204060, right = 0x3399CC, bottom = 0xCC3366;
+    const TTestWindow stripes(screen, {left, right});
+    constexpr int BandRows = 12; // of a band of its own colour over the area's bottom rows
+    struct Case {
+        const char* codec;
+        int width, height;             // of the area
+        int storedWidth, storedHeight; // of the frames in the file
+        int tolerance;
+    };
+    for (const Case& c : std::vector<Case>{{"MSVC", 301, 201, 304, 204, 8},
+                                           {"MSVC", 300, 201, 300, 204, 8},
+                                           {"MSVC", 302, 203, 304, 204, 8}})
+        for (const TPixelFormat colours : {pf24bit, pf16bit})
+            for (const TTypeRecord type : {CompressOnFly, CompressAfterRecord}) {
+                const std::string what = std::string(c.codec) + " " + std::to_string(c.width) +
+                                         "x" + std::to_string(c.height) + " at " +
+                                         (colours == pf24bit ? "24" : "16") + " bits" +
+                                         (type == CompressOnFly ? " on the fly" : " after");
+                const TTestWindow band(
+                    {screen.Left, screen.Top + c.height - BandRows, screen.Width, BandRows},
+                    {bottom});
+                TTestRecording run({screen.Left, screen.Top, c.width, c.height});
+                run.Recorder.SetColors(colours);
+                run.Recorder.SetRecordType(type);
+                run.Recorder.GetVideoCompressors();
+                run.Recorder.SetSelectedCompressor(run.Recorder.FindCompressor(Code(c.codec)));
+                ASSERT_NE(run.Recorder.SelectedCompressor(), -1) << what;
+                Record(run.Recorder, run.Target, 500);
+                ASSERT_EQ(run.Log.Only({"Error", "Question"}), std::vector<std::string>{}) << what;
+
+                const TAviLayout layout = ReadAviLayout(run.Target);
+                ASSERT_EQ(layout.Problem, "") << what;
+                const TAviStreamLayout& video = layout.Streams.at(0);
+                EXPECT_EQ(layout.MainHeader[mhWidth], static_cast<std::uint32_t>(c.storedWidth))
+                    << what;
+                EXPECT_EQ(layout.MainHeader[mhHeight], static_cast<std::uint32_t>(c.storedHeight))
+                    << what;
+                EXPECT_EQ(video.Frame, (std::array<std::int16_t, 4>{
+                                           0, 0, static_cast<std::int16_t>(c.storedWidth),
+                                           static_cast<std::int16_t>(c.storedHeight)}))
+                    << what;
+                EXPECT_EQ(video.FormatWidth, c.storedWidth) << what;
+                EXPECT_EQ(video.FormatHeight, c.storedHeight) << what;
+                auto probe = ProbeVideo(run.Target);
+                EXPECT_EQ(probe["width"], std::to_string(c.storedWidth)) << what;
+                EXPECT_EQ(probe["height"], std::to_string(c.storedHeight)) << what;
+
+                // The last two real columns and rows, and the padding beyond them.
+                const std::vector<std::uint8_t> frame = DecodeFrame(run.Target, 0);
+                ASSERT_EQ(frame.size(), std::size_t{3} * c.storedWidth * c.storedHeight) << what;
+                const int rightFrom = c.width - 2, bottomFrom = c.height - 2;
+                EXPECT_EQ(FirstPixelOff(
+                              frame, c.storedWidth,
+                              {rightFrom, 4, c.storedWidth - rightFrom, c.height - BandRows - 8},
+                              right, c.tolerance),
+                          "")
+                    << what;
+                EXPECT_EQ(FirstPixelOff(frame, c.storedWidth,
+                                        {0, bottomFrom, c.storedWidth, c.storedHeight - bottomFrom},
+                                        bottom, c.tolerance),
+                          "")
+                    << what;
+            }
 }
 
 // A codec that took the sample frame but takes no size near the area's: question A.

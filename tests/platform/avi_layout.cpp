@@ -42,6 +42,10 @@ private:
             value = value << 8 | static_cast<std::uint8_t>(FBytes[at + i]);
         return value;
     }
+    std::uint16_t UInt16At(qsizetype at) const {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(FBytes[at + 1]) << 8 |
+                                          static_cast<std::uint8_t>(FBytes[at]));
+    }
     std::int64_t Int64At(qsizetype at) const {
         return static_cast<std::int64_t>(std::uint64_t{UInt32At(at + 4)} << 32 | UInt32At(at));
     }
@@ -79,7 +83,17 @@ private:
                 for (std::size_t field = 0; field < FLayout.MainHeader.size(); ++field)
                     FLayout.MainHeader[field] = UInt32At(data + 4 * static_cast<qsizetype>(field));
             } else if (id == "strh") {
-                FLayout.Streams.push_back({UInt32At(data + 32), UInt32At(data + 44), {}, {}});
+                TAviStreamLayout stream;
+                stream.Length = UInt32At(data + 32);
+                stream.SampleSize = UInt32At(data + 44);
+                stream.Type = IdAt(data);
+                for (int edge = 0; edge < 4; ++edge)
+                    stream.Frame[edge] = static_cast<std::int16_t>(UInt16At(data + 48 + 2 * edge));
+                FLayout.Streams.push_back(stream);
+            } else if (id == "strf" && !FLayout.Streams.empty() &&
+                       FLayout.Streams.back().Type == "vids" && size >= 12) {
+                FLayout.Streams.back().FormatWidth = static_cast<std::int32_t>(UInt32At(data + 4));
+                FLayout.Streams.back().FormatHeight = static_cast<std::int32_t>(UInt32At(data + 8));
             } else if (id == "indx") {
                 ReadSuperIndex(data, size);
             } else if (id == "dmlh") {

@@ -36,6 +36,11 @@ struct TAviStreamLayout {
     std::uint32_t SampleSize = 0; // strh dwSampleSize
     std::string SuperIndexChunkId;
     std::optional<std::vector<TAviSuperIndexSlot>> SuperIndex; // when there is an 'indx'
+    std::string Type;                                          // strh fccType: "vids" or "auds"
+    std::array<std::int16_t, 4> Frame{}; // strh rcFrame: left, top, right, bottom
+    // strf biWidth and biHeight of a video stream.
+    std::int32_t FormatWidth = 0;
+    std::int32_t FormatHeight = 0;
 };
 
 // A RIFF of the file and what its 'movi' list holds.
