@@ -1,46 +1,19 @@
 #include "audio/acm_convert.h"
 
-#include <memory>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "audio/resampler.h"
 
 namespace vidmora {
 
 namespace {
 
-AVSampleFormat SampleFormatOf(const WAVEFORMATEX& format) {
-    if (format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32)
-        return AV_SAMPLE_FMT_FLT;
-    if (format.wFormatTag != WAVE_FORMAT_PCM) return AV_SAMPLE_FMT_NONE;
-    switch (format.wBitsPerSample) {
-    case 8:
-        return AV_SAMPLE_FMT_U8;
-    case 16:
-        return AV_SAMPLE_FMT_S16;
-    case 32:
-        return AV_SAMPLE_FMT_S32;
-    default:
-        return AV_SAMPLE_FMT_NONE;
-    }
-}
-
 // Interleaved frames the resampler can take: a known sample format, one or two channels,
 // a rate and a block size that agree with the rest.
 bool IsConvertible(const WAVEFORMATEX& format) {
-    const AVSampleFormat sampleFormat = SampleFormatOf(format);
+    const AVSampleFormat sampleFormat = SampleFormatOf(format.wFormatTag, format.wBitsPerSample);
     return sampleFormat != AV_SAMPLE_FMT_NONE && (format.nChannels == 1 || format.nChannels == 2) &&
            format.nSamplesPerSec > 0 && format.nSamplesPerSec <= INT32_MAX &&
            format.nBlockAlign == format.nChannels * av_get_bytes_per_sample(sampleFormat);
 }
-
-struct TSwrFree {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
 
 } // namespace
 
@@ -54,14 +27,12 @@ bool AcmConvertData(const WAVEFORMATEX& sourceFormat, const void* source, std::s
     AVChannelLayout sourceLayout, destinationLayout;
     av_channel_layout_default(&sourceLayout, sourceFormat.nChannels);
     av_channel_layout_default(&destinationLayout, destinationFormat.nChannels);
-    SwrContext* allocated = nullptr;
-    if (swr_alloc_set_opts2(&allocated, &destinationLayout, SampleFormatOf(destinationFormat),
-                            static_cast<int>(destinationFormat.nSamplesPerSec), &sourceLayout,
-                            SampleFormatOf(sourceFormat),
-                            static_cast<int>(sourceFormat.nSamplesPerSec), 0, nullptr) < 0)
-        return false;
-    const std::unique_ptr<SwrContext, TSwrFree> resampler(allocated);
-    if (swr_init(resampler.get()) < 0) return false;
+    const TResampler resampler = MakeResampler(
+        sourceLayout, SampleFormatOf(sourceFormat.wFormatTag, sourceFormat.wBitsPerSample),
+        static_cast<int>(sourceFormat.nSamplesPerSec), destinationLayout,
+        SampleFormatOf(destinationFormat.wFormatTag, destinationFormat.wBitsPerSample),
+        static_cast<int>(destinationFormat.nSamplesPerSec));
+    if (!resampler) return false;
 
     const int capacity = swr_get_out_samples(resampler.get(), static_cast<int>(sourceFrames));
     if (capacity < 0) return false;

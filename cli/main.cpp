@@ -1,6 +1,7 @@
 // vidmora-rec: records the screen from the command line with the same recorder as the window.
 #include "cli/property_setters.h"
 #include "engine/file_names.h"
+#include "engine/merge_audio_file.h"
 #include "engine/recovery.h"
 #include "engine/save_target.h"
 #include "engine/temp_files.h"
@@ -49,8 +50,10 @@ Options:
                      (default: the videos folder + "/Vidmora/")
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
-  --audio-file WAV   a PCM WAV file to put into the recording as its sound (in place of
-                     the microphone)
+  --audio-file WAV   a WAV file to put into the recording as its sound (in place of the
+                     microphone): 8- and 16-bit PCM goes in as it is, other PCM and float
+                     sound as 16-bit PCM, more than two channels mixed down to stereo; a
+                     file that cannot be read or converted is refused before recording
   --list-audio-inputs
                      print the recording sources of the sound server with their volumes,
                      the one recordings come from marked with *, and exit
@@ -321,9 +324,10 @@ int main(int argc, char** argv) {
             ? options.Output
             : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
                               QDateTime::currentDateTime());
-    const std::string targetProblem = TargetProblem(target, options.AudioFile);
-    if (!targetProblem.empty()) {
-        std::cerr << "vidmora-rec: " << targetProblem << "\n";
+    std::string problem = TargetProblem(target, options.AudioFile);
+    if (problem.empty()) problem = MergeAudioFileProblem(options.AudioFile);
+    if (!problem.empty()) {
+        std::cerr << "vidmora-rec: " << problem << "\n";
         return 2;
     }
     bool stopAsked = false;

@@ -11,6 +11,8 @@ std::string RecordingsRoot();
 // The files of a recording folder.
 inline constexpr const char* TempVideoName = "tmpVideoStream.avi";
 inline constexpr const char* TempAudioName = "tmpAudioStream.wav";
+// The merge audio file's sound converted for the save, unlinked once the save has it open.
+inline constexpr const char* ConvertedAudioName = "tmpConvertedAudio.wav";
 // Held (flock) by the live recorder, so another process tells a live folder from an
 // abandoned one.
 inline constexpr const char* LockFileName = "lock";

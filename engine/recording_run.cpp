@@ -3,6 +3,7 @@
 #include "audio/stock_audio_recorder.h"
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
+#include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
 #include "engine/run_description.h"
@@ -47,9 +48,12 @@ void TRecordingRun::Execute() {
     FRecorder.ApplyThreadPriority();
     const std::string targetProblem =
         TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
+    const std::string soundProblem = MergeAudioFileProblem(FSettings.MergeAudioFile);
     const std::string folderProblem = TargetFolderProblem(FSettings.TargetFileName);
     if (!targetProblem.empty()) {
         FRecorder.RaiseError(targetProblem);
+    } else if (!soundProblem.empty()) {
+        FRecorder.RaiseError(soundProblem);
     } else if (folderProblem.empty()) {
         // A failed codec may be replaced by the default one once, if the user agrees.
         if (Record() == TAttempt::RetryWithDefaultCodec) Record();

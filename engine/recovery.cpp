@@ -2,6 +2,7 @@
 
 #include "audio/wave_repair.h"
 #include "engine/codec_choice.h"
+#include "engine/merge_audio_file.h"
 #include "engine/run_description.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file_settings.h"
@@ -39,7 +40,7 @@ void RemoveRecordingFiles(const std::string& folder) {
     std::error_code error;
     for (const std::string& file :
          {folder + TempVideoName, KeyJournalName(folder + TempVideoName), folder + TempAudioName,
-          folder + DescriptionFileName, folder + LockFileName})
+          folder + ConvertedAudioName, folder + DescriptionFileName, folder + LockFileName})
         std::filesystem::remove(file, error);
     std::filesystem::remove(folder, error);
 }
@@ -48,14 +49,13 @@ void RemoveRecordingFiles(const std::string& folder) {
 // should be there.
 std::unique_ptr<TAviReadStream>
 OpenSound(const std::string& folder, const TRunDescription& description, std::string& problem) {
-    std::string file = description.MergeAudioFile;
-    if (file.empty()) {
-        if (!description.UseAudio) return nullptr;
-        file = folder + TempAudioName;
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) return nullptr;
-        if (!RepairWaveFile(file, problem)) return nullptr;
-    }
+    if (!description.MergeAudioFile.empty())
+        return OpenMergeAudioFile(description.MergeAudioFile, folder, problem);
+    if (!description.UseAudio) return nullptr;
+    const std::string file = folder + TempAudioName;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return nullptr;
+    if (!RepairWaveFile(file, problem)) return nullptr;
     TAviResult result = AVIERR_OK;
     std::unique_ptr<TAviReadStream> sound = TAviReadStream::Open(file, result);
     if (!sound) problem = OpenErrorText(result);

@@ -1,4 +1,5 @@
 #include "engine/codec_choice.h"
+#include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "engine/save_target.h"
@@ -24,9 +25,11 @@ std::unique_ptr<TAviReadStream> TRecordingRun::OpenFileStream(const std::string&
 bool TRecordingRun::SaveRecording() {
     std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
     std::unique_ptr<TAviReadStream> audio;
-    if (!FSettings.MergeAudioFile.empty())
-        audio = OpenFileStream(FSettings.MergeAudioFile);
-    else if (FSettings.UseAudio && FAudioRecorded)
+    if (!FSettings.MergeAudioFile.empty()) {
+        std::string problem;
+        audio = OpenMergeAudioFile(FSettings.MergeAudioFile, FRecorder.FTempFolder, problem);
+        if (!audio) FRecorder.RaiseError(problem);
+    } else if (FSettings.UseAudio && FAudioRecorded)
         audio = OpenFileStream(FRecorder.FTempAudioFileName);
     std::vector<TAviReadStream*> streams;
     for (TAviReadStream* stream : {video.get(), audio.get()})

@@ -2,8 +2,6 @@
 
 #include "platform/core/wave_format_ex.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 
 namespace vidmora {
@@ -14,20 +12,6 @@ constexpr std::uint32_t ckidWAVEFORMAT = MakeFourCC('f', 'm', 't', ' ');
 constexpr std::uint32_t ckidWAVEDATA = MakeFourCC('d', 'a', 't', 'a');
 // The fields up to wBitsPerSample, which PCM needs.
 constexpr std::size_t WaveFormatMinSize = 16;
-// Where a WAVEFORMATEXTENSIBLE keeps its SubFormat GUID, and its size.
-constexpr std::size_t SubFormatOffset = 24;
-constexpr std::size_t ExtensibleFormatSize = 40;
-// KSDATAFORMAT_SUBTYPE_PCM, {00000001-0000-0010-8000-00AA00389B71}, as stored.
-constexpr std::uint8_t SubFormatPcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                           0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-bool IsPcm(const std::vector<std::uint8_t>& format) {
-    const std::uint16_t tag = UInt16At(format.data());
-    return tag == WAVE_FORMAT_PCM ||
-           (tag == WAVE_FORMAT_EXTENSIBLE && format.size() >= ExtensibleFormatSize &&
-            std::equal(std::begin(SubFormatPcm), std::end(SubFormatPcm),
-                       format.begin() + SubFormatOffset));
-}
 
 } // namespace
 
@@ -42,7 +26,8 @@ TAviSource ReadWaveSource(TRiffReader& riff, const TRiffChunk& wave) {
     });
     if (!format || !data || format->size() < WaveFormatMinSize)
         throw EAviReadError(AVIERR_BADFORMAT, "no wave format or no sound");
-    if (!IsPcm(*format)) throw EAviReadError(AVIERR_UNSUPPORTED, "sound other than PCM");
+    if (SoundFormatTag(format->data(), format->size()) != WAVE_FORMAT_PCM)
+        throw EAviReadError(AVIERR_UNSUPPORTED, "sound other than PCM");
     const std::uint32_t bytesPerSecond = UInt32At(format->data() + 8);
     const std::uint16_t blockAlign = UInt16At(format->data() + 12);
     if (bytesPerSecond == 0 || blockAlign == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vidmora {
@@ -19,7 +20,21 @@ struct WAVEFORMATEX {
     std::uint16_t wBitsPerSample;
     std::uint16_t cbSize; // bytes of codec data that follow the record
 };
+
+// The record with wFormatTag WAVE_FORMAT_EXTENSIBLE: the sound's format is its SubFormat.
+struct WAVEFORMATEXTENSIBLE {
+    WAVEFORMATEX Format;
+    std::uint16_t wValidBitsPerSample;
+    std::uint32_t dwChannelMask; // a bit for each speaker, in the order of the channels
+    std::uint8_t SubFormat[16];  // a GUID as stored
+};
 #pragma pack(pop)
 static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
+
+// The format tag of the sound that the Size bytes of a record at Format describe: its
+// wFormatTag, or for a WAVEFORMATEXTENSIBLE the tag that its SubFormat stands for
+// (KSDATAFORMAT_SUBTYPE_PCM is WAVE_FORMAT_PCM); WAVE_FORMAT_EXTENSIBLE when it stands for none.
+std::uint16_t SoundFormatTag(const void* format, std::size_t size);
 
 } // namespace vidmora

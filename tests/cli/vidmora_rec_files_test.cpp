@@ -1,13 +1,19 @@
 // What vidmora-rec does with the files it is given and the temporary files it makes.
+#include "avi_test_files.h"
+#include "media_tools.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +82,40 @@ std::vector<std::string> With(std::vector<std::string> arguments,
     return arguments;
 }
 
+// A ramp over most of the 16-bit range, a step each frame: the sound of the WAV files below.
+constexpr int RampFrames = 4000; // half a second at SampleRate
+
+// The ramp in channel Channel; the odd (right) channels have it inverted, unless all are Alike.
+std::int16_t RampSample(int frame, int channel, bool alike) {
+    const auto value = static_cast<std::int16_t>(frame * 16 - 32000);
+    return alike || channel % 2 == 0 ? value : static_cast<std::int16_t>(~value);
+}
+
+// How a WAV file stores a sample of the ramp; the bits below the ramp's 16 go in a conversion.
+using TPutSample = void (*)(TBytes&, std::int16_t);
+void PutS16(TBytes& bytes, std::int16_t value) {
+    Put16(bytes, static_cast<std::uint16_t>(value));
+}
+void PutS24(TBytes& bytes, std::int16_t value) {
+    bytes.push_back(0x5A);
+    PutS16(bytes, value);
+}
+void PutS32(TBytes& bytes, std::int16_t value) {
+    Put16(bytes, 0x5A5A);
+    PutS16(bytes, value);
+}
+void PutFloat(TBytes& bytes, std::int16_t value) {
+    Put32(bytes, std::bit_cast<std::uint32_t>(value / 32768.0f));
+}
+
+TBytes RampWave(const TBytes& format, int channels, TPutSample put, bool alike = false) {
+    TBytes samples;
+    for (int frame = 0; frame < RampFrames; ++frame)
+        for (int channel = 0; channel < channels; ++channel)
+            put(samples, RampSample(frame, channel, alike));
+    return WaveFile(format, samples);
+}
+
 } // namespace
 
 TEST(VidmoraRecFiles, TargetsThatAreNoFilesAreRefusedAndLeftAlone) {
@@ -128,4 +168,84 @@ TEST(VidmoraRecFiles, NothingIsLeftInTheTemporaryFolder) {
         EXPECT_EQ(LeftInCache(cache.path().toStdString()), std::vector<std::string>{});
     }
     EXPECT_TRUE(fs::exists(target));
+}
+
+// Each kind of --audio-file: refused with its name and the reason before anything is recorded,
+// or recorded as 16-bit PCM of one or two channels, its samples within Tolerance of the ramp's.
+TEST(VidmoraRecFiles, SoundFilesAreCheckedBeforeRecordingAndConvertedIntoPcm) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder, cache;
+    const std::string target = folder.filePath("rec.avi").toStdString();
+    const std::string video = folder.filePath("video.avi").toStdString();
+    ASSERT_TRUE(WriteVideoFile(video, Frames, Positions));
+    const TBytes pcm16 = RampWave(SoundFormat(1, 16, 2), 2, PutS16);
+    const std::string text = "a text file, not a sound";
+    struct TCase {
+        const char* Name;
+        std::optional<TBytes> File; // none: missing
+        std::string Reason;         // why it is refused; empty when it is recorded
+        int Channels = 0;           // recorded
+        bool Alike = false;         // the ramp as RampSample has it
+        int Tolerance = 0;
+    };
+    const std::vector<TCase> cases = {
+        {"a missing file", std::nullopt, "No such file or directory"},
+        {"an empty file", TBytes{}, "not a WAV file"},
+        {"a header cut short", TBytes(pcm16.begin(), pcm16.begin() + 30),
+         "the WAV header is cut short or damaged"},
+        {"a text file", TBytes(text.begin(), text.end()), "not a WAV file"},
+        {"an AVI file", ReadBytes(video), "not a WAV file"},
+        {"MPEG Layer-3", WaveFile(SoundFormat(85, 16, 2), TBytes(4000, 0x55)),
+         "its sound cannot be converted (MPEG Layer-3"},
+        {"16-bit PCM, as it is", pcm16, "", 2},
+        {"16-bit PCM in a WAVEFORMATEXTENSIBLE, as it is",
+         RampWave(SoundFormat(1, 16, 2, 0x3), 2, PutS16), "", 2},
+        {"24-bit PCM in a WAVEFORMATEXTENSIBLE", RampWave(SoundFormat(1, 24, 1, 0x4), 1, PutS24),
+         "", 1, false, 1},
+        {"32-bit PCM", RampWave(SoundFormat(1, 32, 2), 2, PutS32), "", 2, false, 1},
+        {"32-bit float", RampWave(SoundFormat(3, 32, 2), 2, PutFloat), "", 2, false, 1},
+        // 5.1: the same in every channel, so that the mix down is the ramp again.
+        {"six channels", RampWave(SoundFormat(1, 16, 6, 0x3F), 6, PutS16, true), "", 2, true, 1},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        const std::string sound = folder.filePath(QString(each.Name) + ".wav").toStdString();
+        if (each.File) WriteBytes(sound, *each.File);
+        std::filesystem::remove(target);
+        const TRun run = RunRecorder(
+            With(SmallArea, {"--seconds", "1", "--output", target, "--audio-file", sound}),
+            cache.path().toStdString(), folder.path().toStdString());
+        if (!each.Reason.empty()) {
+            EXPECT_EQ(run.Status, 2);
+            EXPECT_NE(run.Errors.find("vidmora-rec: " + sound + ": " + each.Reason),
+                      std::string::npos)
+                << run.Errors;
+            EXPECT_FALSE(fs::exists(target));
+            continue;
+        }
+        EXPECT_EQ(run.Status, 0) << run.Errors;
+        if (run.Status != 0) continue;
+        auto audio = ProbeStream(target, "a", TAllowedMessage::ChannelLayoutGuess);
+        EXPECT_EQ(audio["nb_streams"], "2");
+        EXPECT_EQ(audio["codec_name"], "pcm_s16le");
+        EXPECT_EQ(audio["channels"], std::to_string(each.Channels));
+        EXPECT_EQ(audio["sample_rate"], std::to_string(SampleRate));
+        const std::string decoded =
+            Decode(target, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
+        const int samples = RampFrames * each.Channels;
+        EXPECT_EQ(decoded.size(), 2u * samples);
+        if (decoded.size() != 2u * samples) continue;
+        int worst = 0, worstAt = 0;
+        for (int at = 0; at < samples; ++at) {
+            std::int16_t sample;
+            std::memcpy(&sample, decoded.data() + 2 * at, 2);
+            const int off =
+                std::abs(sample - RampSample(at / each.Channels, at % each.Channels, each.Alike));
+            if (off > worst) {
+                worst = off;
+                worstAt = at;
+            }
+        }
+        EXPECT_LE(worst, each.Tolerance) << "at sample " << worstAt;
+    }
 }

@@ -1,6 +1,7 @@
 // Recordings left behind by a recorder that died, saved by the recovery: taken from a live
 // recording with sound from the pipe microphone, as a kill would leave them.
 #include "audio/wave_format.h"
+#include "avi_test_files.h"
 #include "engine/recording_folder.h"
 #include "engine/recovery.h"
 #include "engine/run_description.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <bit>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,6 @@
 #include <unistd.h>
 
 using namespace vidmora;
-using TBytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,6 +125,32 @@ TEST_F(Recovery, ALeftRecordingIsSavedWhereItWasMeantToGo) {
         EXPECT_FALSE(fs::exists(folder)) << "the folder goes once the recording is saved";
         fs::remove(target);
     }
+}
+
+// A sound file that the save converts is converted again, over what a save that died left.
+TEST_F(Recovery, ASoundFileIsConvertedAgain) {
+    const std::string folder = LeftBehind();
+    const std::string sound = root.filePath("float.wav").toStdString();
+    TBytes samples;
+    for (int sample = 0; sample < 2 * 8000; ++sample)
+        Put32(samples, std::bit_cast<std::uint32_t>(0.25f));
+    WriteBytes(sound, WaveFile(SoundFormat(WAVE_FORMAT_IEEE_FLOAT, 32, 2), samples));
+    std::ofstream(folder + ConvertedAudioName) << "what a save that died left";
+    std::optional<TRunDescription> description = ReadRunDescription(folder);
+    ASSERT_TRUE(description);
+    description->MergeAudioFile = sound;
+    ASSERT_EQ(WriteRunDescription(folder, *description), "");
+
+    const std::vector<TRecoveryReport> reports =
+        RecoverRecordings(nullptr, root.path().toStdString());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].SavedFile, Target);
+    EXPECT_EQ(reports[0].Problem, "");
+    auto audio = ProbeStream(Target, "a", TAllowedMessage::ChannelLayoutGuess);
+    EXPECT_EQ(audio["codec_name"], "pcm_s16le");
+    EXPECT_EQ(audio["channels"], "2");
+    EXPECT_EQ(audio["nb_frames"], "8000");
+    EXPECT_FALSE(fs::exists(folder)) << "nothing of the conversion is left";
 }
 
 TEST_F(Recovery, ATakenNameGetsRecoveredBeforeItsExtension) {

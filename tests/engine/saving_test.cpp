@@ -232,6 +232,21 @@ TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
     EXPECT_TRUE(std::filesystem::is_directory(directory));
 }
 
+TEST(Saving, ASoundFileThatIsNoWaveFileIsRefusedBeforeRecording) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    TTestRecording run(WindowArea);
+    const std::string sound = run.Folder.filePath("notes.wav").toStdString();
+    std::ofstream(sound) << "notes, not a sound";
+    run.Recorder.SetMergeAudioFile(sound);
+    ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+    EXPECT_EQ(run.Log.Only({"Error", "Start"}),
+              std::vector<std::string>{"Error: " + sound + ": not a WAV file"});
+    EXPECT_FALSE(std::filesystem::exists(run.Target));
+    EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder()));
+}
+
 TEST(Saving, NamesKeepEveryByte) {
     REQUIRE_DISPLAY();
     const TTestWindow window(WindowArea, {0x336699});

@@ -87,22 +87,31 @@ TBytes Sound(int samples) {
     return sound;
 }
 
-TBytes PcmFormat(TWaveFormatKind kind) {
+TBytes SoundFormat(std::uint16_t tag, int bits, int channels, std::uint32_t channelMask) {
+    const auto blockAlign = static_cast<std::uint16_t>(channels * bits / 8);
     TBytes format;
-    Put16(format, kind == TWaveFormatKind::Extensible ? 0xFFFE : 1);
-    Put16(format, 1);
+    Put16(format, channelMask != 0 ? 0xFFFE : tag);
+    Put16(format, static_cast<std::uint16_t>(channels));
     Put32(format, SampleRate);
-    Put32(format, SampleRate * 2);
-    Put16(format, 2);
-    Put16(format, 16);
-    if (kind == TWaveFormatKind::WaveFormatEx) Put16(format, 0);
-    if (kind == TWaveFormatKind::Extensible) {
-        for (std::uint16_t field : {22, 16})
-            Put16(format, field);
-        // The channel mask, then the PCM subformat GUID.
-        for (std::uint32_t field : {0x4u, 0x1u, 0x00100000u, 0xAA000080u, 0x719B3800u})
-            Put32(format, field);
+    Put32(format, SampleRate * blockAlign);
+    Put16(format, blockAlign);
+    Put16(format, static_cast<std::uint16_t>(bits));
+    if (channelMask == 0) {
+        Put16(format, 0);
+        return format;
     }
+    for (int field : {22, bits})
+        Put16(format, static_cast<std::uint16_t>(field));
+    // The channel mask, then the GUID of the format tag, KSDATAFORMAT_SUBTYPE_PCM and the like.
+    for (std::uint32_t field :
+         {channelMask, std::uint32_t{tag}, 0x00100000u, 0xAA000080u, 0x719B3800u})
+        Put32(format, field);
+    return format;
+}
+
+TBytes PcmFormat(TWaveFormatKind kind) {
+    TBytes format = SoundFormat(1, 16, 1, kind == TWaveFormatKind::Extensible ? 0x4 : 0);
+    if (kind == TWaveFormatKind::PcmWaveFormat) format.resize(16);
     return format;
 }
 

@@ -38,6 +38,10 @@ bool WriteVideoFile(const std::string& fileName, const std::vector<int>& frames,
 inline constexpr std::uint32_t SampleRate = 8000;
 TBytes Sound(int samples);
 
+// The 'fmt ' of sound of format Tag (1 PCM, 3 IEEE float) at SampleRate: Channels of Bits each, in
+// a WAVEFORMATEX, or with a channel mask in a WAVEFORMATEXTENSIBLE whose SubFormat is Tag's.
+TBytes SoundFormat(std::uint16_t tag, int bits, int channels, std::uint32_t channelMask = 0);
+
 // The 'fmt ' of PCM at SampleRate, mono, 16 bits: a PCMWAVEFORMAT (16 bytes), a WAVEFORMATEX
 // (18) or a WAVEFORMATEXTENSIBLE (40) with the channel mask of front centre, which ffmpeg
 // needs to not guess the channel layout.
