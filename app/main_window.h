@@ -183,6 +183,9 @@ private:
     void ResetStatusBar();
     // Runs Task on the GUI thread; a recording thread waits until it is done.
     template <class Task> void InGuiThread(Task&& task);
+    // Runs Task on the GUI thread; a recording thread goes on meanwhile, so that a box the
+    // task shows holds up the window only, never the recording.
+    template <class Task> void InGuiThreadLater(Task task);
 
     std::unique_ptr<TOrvane> FOrvane;
     TfrmOption* FOptions;
@@ -206,6 +209,17 @@ template <class Task> void TfrmMain::InGuiThread(Task&& task) {
             if (!FClosing) task();
         },
         Qt::BlockingQueuedConnection);
+}
+
+template <class Task> void TfrmMain::InGuiThreadLater(Task task) {
+    if (FClosing) return;
+    if (QThread::currentThread() == thread()) return task();
+    QMetaObject::invokeMethod(
+        this,
+        [this, task = std::move(task)] {
+            if (!FClosing) task();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vidmora

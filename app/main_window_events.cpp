@@ -1,5 +1,6 @@
 // The recorder's events as the main window shows them. Events raised on the recording
-// thread are handed to the GUI thread, and the recording thread waits for each.
+// thread are handed to the GUI thread, and the recording thread waits for each, but for the
+// boxes that need no answer: errors and notices are shown while the recording goes on.
 #include "app/demo_overlay.h"
 #include "app/main_window.h"
 
@@ -32,7 +33,7 @@ void TfrmMain::ConnectRecorder() {
     recorder.OnResume = handOver(&TfrmMain::recorderResumed);
     recorder.OnUpdate = handOver(&TfrmMain::recorderUpdated);
     recorder.OnError = [this](TOrvane*, const std::string& message) {
-        InGuiThread([&] { recorderError(message); });
+        InGuiThreadLater([this, message] { recorderError(message); });
     };
     recorder.OnPreview = [this](TOrvane*, TBitmap* bitmap, bool preview, bool recording) {
         InGuiThread([&] { recorderPreview(bitmap, preview, recording); });
@@ -47,6 +48,10 @@ void TfrmMain::ConnectRecorder() {
         recorderOverlay(frame, width, height);
     };
     recorder.OnQuestion = [this](TOrvane*, const TUserQuestion& question) {
+        if (question.Kind == TUserQuestion::Notice) {
+            InGuiThreadLater([this, question] { AskUser(this, question); });
+            return false;
+        }
         bool yes = false;
         InGuiThread([&] { yes = AskUser(this, question); });
         return yes;

@@ -128,7 +128,9 @@ void TfrmMain::regionTypeClicked() {
     FOrvane->SetPreview(previewOn->isChecked());
     FOrvane->SetEffectToOvelayDraw(effectsOnOverlay->isChecked());
     readTimeLimit();
-    FOrvane->OnRecordStopped = [this](TOrvane*) { InGuiThread([this] { recordingStopped(); }); };
+    FOrvane->OnRecordStopped = [this](TOrvane*) {
+        InGuiThreadLater([this] { recordingStopped(); });
+    };
 
     TScreenArea& area = FOrvane->ScreenArea();
     const auto enableBoxes = [this](bool topLeft, bool size, bool frameChecks) {

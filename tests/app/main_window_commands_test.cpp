@@ -5,7 +5,9 @@
 #include "app/help_window.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
+#include "audio/wave_format.h"
 #include "media_tools.h"
+#include "pipe_microphone.h"
 #include "test_window.h"
 
 #include <QAction>
@@ -204,28 +206,48 @@ TEST(MainWindowCommands, RecorderQuestionsAndErrorsComeAsMessageBoxes) {
               "start on, stop off, pause Pause off, select off, stop record on, tray stop on");
 }
 
+// The notice of a time limit is shown while the run ends and saves on its own time: held
+// open until the run is over, it keeps neither the picture nor the sound going.
 TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     REQUIRE_DISPLAY();
+    REQUIRE_PULSE();
+    RestoreServerState();
+    constexpr std::uint32_t MicBytesPerSecond = 16000; // the pipe microphone: 8000 Hz, mono
+    TPipeMicrophone mic{"VIDMORA_MIC_FIFO", MicBytesPerSecond};
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
     RecordUncompressed(form);
+    form.playbackRate->setValue(10);
+    form.Orvane().SetUseAudioRecord(true);
+    form.Orvane().SetAudioFormatIndex(Mono16bit8000Hz - 1);
+    RestoreServerState(); // the rate slider set the microphone's volume to the dialog's
     form.timeLimitMinutes->setText("0");
     form.timeLimitSeconds->setText("2");
     ASSERT_EQ(form.Orvane().CaptureTimer().Sec, 2);
+    bool runEndedWhileShown = false;
+    boxes.OnShown = [&](QMessageBox&) {
+        runEndedWhileShown = WaitUntil([&] { return !form.Orvane().ThreadRunning(); }, 10000);
+    };
 
     form.startRecordingClicked();
     ASSERT_TRUE(WaitForStart(form));
-    // The recording thread stops itself and waits while the window shows the notice.
+    ASSERT_TRUE(WaitUntil([] { return WaitForRecordStreams(1, 10); }, 10000));
+    mic.Feed(KnownSamples(MicBytesPerSecond, 5.0));
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Shown().empty(); }, 10000));
     EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"});
+    EXPECT_TRUE(runEndedWhileShown);
     ASSERT_TRUE(WaitForRunEnd(form));
     EXPECT_TRUE(form.Orvane().SaveSucceeded());
     EXPECT_FALSE(form.trayStopRecording->isEnabled());
     EXPECT_TRUE(form.trayRecordScreen->isEnabled());
-    const int frames = std::stoi(ProbeStream(form.FLastFile, "v").at("nb_frames"));
-    EXPECT_GE(frames, 2);
-    EXPECT_LE(frames, 4);
+    const auto video = ProbeStream(form.FLastFile, "v");
+    const auto sound = ProbeStream(form.FLastFile, "a", TAllowedMessage::ChannelLayoutGuess);
+    const std::string rate = video.at("r_frame_rate");
+    const double frameSeconds = std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate);
+    const double videoSeconds = std::stoi(video.at("nb_frames")) * frameSeconds;
+    EXPECT_NEAR(videoSeconds, 2.0, 2 * frameSeconds);
+    EXPECT_NEAR(std::stoi(sound.at("nb_frames")) / 8000.0, videoSeconds, frameSeconds);
 }
 
 TEST(MainWindowCommands, PreviewSwitchShowsItsStateAndImages) {
