@@ -180,10 +180,8 @@ void TWaveInDevice::SilenceTimerFired(pa_mainloop_api*, pa_time_event* timer, co
                                       void* device) {
     auto& self = *static_cast<TWaveInDevice*>(device);
     const TClock::time_point now = TClock::now();
-    if (self.FStarted && now - self.FLastSamplesAt > QuietFillLag) {
+    if (self.FStarted && now - self.FLastSamplesAt > QuietFillLag)
         self.FillSilenceTo(self.DueBytes(now - QuietFillLag));
-        if (now - self.FLastSamplesAt >= QuietAfter) self.FQuiet = true;
-    }
     pa_context_rttime_restart(self.FConnection.Context(), timer, pa_rtclock_now() + SilenceTimerUs);
 }
 
@@ -197,7 +195,6 @@ void TWaveInDevice::RecordSamples(const std::uint8_t* data, std::size_t size) {
     Deliver(data, size);
     FLastSamplesAt = now;
     FSamplesEnd = FPosition;
-    FQuiet = false;
 }
 
 std::uint64_t TWaveInDevice::DueBytes(TClock::time_point now) const {
@@ -305,7 +302,6 @@ MMRESULT TWaveInDevice::Reset() {
     FPosition = 0;
     FRecordedBefore = TClock::duration::zero();
     FSamplesEnd = 0;
-    FQuiet = false;
     while (!FQueue.empty()) {
         WAVEHDR* header = FQueue.front();
         FQueue.pop_front();
@@ -337,7 +333,7 @@ MMRESULT TWaveInDevice::GetPosition(MMTIME& time) {
 
 std::optional<std::uint32_t> TWaveInDevice::SourceQuietSince() {
     TPulseLock lock(FConnection);
-    if (!FQuiet) return std::nullopt;
+    if (!FStarted || TClock::now() - FLastSamplesAt < QuietAfter) return std::nullopt;
     return static_cast<std::uint32_t>(FSamplesEnd * 1000 / FFormat.nAvgBytesPerSec);
 }
 

@@ -89,7 +89,6 @@ private:
     TClock::duration FRecordedBefore{0}; // the time recorded before it
     TClock::time_point FLastSamplesAt;   // when the source last gave samples (or Start came)
     std::uint64_t FSamplesEnd = 0;       // the position where they ended
-    bool FQuiet = false;                 // no samples for a second while recording
     pa_time_event* FSilenceTimer = nullptr;
 };
 
