@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -259,16 +260,27 @@ void TfrmMain::BuildStatusBar(QWidget* parent) {
         Place(new QFrame(parent), 0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight);
     statusPanel->setFrameShape(QFrame::Panel);
     statusPanel->setFrameShadow(QFrame::Sunken);
-    savingProgress =
-        Place(new QProgressBar(statusPanel), 2, 2, ClientWidth - 4, StatusBarHeight - 4);
+    // The text takes the room the progress bar and Cancel leave; those two show while a
+    // recording is saved or deleted.
+    auto* row = new QHBoxLayout(statusPanel);
+    row->setContentsMargins(6, 2, 3, 2);
+    row->setSpacing(6);
+    statusLabel = new QLabel(QStringLiteral("No Status"), statusPanel);
+    statusLabel->setEnabled(false);
+    statusLabel->setMinimumWidth(0);
+    row->addWidget(statusLabel, 1);
+    savingProgress = new QProgressBar(statusPanel);
     savingProgress->setRange(0, 100);
     savingProgress->setValue(0);
     savingProgress->setTextVisible(false);
-    statusLabel =
-        Place(new QLabel(QStringLiteral("No Status"), statusPanel), 8, 1, ClientWidth - 16, 14);
-    statusLabel->setEnabled(false);
-    cancelSaving = Place(new QPushButton(QStringLiteral("Cancel"), statusPanel), 4, 15, 103, 15);
+    savingProgress->setFixedSize(120, 16);
+    row->addWidget(savingProgress);
+    cancelSaving = new QPushButton(QStringLiteral("Cancel"), statusPanel);
     cancelSaving->setEnabled(false);
+    cancelSaving->setFixedSize(103, StatusBarHeight - 6);
+    row->addWidget(cancelSaving);
+    savingProgress->hide();
+    cancelSaving->hide();
 }
 
 void TfrmMain::BuildMenus() {
@@ -277,7 +289,9 @@ void TfrmMain::BuildMenus() {
     QMenu* capture = menuBar()->addMenu(QStringLiteral("Capture"));
     menuRecordArea = capture->addAction(QStringLiteral("Select Area Left Screen"));
     menuRecordScreen = capture->addAction(QStringLiteral("Select Left Screen"));
+    menuRecordWindow = capture->addAction(QStringLiteral("Select Window"));
     menuStopRecording = capture->addAction(QStringLiteral("Stop Record"));
+    menuOpenEffects = capture->addAction(QStringLiteral("Effects..."));
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     openGuide = help->addAction(QStringLiteral("Help"));
     openCommentPage = help->addAction(QStringLiteral("Comment or Bug Report"));
@@ -286,11 +300,15 @@ void TfrmMain::BuildMenus() {
     trayMenu = new QMenu(this);
     trayRecordArea = trayMenu->addAction(QStringLiteral("Select Area Left Screen"));
     trayRecordScreen = trayMenu->addAction(QStringLiteral("Select Left Screen"));
+    trayRecordWindow = trayMenu->addAction(QStringLiteral("Select Window"));
     trayStopRecording = trayMenu->addAction(QStringLiteral("Stop"));
     trayStopRecording->setEnabled(false);
+    trayPauseOrResume = trayMenu->addAction(QStringLiteral("Pause"));
+    trayPauseOrResume->setEnabled(false);
     trayElapsedTime = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
     trayOpenLastRecording = trayMenu->addAction(QStringLiteral("Open Last AVI"));
     trayShowWindow = trayMenu->addAction(QStringLiteral("Options"));
+    trayOpenEffects = trayMenu->addAction(QStringLiteral("Effects..."));
     traySeparator = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
     trayExit = trayMenu->addAction(QStringLiteral("Exit"));
 

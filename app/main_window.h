@@ -89,11 +89,12 @@ public:
     QPushButton* cancelSaving;
 
     // Main menu and tray menu.
-    QAction *minimizeToTray, *menuRecordArea, *menuRecordScreen, *menuStopRecording, *openGuide,
-        *openCommentPage, *menuAbout;
+    QAction *minimizeToTray, *menuRecordArea, *menuRecordScreen, *menuRecordWindow,
+        *menuStopRecording, *menuOpenEffects, *openGuide, *openCommentPage, *menuAbout;
     QMenu* trayMenu;
-    QAction *trayRecordArea, *trayRecordScreen, *trayStopRecording, *trayElapsedTime,
-        *trayOpenLastRecording, *trayShowWindow, *traySeparator, *trayExit;
+    QAction *trayRecordArea, *trayRecordScreen, *trayRecordWindow, *trayStopRecording,
+        *trayPauseOrResume, *trayOpenEffects, *trayElapsedTime, *trayOpenLastRecording,
+        *trayShowWindow, *traySeparator, *trayExit;
     QSystemTrayIcon* trayIcon;
     QTimer *startupHintTimer, *elapsedTimeTimer;
     // Ticks while the program waits for the recording thread before it ends.
@@ -103,6 +104,8 @@ public:
     std::string FLastFile;
     TCaptureTimer FTimerSettings;
     bool FCancelRequested = false;
+    // The file the last notice of a save named.
+    QString FSavedFile;
     bool MainWindowHidden() const { return FMainWindowHidden; }
 
     // Settings handlers.
@@ -124,6 +127,7 @@ public:
     void stopRecordingTriggered() { stopRecordingClicked(); }
     void recordAreaTriggered();
     void recordScreenTriggered();
+    void recordWindowTriggered();
     void pauseOrResumeClicked();
     void stopAndCloseClicked();
     void openLastRecordingClicked();
@@ -137,6 +141,8 @@ public:
     void openCommentPageTriggered();
     void showStartupHint();
     void showElapsedTimeInTray();
+    // The tray icon, its tooltip and the status text say whether a recording runs or pauses.
+    void ShowRecordingState();
     void RestoreMainWindow();
     // Saves what recorders that died left behind, with progress, and says what became of it.
     void RecoverEarlierRecordings();
@@ -157,6 +163,8 @@ public:
     void recorderPreview(TBitmap* previewBitmap, bool preview, bool recording);
     void recorderSaving(int percent, const std::string& statusCaption, bool& continueWork);
     void recorderOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
+    // Tells the desktop where the recording went; a click on the notice opens its folder.
+    void recorderSaved(const QString& fileName);
     // A recording was told to stop, by the user or by its time limit; recorderStopped
     // comes once its capture has ended.
     void recordingStopped();
@@ -181,6 +189,8 @@ private:
     TUpDown* ArrowsOf(QLineEdit* box) const;
     void SetRecordItemsEnabled(bool enabled);
     void ResetStatusBar();
+    // The Pause button and the tray's Pause item, which say what a click does.
+    void ShowPauseCommands(bool enabled, const QString& caption);
     // Runs Task on the GUI thread; a recording thread waits until it is done.
     template <class Task> void InGuiThread(Task&& task);
     // Runs Task on the GUI thread; a recording thread goes on meanwhile, so that a box the

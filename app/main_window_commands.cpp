@@ -8,6 +8,7 @@
 #include "app/message_boxes.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/recording_state.h"
 #include "engine/file_names.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -50,8 +52,13 @@ void TfrmMain::ConnectCommands() {
         {trayRecordArea, &TfrmMain::recordAreaTriggered},
         {menuRecordScreen, &TfrmMain::recordScreenTriggered},
         {trayRecordScreen, &TfrmMain::recordScreenTriggered},
+        {menuRecordWindow, &TfrmMain::recordWindowTriggered},
+        {trayRecordWindow, &TfrmMain::recordWindowTriggered},
+        {menuOpenEffects, &TfrmMain::openEffectsClicked},
+        {trayOpenEffects, &TfrmMain::openEffectsClicked},
         {menuStopRecording, &TfrmMain::stopRecordingTriggered},
         {trayStopRecording, &TfrmMain::stopRecordingTriggered},
+        {trayPauseOrResume, &TfrmMain::pauseOrResumeClicked},
         {openGuide, &TfrmMain::openGuideTriggered},
         {openCommentPage, &TfrmMain::openCommentPageTriggered},
         {menuAbout, &TfrmMain::showAbout},
@@ -65,6 +72,10 @@ void TfrmMain::ConnectCommands() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) trayMenu->popup(QCursor::pos());
             });
+    connect(trayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
+        if (!FSavedFile.isEmpty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(FSavedFile).absolutePath()));
+    });
     connect(startupHintTimer, &QTimer::timeout, this, [this] { showStartupHint(); });
     connect(elapsedTimeTimer, &QTimer::timeout, this, [this] { showElapsedTimeInTray(); });
     connect(runEndTimer, &QTimer::timeout, this, [this] {
@@ -73,7 +84,8 @@ void TfrmMain::ConnectCommands() {
 }
 
 void TfrmMain::SetRecordItemsEnabled(bool enabled) {
-    for (QAction* item : {menuRecordArea, menuRecordScreen, trayRecordArea, trayRecordScreen})
+    for (QAction* item : {menuRecordArea, menuRecordScreen, menuRecordWindow, trayRecordArea,
+                          trayRecordScreen, trayRecordWindow})
         item->setEnabled(enabled);
     menuStopRecording->setEnabled(!enabled);
     trayStopRecording->setEnabled(!enabled);
@@ -106,6 +118,14 @@ void TfrmMain::recordScreenTriggered() {
     startRecordingClicked();
 }
 
+void TfrmMain::recordWindowTriggered() {
+    ShowMessage(this, QStringLiteral("Point at the window to record and click it, then recording "
+                                     "will start.  Esc cancels; right click the icon in the "
+                                     "taskbar to stop."));
+    regionType->SetItemIndex(0);
+    startRecordingClicked();
+}
+
 void TfrmMain::pauseOrResumeClicked() {
     if (!FOrvane->Recording()) return;
     if (FOrvane->Paused())
@@ -121,8 +141,10 @@ void TfrmMain::stopAndCloseClicked() {
 }
 
 void TfrmMain::openLastRecordingClicked() {
-    if (!FLastFile.empty() && QFileInfo(QString::fromStdString(FLastFile)).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FLastFile)));
+    const QString file = QString::fromStdString(FLastFile);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        ShowMessage(this, QStringLiteral("No program could be started to play %1.").arg(file));
 }
 
 void TfrmMain::showAvOptions() {
@@ -178,7 +200,23 @@ void TfrmMain::showStartupHint() {
     showMinimized();
 }
 
+void TfrmMain::ShowRecordingState() {
+    const TRecordingState state = RecordingStateOf(*FOrvane);
+    trayIcon->setIcon(RecordingStateIcon(windowIcon(), state));
+    if (state == TRecordingState::Idle) {
+        trayIcon->setToolTip(QStringLiteral("Vidmora Screen 1"));
+        return;
+    }
+    const QString text = RecordingStateText(state, FOrvane->Elapsed());
+    trayIcon->setToolTip(text);
+    const QString file = QString::fromStdString(FOrvane->TargetFileName());
+    statusLabel->setEnabled(true);
+    statusLabel->setText(text + QStringLiteral(" - ") + QFileInfo(file).fileName());
+    statusLabel->setToolTip(file);
+}
+
 void TfrmMain::showElapsedTimeInTray() {
+    ShowRecordingState();
     trayElapsedTime->setText(FOrvane->Recording()
                                  ? QStringLiteral("- - - ") +
                                        QString::fromStdString(FOrvane->ElapsedTimeText()) +

@@ -6,6 +6,7 @@
 
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
+#include "app/recording_state.h"
 #include "app/up_down.h"
 #include "engine/status_captions.h"
 
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 
 namespace vidmora {
@@ -29,9 +31,15 @@ void TfrmMain::ConnectRecorder() {
     };
     recorder.OnStart = handOver(&TfrmMain::recorderStarted);
     recorder.OnStop = handOver(&TfrmMain::recorderStopped);
+    recorder.OnStartCancelled = recorder.OnStop;
     recorder.OnPause = handOver(&TfrmMain::recorderPaused);
     recorder.OnResume = handOver(&TfrmMain::recorderResumed);
     recorder.OnUpdate = handOver(&TfrmMain::recorderUpdated);
+    recorder.OnSaved = [this](TOrvane* saved) {
+        InGuiThreadLater([this, file = QString::fromStdString(saved->TargetFileName())] {
+            recorderSaved(file);
+        });
+    };
     recorder.OnError = [this](TOrvane*, const std::string& message) {
         InGuiThreadLater([this, message] { recorderError(message); });
     };
@@ -87,10 +95,10 @@ void TfrmMain::recorderStarted() {
              openAvOptions, regionType, areaTop, areaLeft, areaWidth, areaHeight})
         control->setEnabled(false);
     stopRecording->setEnabled(true);
-    pauseOrResume->setEnabled(true);
     for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         ArrowsOf(box)->setEnabled(box->isEnabled());
-    pauseOrResume->setText(QStringLiteral("Pause"));
+    ShowPauseCommands(true, QStringLiteral("Pause"));
+    ShowRecordingState();
 }
 
 void TfrmMain::recorderStopped() {
@@ -99,17 +107,29 @@ void TfrmMain::recorderStopped() {
                                          startRecording, openAvOptions, regionType})
         control->setEnabled(true);
     stopRecording->setEnabled(false);
-    pauseOrResume->setEnabled(false);
-    pauseOrResume->setText(QStringLiteral("Pause"));
+    ShowPauseCommands(false, QStringLiteral("Pause"));
+    // However the run ended (a stop, Esc, an error), the menus offer a new start.
+    SetRecordItemsEnabled(true);
+    ResetStatusBar();
+    ShowRecordingState();
     regionTypeClicked();
 }
 
 void TfrmMain::recorderPaused() {
-    pauseOrResume->setText(QStringLiteral("Resume"));
+    ShowPauseCommands(true, QStringLiteral("Resume"));
+    ShowRecordingState();
 }
 
 void TfrmMain::recorderResumed() {
-    pauseOrResume->setText(QStringLiteral("Pause"));
+    ShowPauseCommands(true, QStringLiteral("Pause"));
+    ShowRecordingState();
+}
+
+void TfrmMain::ShowPauseCommands(bool enabled, const QString& caption) {
+    pauseOrResume->setEnabled(enabled);
+    pauseOrResume->setText(caption);
+    trayPauseOrResume->setEnabled(enabled);
+    trayPauseOrResume->setText(caption);
 }
 
 void TfrmMain::recorderUpdated() {
@@ -148,7 +168,10 @@ void TfrmMain::ResetStatusBar() {
     statusLabel->setEnabled(false);
     cancelSaving->setEnabled(false);
     statusLabel->setText(QStringLiteral("No Status"));
+    statusLabel->setToolTip({});
     savingProgress->setValue(0);
+    savingProgress->hide();
+    cancelSaving->hide();
 }
 
 void TfrmMain::recorderSaving(int percent, const std::string& statusCaption, bool& continueWork) {
@@ -163,10 +186,20 @@ void TfrmMain::recorderSaving(int percent, const std::string& statusCaption, boo
         cancelSaving->setEnabled(true);
         statusLabel->setEnabled(true);
         statusLabel->setText(QString::fromStdString(statusCaption));
+        savingProgress->show();
+        cancelSaving->show();
     }
     savingProgress->setValue(percent);
     if (percent == 100) ResetStatusBar();
     continueWork = true;
+}
+
+void TfrmMain::recorderSaved(const QString& fileName) {
+    FSavedFile = fileName;
+    // A program on its way out leaves no notice behind.
+    if (!FQuitting)
+        trayIcon->showMessage(QStringLiteral("Recording saved"), fileName,
+                              QSystemTrayIcon::Information);
 }
 
 void TfrmMain::recorderOverlay(TBitmap& frame, int, int) {

@@ -47,9 +47,11 @@ bool TPreviewControl::RunPendingSelection() {
     // The selection runs modally inside this tick; no tick comes meanwhile.
     if (FPreviewTimer) FPreviewTimer->SetEnabled(false);
     const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
+    const bool startWaiting = FStartAfterSelection;
     const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
     // The recorder may have been destroyed while the window was open.
     if (!*alive) return false;
+    if (startWaiting && !FRecorder.FRecording) FRecorder.RaiseEvent(FRecorder.OnStartCancelled);
     if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
     UpdateKeyCommands();
     return FPreviewTimer && FPreviewTimer->Enabled();

@@ -103,6 +103,11 @@ std::string TOrvane::ElapsedTimeText() const {
     return FElapsedTimeText;
 }
 
+TElapsedParts TOrvane::Elapsed() const {
+    std::lock_guard guard(FTextLock);
+    return {FElapsedHours, FElapsedMinutes, FElapsedSeconds, FElapsedMilliseconds};
+}
+
 std::string TOrvane::VideoCodecName() const {
     std::lock_guard guard(FTextLock);
     return FVideoCodecName;

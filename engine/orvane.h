@@ -38,6 +38,12 @@ struct AudioInfo {
 };
 using TGetAudioInfo = std::vector<AudioInfo>;
 
+// Hours, minutes, seconds and milliseconds of a non-negative time in milliseconds.
+struct TElapsedParts {
+    int Hours, Minutes, Seconds, Milliseconds;
+};
+TElapsedParts SplitMilliseconds(double milliseconds);
+
 // The recorder: every recording setting as a property, the commands, the statistics of the
 // running recording, and events whose first argument is the recorder.
 //
@@ -132,6 +138,11 @@ public:
     // its Image().
     std::function<void(TOrvane*, TBitmap& frame, int bmpWidth, int bmpHeight)> OnOverlay;
     std::function<void(TOrvane*)> OnRecordStopped;
+    // A start that waited for the area to be selected was given up (Esc, or nothing selected):
+    // no recording runs. On the main thread.
+    std::function<void(TOrvane*)> OnStartCancelled;
+    // A run's recording is saved at its target (TargetFileName). On the recording thread.
+    std::function<void(TOrvane*)> OnSaved;
 
     // What the recorder asks of its application.
     // Yes (true) or No to a question; OK to a notice. Unassigned: No.
@@ -156,6 +167,7 @@ public:
     double CurrentCapturedFPS() const { return FCurrentCapturedFps.load(); }
     double RealCapturingFPS() const { return FRealCapturingFps.load(); }
     std::string ElapsedTimeText() const;
+    TElapsedParts Elapsed() const;
     std::string VideoCodecName() const;
     TCaptureTimer CaptureTimer() const;
     void SetCaptureTimer(const TCaptureTimer& value);
@@ -368,12 +380,6 @@ private:
     // Tasks posted to the main thread check this before touching the recorder.
     std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };
-
-// Hours, minutes, seconds and milliseconds of a non-negative time in milliseconds.
-struct TElapsedParts {
-    int Hours, Minutes, Seconds, Milliseconds;
-};
-TElapsedParts SplitMilliseconds(double milliseconds);
 
 // The stream position of a frame taken Elapsed ms into a recording: Elapsed / FramePeriod
 // rounded to the nearest whole number, halves to even.

@@ -57,8 +57,10 @@ void TRecordingRun::Execute() {
     } else if (folderProblem.empty()) {
         // A failed codec may be replaced by the default one once, if the user agrees.
         if (Record() == TAttempt::RetryWithDefaultCodec) Record();
-        if (FRecorder.FSaveSucceeded)
+        if (FRecorder.FSaveSucceeded) {
             FRecorder.RaiseProgress(FRecorder.OnSaving, 100, "Saving Success...");
+            FRecorder.RaiseEvent(FRecorder.OnSaved);
+        }
     } else {
         FRecorder.RaiseError("Not exist file path.\n" + folderProblem);
     }

@@ -202,8 +202,9 @@ TEST(MainWindowCommands, RecorderQuestionsAndErrorsComeAsMessageBoxes) {
     EXPECT_EQ(boxes.Shown()[1].Caption, "Error");
     EXPECT_EQ(boxes.Shown()[1].Text, "User aborted!");
     EXPECT_FALSE(QFileInfo(QString::fromStdString(form.FLastFile)).exists());
+    // The run is over: the menus offer a new start.
     EXPECT_EQ(CommandStates(form),
-              "start on, stop off, pause Pause off, select off, stop record on, tray stop on");
+              "start on, stop off, pause Pause off, select on, stop record off, tray stop off");
 }
 
 // The notice of a time limit is shown while the run ends and saves on its own time: held
@@ -347,9 +348,9 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     QStringList items;
     for (QAction* action : form.trayMenu->actions())
         items << action->text();
-    EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Stop",
-                                  "- - - - - - - - - -", "Open Last AVI", "Options",
-                                  "- - - - - - - - - - ", "Exit"}));
+    EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Select Window",
+                                  "Stop", "Pause", "- - - - - - - - - -", "Open Last AVI",
+                                  "Options", "Effects...", "- - - - - - - - - - ", "Exit"}));
     form.trayMenu->hide();
     TakeScreenshot("main_window.png");
 

@@ -182,6 +182,8 @@ TEST(AreaSelection, EscDuringAPendingSelectionStartsNothing) {
     TOrvane recorder;
     PrepareRecorder(recorder, Before);
     recorder.ScreenArea().SetScreenRegion(SelObject);
+    int startsCancelled = 0;
+    recorder.OnStartCancelled = [&](TOrvane*) { ++startsCancelled; };
     bool opened = false;
     WhenPickOpen(recorder, [&](TSelObjWindow& window) {
         opened = true;
@@ -196,6 +198,7 @@ TEST(AreaSelection, EscDuringAPendingSelectionStartsNothing) {
     RunFor(300);
     EXPECT_FALSE(recorder.Recording());
     EXPECT_FALSE(recorder.ThreadRunning());
+    EXPECT_EQ(startsCancelled, 1) << "the owner learns that no recording runs";
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), SelObject);
     EXPECT_FALSE(recorder.KeyCommandsBound());
@@ -278,6 +281,8 @@ TEST(AreaSelection, EscDuringThePreviewsSelectionEndsThePreview) {
     TOrvane recorder;
     PrepareRecorder(recorder, Before);
     recorder.ScreenArea().SetScreenRegion(SelObject);
+    int startsCancelled = 0;
+    recorder.OnStartCancelled = [&](TOrvane*) { ++startsCancelled; };
     bool opened = false;
     WhenPickOpen(recorder, [&](TSelObjWindow& window) {
         opened = true;
@@ -291,6 +296,7 @@ TEST(AreaSelection, EscDuringThePreviewsSelectionEndsThePreview) {
     ASSERT_TRUE(WaitFor([&] { return opened && !recorder.SelObjWindow(); }, 10000));
     RunFor(200);
     EXPECT_FALSE(recorder.Previewing());
+    EXPECT_EQ(startsCancelled, 0) << "no start was waiting";
     EXPECT_FALSE(recorder.FrameWindow() && recorder.FrameWindow()->isVisible());
     EXPECT_EQ(recorder.ScreenArea().Rect(), Before);
     EXPECT_EQ(recorder.ScreenArea().ScreenRegion(), SelObject);

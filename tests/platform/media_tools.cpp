@@ -57,7 +57,7 @@ std::map<std::string, std::string> ProbeStream(const std::string& fileName, cons
     const std::string output =
         Run("ffprobe -v warning -select_streams " + kind + ":0" +
                 " -show_entries format=nb_streams:stream=codec_name,r_frame_rate,nb_frames,"
-                "duration,sample_rate,channels:stream_tags=title"
+                "duration,sample_rate,channels,width,height:stream_tags=title"
                 " -of default=noprint_wrappers=1 " +
                 Quoted(fileName),
             allowed);

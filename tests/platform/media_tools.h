@@ -14,8 +14,8 @@
 enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGuess };
 
 // ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
-// codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels and the stream's name
-// as TAG:title.
+// codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels, width, height and the
+// stream's name as TAG:title.
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
                                                TAllowedMessage allowed = TAllowedMessage::None);
 

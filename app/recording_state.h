@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/orvane.h"
+
+#include <QIcon>
+#include <QString>
+
+namespace vidmora {
+
+enum class TRecordingState { Idle, Recording, Paused };
+
+TRecordingState RecordingStateOf(const TOrvane& recorder);
+
+// The program's icon with the state's mark in its lower right corner: a red dot while
+// recording, two bars while paused; the icon itself when idle.
+QIcon RecordingStateIcon(const QIcon& programIcon, TRecordingState state);
+
+// "Recording 0:01:23" or "Paused"; empty when idle.
+QString RecordingStateText(TRecordingState state, const TElapsedParts& elapsed);
+
+} // namespace vidmora

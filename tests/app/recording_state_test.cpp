@@ -1,0 +1,276 @@
+// What the window shows of a recording: the tray icon's mark, its tooltip and the status bar
+// follow the recording; a saved recording is told by a desktop notice; Esc brings the menus
+// back to idle; the window pick and the effects are in the menus.
+#include "app/effects_dialog.h"
+#include "app/main_window.h"
+#include "app/radio_group.h"
+#include "app/recording_state.h"
+#include "app_fixture.h"
+#include "media_tools.h"
+#include "modal_script.h"
+#include "synthetic_input.h"
+#include "test_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QUrl>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+using namespace vidmora;
+
+namespace {
+
+void RecordUncompressedWithoutSound(TfrmMain& form, const QString& folder) {
+    form.recordType->setCurrentIndex(0);
+    form.regionTypeClicked();
+    form.Orvane().SetUseAudioRecord(false);
+    QDir().mkpath(folder);
+    form.storageFolder->setText(folder);
+}
+
+bool WaitForRunEnd(TfrmMain& form) {
+    return WaitUntil(
+        [&] { return !form.Orvane().ThreadRunning() && form.startRecording->isEnabled(); }, 30000);
+}
+
+// The colour of the tray icon at the centre of its mark.
+QColor MarkColour(const QIcon& icon) {
+    const QImage image = icon.pixmap(64, 64).toImage();
+    return image.pixelColor(image.width() * 3 / 4 - 2, image.height() * 3 / 4 - 2);
+}
+
+// The menu items as one comparable text.
+std::string MenuStates(TfrmMain& form) {
+    const auto on = [](bool enabled) { return enabled ? "on" : "off"; };
+    return std::string("select ") +
+           on(form.trayRecordArea->isEnabled() && form.trayRecordScreen->isEnabled() &&
+              form.trayRecordWindow->isEnabled() && form.menuRecordArea->isEnabled()) +
+           ", tray stop " + on(form.trayStopRecording->isEnabled()) + ", tray pause " +
+           on(form.trayPauseOrResume->isEnabled());
+}
+
+// Qt's own notice next to the tray, where no notification service runs.
+QWidget* ShownNotice() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && QString(widget->metaObject()->className()) == "QBalloonTip")
+            return widget;
+    return nullptr;
+}
+
+QString TextsOf(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join('\n');
+}
+
+// Catches what the window asks the desktop to open.
+class TOpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    TOpenedUrls() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~TOpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+};
+
+} // namespace
+
+TEST(WindowRecordingState, TrayAndStatusBarFollowTheRecordingAndTheSaveIsTold) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    TOpenedUrls opened;
+    const QString folder = fixture.Home() + "/state/";
+    RecordUncompressedWithoutSound(form, folder);
+    const QColor idleMark = MarkColour(form.trayIcon->icon());
+    EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
+
+    form.startRecordingClicked();
+    ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().Elapsed().Seconds >= 1; }));
+    form.showElapsedTimeInTray(); // the window's every-second tick
+    const QString fileName = QFileInfo(QString::fromStdString(form.FLastFile)).fileName();
+    EXPECT_TRUE(
+        QRegularExpression(R"(^Recording 0:00:0\d$)").match(form.trayIcon->toolTip()).hasMatch())
+        << form.trayIcon->toolTip().toStdString();
+    EXPECT_EQ(form.statusLabel->text(), form.trayIcon->toolTip() + " - " + fileName);
+    const QColor recordingMark = MarkColour(form.trayIcon->icon());
+    EXPECT_GT(recordingMark.red(), 180);
+    EXPECT_LT(recordingMark.green(), 60);
+    TakeScreenshot("window-recording.png");
+
+    form.trayPauseOrResume->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return form.pauseOrResume->text() == "Resume"; }));
+    EXPECT_EQ(form.trayPauseOrResume->text(), "Resume");
+    EXPECT_EQ(form.trayIcon->toolTip(), "Paused");
+    EXPECT_EQ(form.statusLabel->text(), "Paused - " + fileName);
+    const QColor pausedMark = MarkColour(form.trayIcon->icon());
+    EXPECT_LT(pausedMark.red(), 100) << "the pause mark is not the recording's red dot";
+    EXPECT_NE(pausedMark, idleMark);
+    TakeScreenshot("window-paused.png");
+
+    form.stopRecordingClicked();
+    ASSERT_TRUE(WaitForRunEnd(form));
+    ASSERT_TRUE(form.Orvane().SaveSucceeded());
+    EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
+    EXPECT_EQ(MarkColour(form.trayIcon->icon()), idleMark);
+    EXPECT_EQ(form.statusLabel->text(), "No Status");
+    EXPECT_EQ(form.trayPauseOrResume->text(), "Pause");
+    EXPECT_FALSE(form.trayPauseOrResume->isEnabled());
+
+    // The notice names the saved file; a click on it opens the file's folder.
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (notice = ShownNotice()) != nullptr; }, 5000));
+    EXPECT_TRUE(TextsOf(*notice).contains(QString::fromStdString(form.FLastFile)))
+        << TextsOf(*notice).toStdString();
+    EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"}) << "the notice is no modal box";
+    TakeScreenshot("window-saved.png");
+    QTest::mouseClick(notice, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !opened.Urls.isEmpty(); }, 5000));
+    EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).absolutePath())});
+}
+
+// Esc given up a waiting selection and cancels a recording: either way the window and the
+// tray offer a new start at once, and Stop and Pause are off.
+TEST(WindowRecordingState, AfterEscTheMenusAreIdle) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressedWithoutSound(form, fixture.Home() + "/esc/");
+    TSyntheticInput input;
+    const std::string idle = "select on, tray stop off, tray pause off";
+
+    // A dragged area: Esc while the selection shows.
+    bool selectionShown = false;
+    RunWhenShown([&] { return reinterpret_cast<QDialog*>(form.Orvane().FreeHandWindow()); },
+                 [&](QDialog&) {
+                     selectionShown = true;
+                     EXPECT_EQ(MenuStates(form), "select off, tray stop on, tray pause off");
+                     input.Key(XK_Escape);
+                 });
+    form.trayRecordArea->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return selectionShown && !form.Orvane().FreeHandWindow(); }));
+    EXPECT_TRUE(WaitUntil([&] { return MenuStates(form) == idle; }, 3000)) << MenuStates(form);
+    EXPECT_FALSE(form.Orvane().Recording());
+
+    // The whole screen: Esc while it records.
+    form.trayRecordScreen->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }));
+    EXPECT_EQ(MenuStates(form), "select off, tray stop on, tray pause on");
+    input.Key(XK_Escape);
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_EQ(MenuStates(form), idle);
+    EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
+}
+
+// "Select Window" runs the window pick and records the picked window; "Effects..." shows the
+// Effects dialog; both from the Capture menu and from the tray.
+TEST(WindowMenus, SelectWindowRecordsThePickedWindowAndEffectsShowsTheDialog) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressedWithoutSound(form, fixture.Home() + "/pick/");
+    const TTestWindow picked({120, 140, 320, 200}, {0x3366CC});
+    TSyntheticInput input;
+    input.MoveTo(280, 240);
+
+    for (QAction* item : {form.menuRecordWindow, form.trayRecordWindow}) {
+        SCOPED_TRACE(item == form.trayRecordWindow ? "tray" : "Capture menu");
+        EXPECT_EQ(item->text(), "Select Window");
+        RunWhenShown([&] { return reinterpret_cast<QDialog*>(form.Orvane().SelObjWindow()); },
+                     [&](QDialog&) { input.Key(XK_Return, true); });
+        item->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }));
+        EXPECT_TRUE(boxes.Texts().last().startsWith("Point at the window to record"));
+        EXPECT_EQ(form.regionType->ItemIndex(), 0);
+        QTest::qWait(500);
+        form.stopRecordingClicked();
+        ASSERT_TRUE(WaitForRunEnd(form));
+        const auto video = ProbeStream(form.FLastFile, "v");
+        EXPECT_EQ(video.at("width"), "320");
+        EXPECT_EQ(video.at("height"), "200");
+        QTest::qWait(1100); // the next start gets a name of its own
+    }
+
+    for (QAction* item : {form.menuOpenEffects, form.trayOpenEffects}) {
+        EXPECT_EQ(item->text(), "Effects...");
+        bool shown = false;
+        RunWhenShown([&] { return &form.FilterEffects(); },
+                     [&](QDialog& dialog) {
+                         shown = QApplication::activeModalWidget() == &dialog;
+                         dialog.accept();
+                     });
+        item->trigger();
+        EXPECT_TRUE(shown);
+    }
+}
+
+TEST(WindowMenus, OpenLastRecordingSaysWhenNoPlayerStarts) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    const QString file = fixture.Home() + "/last.avi";
+    QFile(file).open(QIODevice::WriteOnly);
+    form.FLastFile = file.toStdString();
+    // No program to open files with can be found.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", fixture.Home().toUtf8());
+    form.trayOpenLastRecording->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(boxes.Texts(), QStringList{"No program could be started to play " + file + "."});
+}
+
+// The status bar's text and Cancel show whole, and apart from the progress bar while a save
+// runs.
+TEST(WindowStatusBar, TextAndCancelShowWhole) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    const auto whole = [&](const QString& text) {
+        form.statusLabel->setText(text);
+        QApplication::processEvents();
+        const QRect label = form.statusLabel->geometry();
+        return form.statusPanel->contentsRect().contains(label) &&
+               form.statusLabel->fontMetrics().horizontalAdvance(text) <= label.width() &&
+               form.statusLabel->fontMetrics().height() <= label.height();
+    };
+    EXPECT_TRUE(whole("No Status"));
+    EXPECT_TRUE(whole("Recording 0:01:23 - Capture2026-12-14-10-00-00.avi"));
+    EXPECT_TRUE(whole("Recording cancelled (moved to the trash)"));
+
+    bool continueWork = false;
+    form.recorderSaving(40, "Saving Video...", continueWork);
+    QApplication::processEvents();
+    EXPECT_TRUE(whole("Saving Video..."));
+    const QRect label = form.statusLabel->geometry(), bar = form.savingProgress->geometry(),
+                cancel = form.cancelSaving->geometry();
+    EXPECT_TRUE(form.savingProgress->isVisible());
+    EXPECT_TRUE(form.cancelSaving->isVisible());
+    EXPECT_FALSE(label.intersects(bar) || label.intersects(cancel) || bar.intersects(cancel));
+    EXPECT_TRUE(form.statusPanel->contentsRect().contains(cancel));
+    EXPECT_GE(cancel.height(), form.cancelSaving->sizeHint().height());
+    EXPECT_GE(cancel.width(), form.cancelSaving->sizeHint().width());
+    TakeScreenshot("window-saving.png");
+    form.recorderSaving(100, "Saving Video...", continueWork);
+    EXPECT_EQ(form.statusLabel->text(), "No Status");
+    EXPECT_FALSE(form.cancelSaving->isEnabled());
+}
+
+#include "recording_state_test.moc"
