@@ -1,5 +1,6 @@
 #include "app/effects_dialog.h"
 
+#include "app/centred_slider.h"
 #include "app/radio_group.h"
 #include "engine/orvane.h"
 
@@ -164,7 +165,10 @@ QCheckBox* TfrmFilterEffects::EffectBox(const QString& caption, TUseFilter membe
 
 QSlider* TfrmFilterEffects::EffectSlider(int min, int max, int start, QLabel*& label,
                                          std::vector<std::uint32_t> indexes) {
-    auto* slider = new QSlider(Qt::Horizontal);
+    // A range on both sides of the start value puts the start in the middle of the groove,
+    // however unevenly the range lies around it.
+    QSlider* slider = min < start && start < max ? new TCentredSlider(min, start, max)
+                                                 : new QSlider(Qt::Horizontal);
     slider->setRange(min, max);
     slider->setValue(start);
     // Tick marks at the two ends only.

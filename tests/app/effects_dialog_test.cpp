@@ -116,6 +116,65 @@ TEST_F(EffectsDialog, SlidersWriteTheirValuesAndLabels) {
     }
 }
 
+// Each slider's start value sits in the middle of its groove, however unevenly its range
+// lies around it: a click in the middle gives the start value, the ends give the range's ends,
+// and the handle is drawn where a click would put its value.
+TEST_F(EffectsDialog, TheStartValueSitsInTheMiddleOfTheGroove) {
+    Show();
+    const struct {
+        QSlider* Slider;
+        int (TFilterValues::*Value)() const;
+        int Minimum, Start, Maximum;
+    } sliders[] = {
+        {FDialog->BrightnessTrackBar, &TFilterValues::ValueBrightness, -2550, 0, 255},
+        {FDialog->ContrastTrackBar, &TFilterValues::ValueContrast, -255, 0, 2550},
+        {FDialog->SaturationTrackBar, &TFilterValues::ValueSaturation, 0, 255, 2550},
+        {FDialog->RedValueTrackBar, &TFilterValues::ValueRedColor, -255, 0, 255},
+    };
+    for (const auto& slider : sliders) {
+        SCOPED_TRACE(slider.Minimum);
+        const QRect groove = slider.Slider->rect();
+        const auto clickAt = [&](int x) {
+            QTest::mouseClick(slider.Slider, Qt::LeftButton, {}, QPoint(x, groove.center().y()));
+            return (FRecorder.FilterValues().*slider.Value)();
+        };
+        EXPECT_EQ(clickAt(groove.left()), slider.Minimum);
+        EXPECT_EQ(clickAt(groove.right()), slider.Maximum);
+        EXPECT_NEAR(clickAt(groove.center().x()), slider.Start,
+                    (slider.Maximum - slider.Minimum) / 100.0);
+        // A quarter of the way stays on the lower side, three quarters on the upper side.
+        const int lower = clickAt(groove.left() + groove.width() / 4);
+        EXPECT_GT(lower, slider.Minimum);
+        EXPECT_LT(lower, slider.Start);
+        const int upper = clickAt(groove.left() + groove.width() * 3 / 4);
+        EXPECT_GT(upper, slider.Start);
+        EXPECT_LT(upper, slider.Maximum);
+
+        // At the start value its handle and groove look as a plain slider's do halfway, but
+        // for shades that follow whether the window is active (the tick marks below differ
+        // in colour): a handle elsewhere differs by whole colours.
+        slider.Slider->setValue(slider.Start);
+        slider.Slider->clearFocus();
+        QSlider halfway(Qt::Horizontal);
+        halfway.setRange(0, 2);
+        halfway.setValue(1);
+        halfway.setTickPosition(slider.Slider->tickPosition());
+        halfway.setTickInterval(2);
+        halfway.resize(slider.Slider->size());
+        const QImage drawn = slider.Slider->grab().toImage(), expected = halfway.grab().toImage();
+        ASSERT_EQ(drawn.size(), expected.size());
+        int unlike = 0;
+        for (int y = 0; y < drawn.height() * 3 / 5; ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor a = drawn.pixelColor(x, y), b = expected.pixelColor(x, y);
+                unlike += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                              std::abs(a.blue() - b.blue()) >
+                          120;
+            }
+        EXPECT_EQ(unlike, 0);
+    }
+}
+
 TEST_F(EffectsDialog, ShowingLoadsEveryControlFromTheRecorder) {
     FRecorder.SetUseFilters({UseDarkness, UseMonoNoise, UseColorAdjust, UseRotateImage, UseSepia});
     TFilterValues& values = FRecorder.FilterValues();
