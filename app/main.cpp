@@ -1,7 +1,9 @@
 // vidmora: the screen recorder's window and tray menu.
 #include "app/codec_dialogs.h"
+#include "app/instance_call.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/settings_store.h"
 #include "engine/temp_files.h"
 #include "platform/core/end_signals.h"
 #include "platform/core/instance_lock.h"
@@ -17,9 +19,13 @@ int main(int argc, char** argv) {
     SetApplicationTitle(QStringLiteral("Vidmora"));
 
     // Held until the process ends; the system lets go of it however the process ends.
-    const TInstanceLock lock(
-        InstanceLockName(QCoreApplication::applicationFilePath().toStdString()));
+    const std::string lockName =
+        InstanceLockName(QCoreApplication::applicationFilePath().toStdString());
+    const TInstanceLock lock(lockName);
+    const QString callPath = InstanceCallPath(lockName, InstanceLockFolder());
     if (!lock.Acquired()) {
+        // The running copy brings its window forward, and this one says why it ends.
+        CallRunningInstance(callPath);
         const QString text = QStringLiteral("This program already run in memory.");
         std::cerr << "vidmora: " << text.toStdString() << std::endl;
         ShowMessage(nullptr, text);
@@ -32,13 +38,19 @@ int main(int argc, char** argv) {
 
     TfrmMain mainWindow;
     mainWindow.show();
+    mainWindow.Settings().Load();
+    const TInstanceCalls calls(callPath, [&mainWindow] { mainWindow.RestoreMainWindow(); });
     // A kill, Ctrl+C or the end of the session keeps a recording, as Exit does.
     TEndSignals endSignals;
     endSignals.OnSignal = [&mainWindow](int) { mainWindow.QuitKeepingRecording(); };
     mainWindow.RecoverEarlierRecordings();
+    int status = 0;
     try {
-        return QApplication::exec();
+        status = QApplication::exec();
     } catch (...) {
-        return 0;
     }
+    // Every way out ends the event loop here: Exit and the end signals through
+    // QuitKeepingRecording.
+    mainWindow.Settings().Store();
+    return status;
 }

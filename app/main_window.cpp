@@ -6,6 +6,7 @@
 #include "app/help_window.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/settings_store.h"
 #include "app/up_down.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
     ConnectSettings();
     ConnectCommands();
     ConnectRecorder();
+    FSettings = new TSettingsStore(*this);
     SetStartValues();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -286,6 +288,7 @@ void TfrmMain::BuildStatusBar(QWidget* parent) {
 void TfrmMain::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     minimizeToTray = file->addAction(QStringLiteral("Minimize to Tray"));
+    resetSettings = file->addAction(QStringLiteral("Reset Settings"));
     QMenu* capture = menuBar()->addMenu(QStringLiteral("Capture"));
     menuRecordArea = capture->addAction(QStringLiteral("Select Area Left Screen"));
     menuRecordScreen = capture->addAction(QStringLiteral("Select Left Screen"));

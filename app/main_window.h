@@ -32,6 +32,7 @@ class TDigitFilter;
 class THelpWindow;
 class TfrmOption;
 class TRadioGroup;
+class TSettingsStore;
 class TUpDown;
 
 // The main window: owns the recorder Orvane and the tray icon, shows every recorder
@@ -50,6 +51,7 @@ public:
     TAboutForm& AboutForm() { return *FAboutForm; }
     TfrmFilterEffects& FilterEffects() { return *FFilterEffects; }
     THelpWindow& HelpWindow() { return *FHelpWindow; }
+    TSettingsStore& Settings() { return *FSettings; }
 
     // Page "Main Options" (its tab is hidden).
     QTabWidget* pages;
@@ -89,6 +91,7 @@ public:
     QPushButton* cancelSaving;
 
     // Main menu and tray menu.
+    QAction* resetSettings;
     QAction *minimizeToTray, *menuRecordArea, *menuRecordScreen, *menuRecordWindow,
         *menuStopRecording, *menuOpenEffects, *openGuide, *openCommentPage, *menuAbout;
     QMenu* trayMenu;
@@ -203,6 +206,7 @@ private:
     TAboutForm* FAboutForm;
     TfrmFilterEffects* FFilterEffects;
     THelpWindow* FHelpWindow;
+    TSettingsStore* FSettings;
     bool FMainWindowHidden = false;
     bool FQuitting = false;
     std::atomic<bool> FTimeStampWanted{true};

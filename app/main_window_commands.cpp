@@ -246,6 +246,8 @@ void TfrmMain::QuitKeepingRecording() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Qt asks every window to close when the program quits; on the way out none refuses.
+    if (FQuitting) return event->accept();
     const bool endWithoutTray = !QSystemTrayIcon::isSystemTrayAvailable() && isMinimized();
     if (FMainWindowHidden || endWithoutTray) {
         event->accept();

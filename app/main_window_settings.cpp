@@ -5,6 +5,7 @@
 #include "app/message_boxes.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/settings_store.h"
 #include "app/up_down.h"
 #include "platform/core/paths.h"
 
@@ -52,6 +53,7 @@ void TfrmMain::SetDeferredStartValues() {
     areaHeight->setText(QStringLiteral("300"));
     FOptions->LoadSettings();
     FOptions->ApplySettings();
+    FSettings->StartValuesSet();
 }
 
 void TfrmMain::ConnectSettings() {

@@ -2,11 +2,14 @@
 
 #include "app/codec_dialogs.h"
 #include "app/message_boxes.h"
+#include "app/settings_store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 
 TMessageBoxAnswerer::TMessageBoxAnswerer() {
@@ -37,16 +40,29 @@ TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
     qputenv("HOME", FHome.path().toUtf8());
     vidmora::SetApplicationTitle("Vidmora Screen");
     vidmora::InstallCodecDialogs();
-    FForm = std::make_unique<vidmora::TfrmMain>();
-    FForm->startupHintTimer->stop();
-    FForm->show();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigFolder());
+    StartWindow(false);
 }
 
 TMainWindowFixture::~TMainWindowFixture() {
     FForm.reset();
     qputenv("HOME", FOldHome);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+void TMainWindowFixture::Restart() {
+    FForm.reset();
+    StartWindow(true);
+}
+
+void TMainWindowFixture::StartWindow(bool loadSettings) {
+    FForm = std::make_unique<vidmora::TfrmMain>();
+    FForm->startupHintTimer->stop();
+    FForm->show();
+    if (loadSettings) FForm->Settings().Load();
+    QApplication::processEvents();
+    QApplication::processEvents();
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -33,15 +33,23 @@ private:
 };
 
 // A main window as the program starts it, with its deferred initialisation done, the
-// start-up hint held back and the home folder (with the videos folder) in a private place.
+// start-up hint held back and the home folder (with the videos folder) and the stored
+// settings in a private place.
 class TMainWindowFixture {
 public:
     TMainWindowFixture();
     ~TMainWindowFixture();
     vidmora::TfrmMain& Form() { return *FForm; }
     QString Home() const { return FHome.path(); }
+    // Where the stored settings are kept.
+    QString ConfigFolder() const { return FHome.path() + "/.config"; }
+    // A new window in place of this one, which loads the stored settings as the program's
+    // next start does; nothing is stored on the way.
+    void Restart();
 
 private:
+    void StartWindow(bool loadSettings);
+
     QTemporaryDir FHome;
     QByteArray FOldHome;
     std::unique_ptr<vidmora::TfrmMain> FForm;
