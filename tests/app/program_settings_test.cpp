@@ -3,7 +3,9 @@
 #include "program_process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,4 +56,30 @@ TEST_F(ProgramSettings, StoredAsTheProgramEndsAndLoadedAtTheNextStart) {
     EXPECT_EQ(stored.value("Window/StorageFolder").toString(), FHome.path() + "/clips/");
     EXPECT_EQ(stored.value("Options/KeyFramesEvery").toString(), "77");
     EXPECT_EQ(stored.value("Effects/Sepia").toString(), "true");
+}
+
+// A signal ends the program in order (its settings stored), whether its window shows or
+// hides in the tray: no window may refuse to close on the way out.
+TEST_F(ProgramSettings, ASignalEndsTheProgramWhateverItsWindowDoes) {
+    const struct {
+        const char* What;
+        bool Hidden;
+    } cases[] = {{"shown", false},
+                 {"shown again", false},
+                 {"shown once more", false},
+                 {"hidden in the tray", true}};
+    for (const auto& window : cases) {
+        SCOPED_TRACE(window.What);
+        QFile::remove(StoreFile());
+        QProcess& program = Start();
+        if (window.Hidden)
+            ASSERT_NE(HiddenMainWindow(program), 0u);
+        else
+            ASSERT_TRUE(WaitForWindow(program.processId(), "Vidmora Screen", false));
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(15000)) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(StoreFile()));
+    }
 }
