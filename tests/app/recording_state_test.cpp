@@ -31,13 +31,21 @@ using namespace vidmora;
 
 namespace {
 
-void RecordUncompressedWithoutSound(TfrmMain& form, const QString& folder) {
-    form.recordType->setCurrentIndex(0);
-    form.regionTypeClicked();
-    form.Orvane().SetUseAudioRecord(false);
-    QDir().mkpath(folder);
-    form.storageFolder->setText(folder);
-}
+// A window that records uncompressed and without sound into Folder (below its home), with
+// its boxes answered.
+struct TRecordingWindow {
+    explicit TRecordingWindow(const QString& folder) : Folder(Fixture.Home() + folder) {
+        Form.recordType->setCurrentIndex(0);
+        Form.regionTypeClicked();
+        Form.Orvane().SetUseAudioRecord(false);
+        QDir().mkpath(Folder);
+        Form.storageFolder->setText(Folder);
+    }
+    TMainWindowFixture Fixture;
+    TfrmMain& Form = Fixture.Form();
+    TMessageBoxAnswerer Boxes;
+    QString Folder;
+};
 
 bool WaitForRunEnd(TfrmMain& form) {
     return WaitUntil(
@@ -90,12 +98,9 @@ public slots:
 
 TEST(WindowRecordingState, TrayAndStatusBarFollowTheRecordingAndTheSaveIsTold) {
     REQUIRE_DISPLAY();
-    TMainWindowFixture fixture;
-    TfrmMain& form = fixture.Form();
-    TMessageBoxAnswerer boxes;
+    TRecordingWindow window("/state/");
+    TfrmMain& form = window.Form;
     TOpenedUrls opened;
-    const QString folder = fixture.Home() + "/state/";
-    RecordUncompressedWithoutSound(form, folder);
     const QColor idleMark = MarkColour(form.trayIcon->icon());
     EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
 
@@ -137,21 +142,20 @@ TEST(WindowRecordingState, TrayAndStatusBarFollowTheRecordingAndTheSaveIsTold) {
     ASSERT_TRUE(WaitUntil([&] { return (notice = ShownNotice()) != nullptr; }, 5000));
     EXPECT_TRUE(TextsOf(*notice).contains(QString::fromStdString(form.FLastFile)))
         << TextsOf(*notice).toStdString();
-    EXPECT_EQ(boxes.Texts(), QStringList{"Recording stopped"}) << "the notice is no modal box";
+    EXPECT_EQ(window.Boxes.Texts(), QStringList{"Recording stopped"})
+        << "the notice is no modal box";
     TakeScreenshot("window-saved.png");
     QTest::mouseClick(notice, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return !opened.Urls.isEmpty(); }, 5000));
-    EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(folder).absolutePath())});
+    EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(window.Folder).absolutePath())});
 }
 
-// Esc given up a waiting selection and cancels a recording: either way the window and the
+// Esc gives up a waiting selection and cancels a recording: either way the window and the
 // tray offer a new start at once, and Stop and Pause are off.
 TEST(WindowRecordingState, AfterEscTheMenusAreIdle) {
     REQUIRE_DISPLAY();
-    TMainWindowFixture fixture;
-    TfrmMain& form = fixture.Form();
-    TMessageBoxAnswerer boxes;
-    RecordUncompressedWithoutSound(form, fixture.Home() + "/esc/");
+    TRecordingWindow window("/esc/");
+    TfrmMain& form = window.Form;
     TSyntheticInput input;
     const std::string idle = "select on, tray stop off, tray pause off";
 
@@ -182,10 +186,8 @@ TEST(WindowRecordingState, AfterEscTheMenusAreIdle) {
 // Effects dialog; both from the Capture menu and from the tray.
 TEST(WindowMenus, SelectWindowRecordsThePickedWindowAndEffectsShowsTheDialog) {
     REQUIRE_DISPLAY();
-    TMainWindowFixture fixture;
-    TfrmMain& form = fixture.Form();
-    TMessageBoxAnswerer boxes;
-    RecordUncompressedWithoutSound(form, fixture.Home() + "/pick/");
+    TRecordingWindow window("/pick/");
+    TfrmMain& form = window.Form;
     const TTestWindow picked({120, 140, 320, 200}, {0x3366CC});
     TSyntheticInput input;
     input.MoveTo(280, 240);
@@ -197,7 +199,7 @@ TEST(WindowMenus, SelectWindowRecordsThePickedWindowAndEffectsShowsTheDialog) {
                      [&](QDialog&) { input.Key(XK_Return, true); });
         item->trigger();
         ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }));
-        EXPECT_TRUE(boxes.Texts().last().startsWith("Point at the window to record"));
+        EXPECT_TRUE(window.Boxes.Texts().last().startsWith("Point at the window to record"));
         EXPECT_EQ(form.regionType->ItemIndex(), 0);
         QTest::qWait(500);
         form.stopRecordingClicked();
