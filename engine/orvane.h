@@ -55,8 +55,8 @@ using TGetAudioInfo = std::vector<AudioInfo>;
 class TOrvane {
 public:
     TOrvane();
-    // Ends a selection, a preview or a recording (discarded) and waits for the recording
-    // thread; the temporary files are removed as at a normal end.
+    // Ends a selection, a preview or a recording (discarded into the trash) and waits for the
+    // recording thread; the temporary files are removed as at a normal end.
     ~TOrvane();
     TOrvane(const TOrvane&) = delete;
     TOrvane& operator=(const TOrvane&) = delete;
@@ -132,6 +132,11 @@ public:
     // its Image().
     std::function<void(TOrvane*, TBitmap& frame, int bmpWidth, int bmpHeight)> OnOverlay;
     std::function<void(TOrvane*)> OnRecordStopped;
+    // A recording thrown away after frames were written (Esc, a failed grab, the recorder
+    // destroyed during a run) went into the desktop's trash: PathInTrash, a playable file under
+    // the name it was to have, with its sound. Where no trash takes it, the recording stays at
+    // its target, saved (SaveSucceeded), and OnError says so instead.
+    std::function<void(TOrvane*, const std::string& pathInTrash)> OnMovedToTrash;
 
     // What the recorder asks of its application.
     // Yes (true) or No to a question; OK to a notice. Unassigned: No.
