@@ -79,9 +79,9 @@ private:
     // Closes the device and completes the WAV file.
     void StopAudio();
 
-    // The save (run_save.cpp): a recording kept goes into its target, compressed when the run
-    // compresses after recording, in place of a file there; one thrown away goes as recorded
-    // into a file that was free.
+    // The save (run_save.cpp), compressed when the run compresses after recording: a recording
+    // kept goes into its target in place of a file there; one thrown away into a file that was
+    // free.
     enum class TSaveKind { Kept, Discarded };
     bool SaveRecording(const std::string& target, TSaveKind kind);
     std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);

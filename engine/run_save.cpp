@@ -41,9 +41,9 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     const TAviCompressOptions compressAfter =
         RunCompressOptions(FCodecHandler, FSettings.KeyFramesEvery, FSettings.Quality, 0);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
-    const bool kept = kind == TSaveKind::Kept;
-    if (video && kept && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
+    if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
+    const bool kept = kind == TSaveKind::Kept;
     const std::string caption = kept ? "Saving Video..." : "Moving to the trash...";
     const auto progress = [this, &caption](int percent) {
         return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, caption) ? 0 : -1;

@@ -9,8 +9,9 @@ namespace vidmora {
 // The recording is saved under the name the run was to give it, in the target's folder, and
 // moved into the trash from there: the trash keeps that name and remembers the folder, so
 // restoring it puts it where it was meant to go. A file already at the target stays as it is;
-// the recording then goes beside it with " (cancelled)" in its name. The frames go as recorded,
-// also when the run compresses after recording, so that a cancel stays quick.
+// the recording then goes beside it with " (cancelled)" in its name. A run that compresses after
+// recording is compressed as for a stop: that takes about as long as copying its uncompressed
+// frames (which fill gigabytes in seconds at 1920x1080), and the trash gets a small file.
 void TRecordingRun::MoveRecordingToTrash() {
     const std::string file = FreeFileName(FSettings.TargetFileName, "cancelled");
     if (!SaveRecording(file, TSaveKind::Discarded)) {

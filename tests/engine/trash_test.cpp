@@ -71,8 +71,8 @@ TEST(DiscardedRecording, GoesIntoTheTrashUnderItsTargetsNameWithItsSound) {
                    "rawvideo"},
              TCase{"cancelled while compressing", CompressOnFly, false, TEnding::CancelCapture,
                    "utvideo"},
-             TCase{"cancelled, to be compressed after recording: the frames as recorded",
-                   CompressAfterRecord, false, TEnding::CancelCapture, "rawvideo"},
+             TCase{"cancelled, to be compressed after recording", CompressAfterRecord, false,
+                   TEnding::CancelCapture, "utvideo"},
              TCase{"the recorder destroyed during the run", NoCompress, false,
                    TEnding::RecorderDestroyed, "rawvideo"},
          }) {
