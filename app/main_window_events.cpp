@@ -51,6 +51,12 @@ void TfrmMain::ConnectRecorder() {
         InGuiThread([&] { recorderSaving(percent, caption, continueWork); });
     };
     recorder.OnDeleting = recorder.OnSaving;
+    recorder.OnMovedToTrash = [this](TOrvane*, const std::string&) {
+        InGuiThreadLater([this] {
+            statusLabel->setEnabled(true);
+            statusLabel->setText(MovedToTrashCaption);
+        });
+    };
     // Draws into the frame on the thread that owns it.
     recorder.OnOverlay = [this](TOrvane*, TBitmap& frame, int width, int height) {
         recorderOverlay(frame, width, height);

@@ -4,6 +4,7 @@
 #include "engine/merge_audio_file.h"
 #include "engine/recovery.h"
 #include "engine/save_target.h"
+#include "engine/status_captions.h"
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
 #include "platform/avi/video_codec.h"
@@ -309,6 +310,11 @@ int main(int argc, char** argv) {
                     r->CurrentCapturedFPS());
         std::fflush(stdout);
     };
+    std::string pathInTrash;
+    recorder.OnMovedToTrash = [&](TOrvane*, const std::string& path) {
+        std::lock_guard guard(output);
+        pathInTrash = path;
+    };
     int lastPercent = -1;
     recorder.OnSaving = [&](TOrvane*, int percent, const std::string& caption, bool&) {
         std::lock_guard guard(output);
@@ -357,8 +363,12 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     std::printf("\n");
     if (!recorder.SaveSucceeded()) {
-        std::cerr << "vidmora-rec: nothing was saved"
-                  << (failed ? "" : " (the recording was cancelled)") << "\n";
+        std::lock_guard guard(output);
+        if (!pathInTrash.empty())
+            std::cerr << "vidmora-rec: " << MovedToTrashCaption << ": " << pathInTrash << "\n";
+        else
+            std::cerr << "vidmora-rec: nothing was saved"
+                      << (failed ? "" : " (the recording was cancelled)") << "\n";
         return 1;
     }
     std::printf("%s\n", target.c_str());

@@ -61,8 +61,8 @@ TElapsedParts SplitMilliseconds(double milliseconds);
 class TOrvane {
 public:
     TOrvane();
-    // Ends a selection, a preview or a recording (discarded) and waits for the recording
-    // thread; the temporary files are removed as at a normal end.
+    // Ends a selection, a preview or a recording (discarded into the trash) and waits for the
+    // recording thread; the temporary files are removed as at a normal end.
     ~TOrvane();
     TOrvane(const TOrvane&) = delete;
     TOrvane& operator=(const TOrvane&) = delete;
@@ -143,6 +143,11 @@ public:
     std::function<void(TOrvane*)> OnStartCancelled;
     // A run's recording is saved at its target (TargetFileName). On the recording thread.
     std::function<void(TOrvane*)> OnSaved;
+    // A recording thrown away after frames were written (Esc, a failed grab, the recorder
+    // destroyed during a run) went into the desktop's trash: PathInTrash, a playable file under
+    // the name it was to have, with its sound. Where no trash takes it, the recording stays at
+    // its target, saved (SaveSucceeded), and OnError says so instead.
+    std::function<void(TOrvane*, const std::string& pathInTrash)> OnMovedToTrash;
 
     // What the recorder asks of its application.
     // Yes (true) or No to a question; OK to a notice. Unassigned: No.

@@ -68,6 +68,9 @@ void TRecordingRun::Execute() {
     RemoveRunDescription(FRecorder.FTempFolder);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName);
+    // The last word on a cancelled run, after the progress of the cleaning up.
+    if (!FPathInTrash.empty() && FRecorder.OnMovedToTrash && FRecorder.FActive)
+        FRecorder.OnMovedToTrash(&FRecorder, FPathInTrash);
     FRecorder.FRecordThreadId = 0;
     // Told on the main thread; a run started since then is not touched.
     FRecorder.PostToMain([recorder = &FRecorder, alive = FRecorder.FAlive, run = FNumber] {
@@ -110,12 +113,15 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     FRecorder.FSaveSucceeded = false;
     if (!good) return AfterFailure();
     if (FRecorder.FStopMode == smSave) {
-        FRecorder.FSaveSucceeded = SaveRecording();
+        FRecorder.FSaveSucceeded = SaveRecording(FSettings.TargetFileName, TSaveKind::Kept);
         // Saved: there is nothing left to recover, whatever happens next.
         if (FRecorder.FSaveSucceeded)
             RemoveRunDescription(FRecorder.FTempFolder);
         else
             KeepUnsavedRecording();
+    } else if (FRecorder.FCapturedFrames > 0) {
+        // Thrown away (Esc, say): undoable from the trash.
+        MoveRecordingToTrash();
     }
     return TAttempt::Over;
 }

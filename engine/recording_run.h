@@ -79,10 +79,16 @@ private:
     // Closes the device and completes the WAV file.
     void StopAudio();
 
-    // The save into the target file (run_save.cpp).
-    bool SaveRecording();
+    // The save (run_save.cpp), compressed when the run compresses after recording: a recording
+    // kept goes into its target in place of a file there; one thrown away into a file that was
+    // free.
+    enum class TSaveKind { Kept, Discarded };
+    bool SaveRecording(const std::string& target, TSaveKind kind);
     std::unique_ptr<TAviReadStream> OpenFileStream(const std::string& fileName);
     void KeepUnsavedRecording();
+    // A recording thrown away after frames were written goes into the desktop's trash
+    // (run_trash.cpp), told once the run has cleaned up.
+    void MoveRecordingToTrash();
 
     TOrvane& FRecorder;
     TRunSettings FSettings;
@@ -99,6 +105,8 @@ private:
     TAviFile* FVideoFile = nullptr; // the temporary video while it is open
     // Writing the temporary files failed for the disk (full, say), not for the codec.
     bool FDiskFailed = false;
+    // Where the trash took the recording; empty when it did not.
+    std::string FPathInTrash;
     std::thread FThread;
 };
 

@@ -18,22 +18,6 @@ namespace vidmora {
 
 namespace {
 
-// Target, or with " (recovered)" before its extension (and a number after the first) when a
-// file of that name exists.
-std::string FreeTargetName(const std::string& target) {
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) return target;
-    const std::filesystem::path path(target);
-    for (int number = 1;; ++number) {
-        const std::string mark =
-            number == 1 ? " (recovered)" : " (recovered " + std::to_string(number) + ")";
-        const std::filesystem::path name =
-            path.parent_path() / (path.stem().string() + mark + path.extension().string());
-        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error)))
-            return name.string();
-    }
-}
-
 // Removes the recorder's own files from Folder, then Folder when nothing else is left in it
 // (files kept for the user after a failed save stay with it).
 void RemoveRecordingFiles(const std::string& folder) {
@@ -111,7 +95,7 @@ std::optional<TRecoveryReport> RecoverFolder(const std::string& folder,
     // What a save that died left under the target's name for its partial file goes first.
     std::error_code error;
     std::filesystem::remove(PartialFileName(description->TargetFileName), error);
-    const std::string target = FreeTargetName(description->TargetFileName);
+    const std::string target = FreeFileName(description->TargetFileName, "recovered");
     std::string reason;
     result = SaveWhole(target, progress, streams, options, reason);
     if (result != AVIERR_OK) {

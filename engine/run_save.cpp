@@ -22,7 +22,7 @@ std::unique_ptr<TAviReadStream> TRecordingRun::OpenFileStream(const std::string&
     return stream;
 }
 
-bool TRecordingRun::SaveRecording() {
+bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
     std::unique_ptr<TAviReadStream> audio;
     if (!FSettings.MergeAudioFile.empty()) {
@@ -36,7 +36,6 @@ bool TRecordingRun::SaveRecording() {
         if (stream) streams.push_back(stream);
     if (streams.empty()) return false;
 
-    const std::string& target = FSettings.TargetFileName;
     // The video is copied as recorded unless it is compressed after recording.
     // A save waits for no frame, so the codec may hold frames for its threads as it likes.
     const TAviCompressOptions compressAfter =
@@ -44,11 +43,14 @@ bool TRecordingRun::SaveRecording() {
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
-    const auto progress = [this](int percent) {
-        return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, "Saving Video...") ? 0 : -1;
+    const bool kept = kind == TSaveKind::Kept;
+    const std::string caption = kept ? "Saving Video..." : "Moving to the trash...";
+    const auto progress = [this, &caption](int percent) {
+        return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, caption) ? 0 : -1;
     };
     std::string reason;
-    const TAviResult result = SaveWhole(target, progress, streams, options, reason);
+    const TAviResult result = SaveWhole(target, progress, streams, options, reason,
+                                        kept ? TExistingTarget::Replace : TExistingTarget::Keep);
     if (result == AVIERR_OK) return true;
     FRecorder.RaiseError(AviErrorText(result, target, reason));
     FRecorder.RaiseEvent(FRecorder.OnStop);

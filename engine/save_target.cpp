@@ -3,6 +3,7 @@
 #include "platform/avi/avi_open_errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -96,9 +97,24 @@ std::string PartialFileName(const std::string& target) {
     return (path.parent_path() / ("." + path.filename().string() + ".partial")).string();
 }
 
+std::string FreeFileName(const std::string& target, const std::string& mark) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) return target;
+    const std::filesystem::path path(target);
+    for (int number = 1;; ++number) {
+        const std::string marked =
+            number == 1 ? " (" + mark + ")" : " (" + mark + " " + std::to_string(number) + ")";
+        const std::filesystem::path name =
+            path.parent_path() / (path.stem().string() + marked + path.extension().string());
+        if (!std::filesystem::exists(std::filesystem::symlink_status(name, error)))
+            return name.string();
+    }
+}
+
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
-                     const std::vector<const TAviCompressOptions*>& options, std::string& reason) {
+                     const std::vector<const TAviCompressOptions*>& options, std::string& reason,
+                     TExistingTarget existing) {
     reason.clear();
     const std::string partial = PartialFileName(target);
     // Made here first, so that a file that cannot be made is told with the system's reason.
@@ -120,7 +136,9 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
         }
         if (written >= 0) ::close(written);
     }
-    if (result == AVIERR_OK && ::rename(partial.c_str(), target.c_str()) != 0) {
+    const unsigned int renameFlags = existing == TExistingTarget::Keep ? RENAME_NOREPLACE : 0;
+    if (result == AVIERR_OK &&
+        ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), renameFlags) != 0) {
         reason = std::strerror(errno);
         result = AVIERR_FILEWRITE;
     }

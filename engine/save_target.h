@@ -26,12 +26,21 @@ std::string TargetFolderProblem(const std::string& target);
 // The file a save writes before it becomes Target: hidden, in Target's folder.
 std::string PartialFileName(const std::string& target);
 
+// Target, or with " (Mark)" before its extension (and a number after the first) when a file
+// of that name exists.
+std::string FreeFileName(const std::string& target, const std::string& mark);
+
+// What a save does with a file that is already at its target.
+enum class TExistingTarget { Replace, Keep };
+
 // Saves Streams into Target whole or not at all: they are written into the partial file,
 // which goes onto the disk and is renamed over Target only when it is complete, so a
-// failed or killed save leaves an earlier Target as it was. Returns 0 or the AVIERR_ of
-// what failed, with Reason the system's reason where there is one.
+// failed or killed save leaves an earlier Target as it was. With Keep, a file that is at
+// Target by then stays and the save fails. Returns 0 or the AVIERR_ of what failed, with
+// Reason the system's reason where there is one.
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
-                     const std::vector<const TAviCompressOptions*>& options, std::string& reason);
+                     const std::vector<const TAviCompressOptions*>& options, std::string& reason,
+                     TExistingTarget existing = TExistingTarget::Replace);
 
 } // namespace vidmora

@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "audio/wave_format.h"
 #include "media_tools.h"
+#include "own_trash.h"
 #include "pipe_microphone.h"
 #include "test_window.h"
 
@@ -312,6 +313,37 @@ TEST(MainWindowCommands, CancelDuringSavingAnswersFalseAndResetsTheStatusBar) {
     // The recorder says where it kept what it could not save.
     ASSERT_FALSE(boxes.Shown().empty());
     EXPECT_EQ(boxes.Shown().back().Caption, "Error");
+}
+
+// Esc (CancelCapture) puts the recording into the trash, and the status bar says so.
+TEST(MainWindowCommands, CancelledRecordingGoesIntoTheTrashAndTheStatusBarSaysSo) {
+    REQUIRE_DISPLAY();
+    const TOwnTrash trash;
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressed(form);
+    const QString folder = fixture.Home() + "/clips/";
+    QDir().mkpath(folder);
+    form.storageFolder->setText(folder);
+
+    form.startRecordingClicked();
+    ASSERT_TRUE(WaitForStart(form));
+    QTest::qWait(1500);
+    form.Orvane().CancelCapture();
+    ASSERT_TRUE(WaitForRunEnd(form));
+
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form.statusLabel->text() == "Recording cancelled (moved to the trash)"; },
+        5000))
+        << form.statusLabel->text().toStdString();
+    EXPECT_EQ(boxes.Texts(), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(form.FLastFile)));
+    const std::string name =
+        QFileInfo(QString::fromStdString(form.FLastFile)).fileName().toStdString();
+    EXPECT_EQ(trash.OriginalPath(name), form.FLastFile);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(trash.File(name))));
+    EXPECT_GE(std::stoi(ProbeStream(trash.File(name), "v").at("nb_frames")), 1);
 }
 
 TEST(MainWindowCommands, StatusBarKeepsTheFirstTextOfARun) {

@@ -1,22 +1,27 @@
 // What vidmora-rec does with the files it is given and the temporary files it makes.
 #include "avi_test_files.h"
 #include "media_tools.h"
+#include "own_trash.h"
 #include "recorder_fixture.h"
+#include "synthetic_input.h"
 #include "test_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <X11/keysym.h>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -30,9 +35,9 @@ struct TRun {
 };
 
 // Runs vidmora-rec with Arguments as they are (no shell) and its temporary recordings in
-// Cache; output goes to files in Folder.
+// Cache; output goes to files in Folder. WhileRunning, when given, runs once it has started.
 TRun RunRecorder(const std::vector<std::string>& arguments, const std::string& cache,
-                 const std::string& folder) {
+                 const std::string& folder, const std::function<void()>& whileRunning = {}) {
     std::vector<std::string> environment{"XDG_CACHE_HOME=" + cache};
     for (char** each = environ; *each; ++each)
         if (std::string(*each).rfind("XDG_CACHE_HOME=", 0) != 0) environment.emplace_back(*each);
@@ -53,6 +58,7 @@ TRun RunRecorder(const std::vector<std::string>& arguments, const std::string& c
     pid_t child = 0;
     TRun run;
     if (posix_spawn(&child, VIDMORA_REC, &files, nullptr, argv.data(), envp.data()) == 0) {
+        if (whileRunning) whileRunning();
         int status = 0;
         waitpid(child, &status, 0);
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -168,6 +174,39 @@ TEST(VidmoraRecFiles, NothingIsLeftInTheTemporaryFolder) {
         EXPECT_EQ(LeftInCache(cache.path().toStdString()), std::vector<std::string>{});
     }
     EXPECT_TRUE(fs::exists(target));
+}
+
+// Esc, which vidmora-rec takes from every program while it records, cancels the recording:
+// it goes into the trash, and vidmora-rec says where, exiting as for any cancel.
+TEST(VidmoraRecFiles, EscPutsTheRecordingIntoTheTrashAndSaysWhere) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window({0, 0, 64, 32}, {0x336699, 0xFFCC00});
+    const TOwnTrash trash;
+    QTemporaryDir folder, cache;
+    const std::string target = folder.filePath("rec.avi").toStdString();
+    bool grabbed = false;
+    const TRun run =
+        RunRecorder(With(SmallArea, {"--output", target}), cache.path().toStdString(),
+                    folder.path().toStdString(), [&grabbed] {
+                        for (int waited = 0; waited < 10000 && !grabbed; waited += 10) {
+                            grabbed = !OthersCanGrabKey(XK_Escape);
+                            usleep(10000);
+                        }
+                        usleep(1500000); // a second and a half of frames
+                        TSyntheticInput().Key(XK_Escape);
+                    });
+    ASSERT_TRUE(grabbed) << run.Errors;
+    EXPECT_EQ(run.Status, 1) << run.Errors;
+    const std::string inTrash = trash.File("rec.avi");
+    EXPECT_NE(
+        run.Errors.find("vidmora-rec: Recording cancelled (moved to the trash): " + inTrash + "\n"),
+        std::string::npos)
+        << run.Errors;
+    EXPECT_EQ(trash.OriginalPath("rec.avi"), target);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(LeftInCache(cache.path().toStdString()), std::vector<std::string>{});
+    ASSERT_TRUE(fs::exists(inTrash));
+    EXPECT_GE(std::stoi(ProbeStream(inTrash, "v").at("nb_frames")), 10);
 }
 
 // Each kind of --audio-file: refused with its name and the reason before anything is recorded,
