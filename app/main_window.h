@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/recording_state.h"
 #include "engine/orvane.h"
 
 #include <QMainWindow>
@@ -208,6 +209,8 @@ private:
     THelpWindow* FHelpWindow;
     TSettingsStore* FSettings;
     bool FMainWindowHidden = false;
+    // The state the tray icon shows.
+    TRecordingState FIconState = TRecordingState::Idle;
     bool FQuitting = false;
     std::atomic<bool> FTimeStampWanted{true};
     std::atomic<bool> FClosing{false};

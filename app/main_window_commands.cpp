@@ -8,7 +8,6 @@
 #include "app/message_boxes.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
-#include "app/recording_state.h"
 #include "engine/file_names.h"
 
 #include <QAction>
@@ -202,7 +201,8 @@ void TfrmMain::showStartupHint() {
 
 void TfrmMain::ShowRecordingState() {
     const TRecordingState state = RecordingStateOf(*FOrvane);
-    trayIcon->setIcon(RecordingStateIcon(windowIcon(), state));
+    if (state != FIconState) trayIcon->setIcon(RecordingStateIcon(windowIcon(), state));
+    FIconState = state;
     if (state == TRecordingState::Idle) {
         trayIcon->setToolTip(QStringLiteral("Vidmora Screen 1"));
         return;

@@ -6,7 +6,6 @@
 
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
-#include "app/recording_state.h"
 #include "app/up_down.h"
 #include "engine/status_captions.h"
 
