@@ -337,6 +337,7 @@ TEST(MainWindowCommands, CancelledRecordingGoesIntoTheTrashAndTheStatusBarSaysSo
         [&] { return form.statusLabel->text() == "Recording cancelled (moved to the trash)"; },
         5000))
         << form.statusLabel->text().toStdString();
+    TakeScreenshot("window-cancelled.png");
     EXPECT_EQ(boxes.Texts(), QStringList{});
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(form.FLastFile)));
     const std::string name =
