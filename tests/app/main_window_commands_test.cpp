@@ -247,8 +247,11 @@ TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     const auto sound = ProbeStream(form.FLastFile, "a", TAllowedMessage::ChannelLayoutGuess);
     const std::string rate = video.at("r_frame_rate");
     const double frameSeconds = std::stod(rate.substr(rate.find('/') + 1)) / std::stod(rate);
-    const double videoSeconds = std::stoi(video.at("nb_frames")) * frameSeconds;
-    EXPECT_NEAR(videoSeconds, 2.0, 2 * frameSeconds);
+    const int frames = std::stoi(video.at("nb_frames"));
+    const double videoSeconds = frames * frameSeconds;
+    // A frame grabbed late under load may place the last one a position further on.
+    EXPECT_LE(std::abs(frames - static_cast<int>(std::lround(2.0 / frameSeconds))), 2)
+        << videoSeconds << " s of video for a 2 s limit";
     EXPECT_NEAR(std::stoi(sound.at("nb_frames")) / 8000.0, videoSeconds, frameSeconds);
 }
 
