@@ -75,6 +75,7 @@ public:
     // Page "Options".
     QLineEdit* storageFolder;
     QToolButton* chooseStorageFolder;
+    QComboBox* fileType;
     QCheckBox* timeLimitOn;
     QLabel *timeLimitHoursLabel, *timeLimitMinutesLabel, *timeLimitSecondsLabel;
     QLineEdit *timeLimitHours, *timeLimitMinutes, *timeLimitSeconds;

@@ -26,9 +26,10 @@ std::string TargetFolderProblem(const std::string& target);
 // The file a save writes before it becomes Target: hidden, in Target's folder.
 std::string PartialFileName(const std::string& target);
 
-// Saves Streams into Target whole or not at all: they are written into the partial file,
-// which goes onto the disk and is renamed over Target only when it is complete, so a
-// failed or killed save leaves an earlier Target as it was. Returns 0 or the AVIERR_ of
+// Saves Streams into Target, in the container its extension chooses (ContainerOfFile), whole
+// or not at all: they are written into the partial file, which goes onto the disk and is
+// renamed over Target only when it is complete, so a failed or killed save leaves an earlier
+// Target as it was. Returns 0 or the AVIERR_ of
 // what failed, with Reason the system's reason where there is one.
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
