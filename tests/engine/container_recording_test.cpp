@@ -54,6 +54,14 @@ std::vector<std::string> TopLevelBoxes(const std::string& fileName) {
     return boxes;
 }
 
+// The names in Folder, hidden ones too, one after the other.
+std::string InFolder(const QString& folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .join(' ')
+        .toStdString();
+}
+
 // Where a stream's packets end: the latest start plus duration, in seconds.
 double EndOf(const std::vector<TProbedPacket>& packets) {
     double end = 0;
@@ -257,8 +265,38 @@ TEST(ContainerSaving, StoppingTheSaveKeepsTheRecordingAndLeavesNoPartialFile) {
         EXPECT_EQ(ProbeStream(kept, "v")["nb_frames"],
                   std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
         std::filesystem::remove(kept);
-        EXPECT_EQ(QDir(run.Folder.path())
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{});
+        EXPECT_EQ(InFolder(run.Folder.path()), "");
     }
+}
+
+// Compressed after recording: the save compresses into an AVI file of its own first, whose
+// packets then go into the target; nothing of it stays beside the target.
+TEST(ContainerSaving, AVideoCompressedAfterRecordingIsCompressedFirst) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(Area, {0x336699});
+    TTestRecording run(Area);
+    const std::string target = run.Folder.filePath("later.mkv").toStdString();
+    RecordWithH264(run.Recorder);
+    run.Recorder.SetRecordType(CompressAfterRecord);
+    std::vector<int> percentages;
+    run.Recorder.OnSaving = [&](TOrvane*, int percent, const std::string&, bool&) {
+        percentages.push_back(percent);
+    };
+    ASSERT_TRUE(run.Recorder.StartRecording(target));
+    RunFor(1000);
+    run.Recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+    ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+
+    EXPECT_EQ(ProbeStream(target, "v")["format_name"], "matroska,webm");
+    EXPECT_EQ(ProbeStream(target, "v")["codec_name"], "h264");
+    // A frame for each one grabbed, and at most for each position.
+    const auto packets = static_cast<int>(ProbePackets(target, "v").size());
+    EXPECT_GE(packets, run.Recorder.CapturedFrames());
+    EXPECT_LE(packets, run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames());
+    Decode(target, "v", "-f null");
+    EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+    ASSERT_FALSE(percentages.empty());
+    EXPECT_EQ(percentages.back(), 100);
+    EXPECT_EQ(InFolder(run.Folder.path()), "later.mkv");
 }
