@@ -3,6 +3,7 @@
 #include "app/about_form.h"
 #include "app/digit_filter.h"
 #include "app/effects_dialog.h"
+#include "app/file_type_box.h"
 #include "app/help_window.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
@@ -255,6 +256,8 @@ void TfrmMain::BuildOptionsPage() {
     startRecording = Place(new QPushButton(QStringLiteral("Start Record"), page), 8, 186, 120, 30);
     stopRecording = Place(new QPushButton(QStringLiteral("Full Stop"), page), 138, 186, 120, 30);
     stopRecording->setEnabled(false);
+    Caption(QStringLiteral("File type"), page, 8, 226, 60);
+    fileType = Place(MakeFileTypeBox(page), 70, 223, 140, 24);
 }
 
 void TfrmMain::BuildStatusBar(QWidget* parent) {

@@ -76,6 +76,7 @@ public:
     // Page "Options".
     QLineEdit* storageFolder;
     QToolButton* chooseStorageFolder;
+    QComboBox* fileType;
     QCheckBox* timeLimitOn;
     QLabel *timeLimitHoursLabel, *timeLimitMinutesLabel, *timeLimitSecondsLabel;
     QLineEdit *timeLimitHours, *timeLimitMinutes, *timeLimitSeconds;

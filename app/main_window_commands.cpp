@@ -3,6 +3,7 @@
 #include "app/about_form.h"
 #include "app/effects_dialog.h"
 #include "app/file_naming.h"
+#include "app/file_type_box.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
@@ -92,7 +93,8 @@ void TfrmMain::SetRecordItemsEnabled(bool enabled) {
 
 void TfrmMain::startRecordingClicked() {
     const std::string storage = storageFolder->text().toStdString();
-    FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime());
+    FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime(),
+                                ContainerExtension(ChosenContainer(*fileType)));
     if (!storage.empty()) FOrvane->StartRecording(FLastFile);
     SetRecordItemsEnabled(false);
 }

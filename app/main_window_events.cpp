@@ -96,7 +96,7 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::recorderStarted() {
     for (QWidget* control : std::initializer_list<QWidget*>{
-             colourMode, recordType, storageFolder, chooseStorageFolder, startRecording,
+             colourMode, recordType, storageFolder, chooseStorageFolder, fileType, startRecording,
              openAvOptions, regionType, areaTop, areaLeft, areaWidth, areaHeight})
         control->setEnabled(false);
     stopRecording->setEnabled(true);
@@ -109,7 +109,7 @@ void TfrmMain::recorderStarted() {
 void TfrmMain::recorderStopped() {
     for (QWidget* control :
          std::initializer_list<QWidget*>{colourMode, recordType, storageFolder, chooseStorageFolder,
-                                         startRecording, openAvOptions, regionType})
+                                         fileType, startRecording, openAvOptions, regionType})
         control->setEnabled(true);
     stopRecording->setEnabled(false);
     ShowPauseCommands(false, QStringLiteral("Pause"));

@@ -68,12 +68,13 @@ std::vector<TSwitchSetting> Switches(TfrmMain& form) {
     };
 }
 
-// The lists that set one recorder property each.
+// The lists that set one recorder property each, and the file type of new recordings.
 std::vector<TListSetting> Lists(TfrmMain& form) {
     return {
         {QStringLiteral("Window/CurrentMonitor"), form.currentMonitor},
         {QStringLiteral("Window/VideoPriority"), form.videoPriority},
         {QStringLiteral("Window/RecordType"), form.recordType},
+        {QStringLiteral("Window/FileType"), form.fileType},
     };
 }
 

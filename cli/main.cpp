@@ -7,6 +7,7 @@
 #include "engine/status_captions.h"
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
+#include "platform/avi/media_container.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/end_signals.h"
 #include "platform/core/paths.h"
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 using namespace vidmora;
@@ -40,15 +42,20 @@ void PrintHelp() {
     std::cout <<
         R"(Usage: vidmora-rec [options] [--Name=value ...]
 
-Records the screen of $DISPLAY into an AVI file until a duration, Ctrl+C, SIGTERM or SIGHUP;
+Records the screen of $DISPLAY into an AVI, Matroska or MP4 file until a duration, Ctrl+C, SIGTERM or SIGHUP;
 every way of ending keeps the recording and saves it, also when the X display goes away.
 
 Options:
   --seconds N        stop after N seconds of recording (otherwise at Ctrl+C, SIGTERM or
                      SIGHUP)
-  --output FILE      the file to record into
+  --output FILE      the file to record into; its extension chooses the container: .mkv
+                     Matroska, .mp4 MP4, any other AVI
   --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
                      (default: the videos folder + "/Vidmora/")
+  --format=avi|mkv|mp4
+                     the container of the files --folder names (default avi); the video
+                     goes in as recorded, the sound as PCM (AVI, Matroska) or AAC (MP4); a
+                     codec the container cannot hold is refused before recording
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
   --audio-file WAV   a WAV file to put into the recording as its sound (in place of the
@@ -96,6 +103,7 @@ struct TOptions {
     bool Preview = false;
     bool ListCodecs = false;
     std::string Codec;
+    TContainer Format = TContainer::Avi;
     bool ListAudioInputs = false;
     bool Recover = false;
     std::string AudioInput;
@@ -163,6 +171,14 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                 return false;
             }
             options.Codec = value;
+        } else if (name == "format") {
+            if (!takeValue()) return false;
+            const std::optional<TContainer> format = ContainerNamed(value);
+            if (!format) {
+                std::cerr << "vidmora-rec: --format takes avi, mkv or mp4\n";
+                return false;
+            }
+            options.Format = *format;
         } else if (name == "list-audio-inputs" && !hasValue) {
             options.ListAudioInputs = true;
         } else if (name == "audio-input") {
@@ -329,8 +345,9 @@ int main(int argc, char** argv) {
         !options.Output.empty()
             ? options.Output
             : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
-                              QDateTime::currentDateTime());
+                              QDateTime::currentDateTime(), ContainerExtension(options.Format));
     std::string problem = TargetProblem(target, options.AudioFile);
+    if (problem.empty()) problem = recorder.TargetContainerProblem(target);
     if (problem.empty()) problem = MergeAudioFileProblem(options.AudioFile);
     if (!problem.empty()) {
         std::cerr << "vidmora-rec: " << problem << "\n";

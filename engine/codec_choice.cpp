@@ -1,5 +1,6 @@
 #include "engine/codec_choice.h"
 
+#include "engine/container_check.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "platform/avi/video_codec.h"
@@ -49,6 +50,8 @@ void TRecordingRun::UseDefaultCodec() {
 }
 
 TRecordingRun::TCodecChoice TRecordingRun::DefaultCodecIfAgreed(const std::string& question) {
+    if (!ContainerProblem(FSettings.TargetFileName, DefaultCodecHandler).empty())
+        return TCodecChoice::Unfit;
     if (!FRecorder.Ask(question)) return TCodecChoice::Refused;
     UseDefaultCodec();
     return TCodecChoice::Chosen;

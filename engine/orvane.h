@@ -199,6 +199,10 @@ public:
     // Copies the settings and starts the recording thread, or waits for a selection first
     // (then false); false too while the last recording's thread is still at work.
     bool StartRecording(const std::string& fileName);
+    // Empty when the video these settings record can go into FileName's container (its
+    // extension chooses it); otherwise why not. A run that starts asks it too and records
+    // nothing then.
+    std::string TargetContainerProblem(const std::string& fileName) const;
     void StopRecording();
     void PauseRecording() { FPaused = true; }
     void ResumeRecording() {

@@ -1,4 +1,5 @@
 #include "engine/compressor_catalog.h"
+#include "engine/container_check.h"
 #include "engine/orvane.h"
 #include "engine/preview_control.h"
 #include "engine/recording_run.h"
@@ -32,6 +33,10 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
     settings.AudioFormatIndex = FAudioFormatIndex;
     settings.MergeAudioFile = FMergeAudioFile;
     return settings;
+}
+
+std::string TOrvane::TargetContainerProblem(const std::string& fileName) const {
+    return ContainerProblem(fileName, SavedVideoCodec(RunSettings(fileName)));
 }
 
 bool TOrvane::StartRecording(const std::string& fileName) {

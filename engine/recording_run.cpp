@@ -3,6 +3,7 @@
 #include "audio/stock_audio_recorder.h"
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
+#include "engine/container_check.h"
 #include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
@@ -46,8 +47,9 @@ void TRecordingRun::Execute() {
     FRecorder.FRecordThreadId = gettid();
     FRecorder.FSaveSucceeded = false; // a notice of success is about this run only
     FRecorder.ApplyThreadPriority();
-    const std::string targetProblem =
-        TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
+    std::string targetProblem = TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
+    if (targetProblem.empty())
+        targetProblem = ContainerProblem(FSettings.TargetFileName, SavedVideoCodec(FSettings));
     const std::string soundProblem = MergeAudioFileProblem(FSettings.MergeAudioFile);
     const std::string folderProblem = TargetFolderProblem(FSettings.TargetFileName);
     if (!targetProblem.empty()) {
@@ -87,6 +89,8 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     if (compressing && !FDefaultCodec) {
         const TCodecChoice choice = ChooseCodec(dib);
         if (choice == TCodecChoice::Refused) return EndRun("User aborted!");
+        if (choice == TCodecChoice::Unfit)
+            return EndRun(ContainerProblem(FSettings.TargetFileName, DefaultCodecHandler));
         if (choice == TCodecChoice::GrabFailed) return EndRun(GrabFailure);
     }
 
@@ -158,6 +162,8 @@ TRecordingRun::TAttempt TRecordingRun::AfterFailure() {
     // better, and the failure was told with its reason.
     if (FDiskFailed) return EndRun("");
     if (FSettings.RecordType == CompressOnFly && FCodecHandler != DefaultCodecHandler) {
+        const std::string unfit = ContainerProblem(FSettings.TargetFileName, DefaultCodecHandler);
+        if (!unfit.empty()) return EndRun(unfit);
         if (!FRecorder.Ask(QuestionB)) return EndRun("User aborted!");
         UseDefaultCodec();
         FRecorder.FStopMode = smDiscard;

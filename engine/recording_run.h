@@ -36,7 +36,9 @@ private:
     // How an attempt to record ended: over (saved or not), or to be made again with the
     // default codec after the user agreed.
     enum class TAttempt { Over, RetryWithDefaultCodec };
-    enum class TCodecChoice { Chosen, Refused, GrabFailed };
+    // Unfit: the default codec would have been offered, but the target's container cannot
+    // hold its video.
+    enum class TCodecChoice { Chosen, Refused, Unfit, GrabFailed };
     // The temporary AVI file and its stream, compressing or not.
     struct TVideoFile;
     // The timing of the capture loop.

@@ -1,7 +1,10 @@
 #include "engine/save_target.h"
 
 #include "platform/avi/avi_open_errors.h"
+#include "platform/avi/container_save.h"
+#include "platform/avi/media_container.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +114,48 @@ std::string FreeFileName(const std::string& target, const std::string& mark) {
     }
 }
 
+namespace {
+
+// Progress of one of two steps of a save: this step's percentages onto From to To.
+TSaveProgress ProgressPart(const TSaveProgress& progress, int from, int to) {
+    if (!progress) return nullptr;
+    return
+        [&progress, from, to](int percent) { return progress(from + percent * (to - from) / 100); };
+}
+
+// Saves into FileName in the container that Target's extension chooses. Matroska and MP4 take
+// the video as it comes; a video compressed at the save is first compressed into a hidden AVI
+// file beside FileName, whose video then goes in.
+TAviResult SaveInContainer(const std::string& target, const std::string& fileName,
+                           const TSaveProgress& progress, std::vector<TAviReadStream*> streams,
+                           const std::vector<const TAviCompressOptions*>& options,
+                           std::error_code* writeError) {
+    const TContainer container = ContainerOfFile(target);
+    if (container == TContainer::Avi)
+        return SaveAvi(fileName, progress, streams, options, writeError);
+    const bool compressing =
+        std::any_of(options.begin(), options.end(), [](const TAviCompressOptions* option) {
+            return option && option->fccHandler != 0;
+        });
+    if (!compressing) return SaveContainer(fileName, container, progress, streams, writeError);
+    if (streams.empty() || options.size() != streams.size() || !options[0]) return AVIERR_BADPARAM;
+    const std::string compressedName = fileName + ".avi";
+    // Compressing takes far longer than copying.
+    constexpr int CompressedShare = 90;
+    TAviResult result = SaveAvi(compressedName, ProgressPart(progress, 0, CompressedShare),
+                                {streams[0]}, {options[0]}, writeError);
+    std::unique_ptr<TAviReadStream> compressed;
+    if (result == AVIERR_OK) compressed = TAviReadStream::Open(compressedName, result);
+    std::error_code ignored;
+    std::filesystem::remove(compressedName, ignored); // the open stream keeps what it needs
+    if (!compressed) return result;
+    streams[0] = compressed.get();
+    return SaveContainer(fileName, container, ProgressPart(progress, CompressedShare, 100), streams,
+                         writeError);
+}
+
+} // namespace
+
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
@@ -125,7 +170,7 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
     }
     ::close(probe);
     std::error_code writeError;
-    TAviResult result = SaveAvi(partial, progress, streams, options, &writeError);
+    TAviResult result = SaveInContainer(target, partial, progress, streams, options, &writeError);
     if (writeError) reason = writeError.message();
     if (result == AVIERR_OK) {
         // On the disk before it takes the place of the old file.

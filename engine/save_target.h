@@ -33,11 +33,11 @@ std::string FreeFileName(const std::string& target, const std::string& mark);
 // What a save does with a file that is already at its target.
 enum class TExistingTarget { Replace, Keep };
 
-// Saves Streams into Target whole or not at all: they are written into the partial file,
-// which goes onto the disk and is renamed over Target only when it is complete, so a
-// failed or killed save leaves an earlier Target as it was. With Keep, a file that is at
-// Target by then stays and the save fails. Returns 0 or the AVIERR_ of what failed, with
-// Reason the system's reason where there is one.
+// Saves Streams into Target, in the container its extension chooses (ContainerOfFile), whole
+// or not at all: they are written into the partial file, which goes onto the disk and is
+// renamed over Target only when it is complete, so a failed or killed save leaves an earlier
+// Target as it was. With Keep, a file that is at Target by then stays and the save fails.
+// Returns 0 or the AVIERR_ of what failed, with Reason the system's reason where there is one.
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,

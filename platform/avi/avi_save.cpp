@@ -1,5 +1,7 @@
 #include "platform/avi/avi_save.h"
 
+#include "platform/avi/interleaved_walk.h"
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -8,53 +10,11 @@ namespace vidmora {
 
 namespace {
 
-// Sound (samples of a fixed size) is written in chunks of at most this many seconds.
-constexpr double MaxChunkSeconds = 0.5;
-
-// A stream being saved: where it comes from, where it goes and how far it has got.
+// A stream being saved: where it comes from and where it goes.
 struct TSaveTrack {
     TAviReadStream* Source;
     std::unique_ptr<TAviStream> Target;
-    std::int64_t Length;
-    std::int64_t SamplesPerWrite; // one frame; or the samples of a chunk
-    std::int64_t Next = 0;
     std::vector<TFileSpan> Spans{}; // reused by every write, so frames cost no allocation
-};
-
-std::int64_t SamplesPerWrite(const TAviStreamInfo& info) {
-    if (info.dwSampleSize == 0) return 1;
-    return std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(MaxChunkSeconds * info.dwRate / info.dwScale));
-}
-
-// The samples of Stream that play while Clock plays Samples of its samples. The products are
-// exact in a double for files of any sensible length, so whole results come out whole.
-std::int64_t SamplesAtTimeOf(const TAviStreamInfo& stream, const TAviStreamInfo& clock,
-                             std::int64_t samples) {
-    return static_cast<std::int64_t>(static_cast<double>(samples) * clock.dwScale * stream.dwRate /
-                                     (static_cast<double>(clock.dwRate) * stream.dwScale));
-}
-
-// Hands every whole percentage reached on to the caller's progress, in order.
-class TProgressSteps {
-public:
-    TProgressSteps(const TSaveProgress& progress, std::int64_t total)
-        : FProgress(progress), FTotal(total) {}
-
-    // False when the caller asks to stop.
-    bool Reached(std::int64_t done) {
-        const int percent = FTotal == 0 ? 100 : static_cast<int>(done * 100 / FTotal);
-        while (FReported < percent) {
-            ++FReported;
-            if (FProgress && FProgress(FReported) != 0) return false;
-        }
-        return true;
-    }
-
-private:
-    const TSaveProgress& FProgress;
-    const std::int64_t FTotal;
-    int FReported = -1;
 };
 
 TAviResult AddTrack(TAviFile& file, TAviReadStream& source, const TAviCompressOptions* options,
@@ -72,66 +32,19 @@ TAviResult AddTrack(TAviFile& file, TAviReadStream& source, const TAviCompressOp
     const std::vector<std::uint8_t>& format = source.Format();
     error = target->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size()));
     if (error != AVIERR_OK) return error;
-    tracks.push_back({&source, std::move(target), info.dwLength, SamplesPerWrite(info)});
+    tracks.push_back({&source, std::move(target)});
     return AVIERR_OK;
 }
 
-// Writes the tracks' samples, each at the position it had, the later tracks following the
-// first by time.
-class TTrackWriter {
-public:
-    TTrackWriter(std::vector<TSaveTrack>& tracks, const TSaveProgress& progress)
-        : FTracks(tracks), FSteps(progress, TotalSamples(tracks)) {}
-
-    TAviResult Run() {
-        if (!FSteps.Reached(0)) return AVIERR_USERABORT;
-        TSaveTrack& lead = FTracks.front();
-        while (lead.Next < lead.Length) {
-            if (const TAviResult error = WriteUpTo(lead, lead.Next + lead.SamplesPerWrite))
-                return error;
-            for (std::size_t other = 1; other < FTracks.size(); ++other) {
-                TSaveTrack& track = FTracks[other];
-                const std::int64_t end =
-                    SamplesAtTimeOf(track.Source->Info(), lead.Source->Info(), lead.Next);
-                if (const TAviResult error = WriteUpTo(track, end)) return error;
-            }
-        }
-        for (TSaveTrack& track : FTracks)
-            if (const TAviResult error = WriteUpTo(track, track.Length)) return error;
-        return AVIERR_OK;
-    }
-
-private:
-    static std::int64_t TotalSamples(const std::vector<TSaveTrack>& tracks) {
-        std::int64_t total = 0;
-        for (const TSaveTrack& track : tracks)
-            total += track.Length;
-        return total;
-    }
-
-    TAviResult WriteUpTo(TSaveTrack& track, std::int64_t end) {
-        end = std::min(end, track.Length);
-        while (track.Next < end) {
-            const std::int64_t samples = std::min(track.SamplesPerWrite, end - track.Next);
-            // The target takes the data where it lies in the source file, so that copying it
-            // needs no pass through memory.
-            std::uint32_t flags = 0;
-            TAviResult error = track.Source->Locate(track.Next, samples, track.Spans, flags);
-            if (error == AVIERR_OK)
-                error = track.Target->WriteFrom(track.Next, samples, track.Source->File(),
-                                                track.Spans, flags);
-            if (error != AVIERR_OK) return error;
-            track.Next += samples;
-            FDone += samples;
-            if (!FSteps.Reached(FDone)) return AVIERR_USERABORT;
-        }
-        return AVIERR_OK;
-    }
-
-    std::vector<TSaveTrack>& FTracks;
-    TProgressSteps FSteps;
-    std::int64_t FDone = 0;
-};
+// Writes samples of a track at the position they had. The target takes the data where it lies
+// in the source file, so that copying it needs no pass through memory.
+TAviResult WriteSamples(TSaveTrack& track, std::int64_t start, std::int64_t samples) {
+    std::uint32_t flags = 0;
+    TAviResult error = track.Source->Locate(start, samples, track.Spans, flags);
+    if (error == AVIERR_OK)
+        error = track.Target->WriteFrom(start, samples, track.Source->File(), track.Spans, flags);
+    return error;
+}
 
 } // namespace
 
@@ -149,7 +62,12 @@ TAviResult SaveAvi(const std::string& fileName, const TSaveProgress& progress,
         std::vector<TSaveTrack> tracks;
         for (std::size_t stream = 0; stream < streams.size() && error == AVIERR_OK; ++stream)
             error = AddTrack(*file, *streams[stream], options[stream], tracks);
-        if (error == AVIERR_OK) error = TTrackWriter(tracks, progress).Run();
+        if (error == AVIERR_OK)
+            error = WalkInterleaved(
+                streams, progress,
+                [&tracks](std::size_t track, std::int64_t start, std::int64_t samples) {
+                    return WriteSamples(tracks[track], start, samples);
+                });
         // Compressors hand over what they hold before the file is finished.
         for (TSaveTrack& track : tracks)
             if (const TAviResult flushed = track.Target->Flush(); error == AVIERR_OK)

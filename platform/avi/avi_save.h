@@ -3,6 +3,7 @@
 #include "platform/avi/avi_errors.h"
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/compressed_stream.h"
+#include "platform/avi/interleaved_walk.h"
 
 #include <functional>
 #include <string>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace vidmora {
-
-// Told the percentage of a save done so far; an answer other than 0 stops the save.
-using TSaveProgress = std::function<int(int percent)>;
 
 // Writes Streams (the video first, then the sound) into the new AVI file FileName, the later
 // streams interleaved with the first by time: after each frame, the sound up to the frame's

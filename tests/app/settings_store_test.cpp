@@ -75,7 +75,7 @@ TLook Look(TfrmMain& form) {
     const std::pair<const char*, QComboBox*> lists[] = {
         {"currentMonitor", form.currentMonitor}, {"videoPriority", form.videoPriority},
         {"colourMode", form.colourMode},         {"recordType", form.recordType},
-        {"colourDepth", form.colourDepth},
+        {"colourDepth", form.colourDepth},       {"fileType", form.fileType},
     };
     for (const auto& [name, list] : lists)
         look[std::string("window.") + name] = Text(list->currentIndex());
@@ -163,6 +163,7 @@ void ChangeEverySetting(TfrmMain& form, const QString& storage) {
     form.timeStampOn->click();
     ChooseItem(form.colourMode, 1);
     ChooseItem(form.colourDepth, 1);
+    ChooseItem(form.fileType, 2);
 
     TfrmOption& options = form.Options();
     form.showAvOptions();
@@ -361,6 +362,7 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
         {"Window/CurrentMonitor", "first", 1},
         {"Window/VideoPriority", "high", 7},
         {"Window/RecordType", "raw", -1},
+        {"Window/FileType", "mp4", 3},
         {"Window/ColourMode", "24 bit", 4},
         {"Window/ColourDepth", "deep", 2},
         {"Window/Colours", "many", -1},

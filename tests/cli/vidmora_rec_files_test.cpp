@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <X11/keysym.h>
 #include <bit>
@@ -287,4 +289,58 @@ TEST(VidmoraRecFiles, SoundFilesAreCheckedBeforeRecordingAndConvertedIntoPcm) {
         }
         EXPECT_LE(worst, each.Tolerance) << "at sample " << worstAt;
     }
+}
+
+// A codec the target's container cannot hold: refused with the reason, nothing recorded.
+TEST(VidmoraRecContainers, ACodecTheContainerCannotHoldIsRefusedBeforeRecording) {
+    QTemporaryDir folder, cache;
+    const std::string target = folder.filePath("msvc.mp4").toStdString();
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    };
+    for (const TCase& each :
+         {TCase{{"--codec=MSVC", "--output", target},
+                "\"" + target +
+                    "\": MP4 files cannot hold MS Video 1 (MSVC) video; AVI files can."},
+          TCase{
+              {"--RecordType=NoCompress", "--format=mkv", "--folder", folder.path().toStdString()},
+              ": Matroska (MKV) files cannot hold uncompressed frames; AVI files can."}}) {
+        SCOPED_TRACE(each.Message);
+        const TRun run = RunRecorder(With(each.Arguments, {"--seconds", "1"}),
+                                     cache.path().toStdString(), folder.path().toStdString());
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Errors.find(each.Message), std::string::npos) << run.Errors;
+        EXPECT_EQ(LeftInCache(cache.path().toStdString()), std::vector<std::string>{});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"stderr.txt"});
+    }
+}
+
+TEST(VidmoraRecContainers, FormatNamesTheFilesOfTheFolder) {
+    REQUIRE_DISPLAY();
+    QTemporaryDir folder, cache;
+    const std::string recordings = folder.filePath("recordings").toStdString();
+    fs::create_directory(recordings);
+    for (const char* format : {"mkv", "mp4"}) {
+        SCOPED_TRACE(format);
+        const TRun run = RunRecorder({"--seconds", "1", "--codec=H264", "--folder", recordings,
+                                      std::string("--format=") + format},
+                                     cache.path().toStdString(), folder.path().toStdString());
+        ASSERT_EQ(run.Status, 0) << run.Errors;
+        const QStringList files =
+            QDir(QString::fromStdString(recordings))
+                .entryList({QStringLiteral("Capture*.") + format}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral(R"(^Capture\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.)") +
+                               format + "$")
+                .match(files[0])
+                .hasMatch())
+            << files[0].toStdString();
+        EXPECT_EQ(ProbeVideo(recordings + "/" + files[0].toStdString())["codec_name"], "h264");
+    }
+    const TRun run =
+        RunRecorder({"--format=mov"}, cache.path().toStdString(), folder.path().toStdString());
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Errors.find("--format takes avi, mkv or mp4"), std::string::npos) << run.Errors;
 }

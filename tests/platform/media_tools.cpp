@@ -54,19 +54,49 @@ std::string Quoted(const std::string& fileName) {
 
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
                                                TAllowedMessage allowed) {
-    const std::string output =
-        Run("ffprobe -v warning -select_streams " + kind + ":0" +
-                " -show_entries format=nb_streams:stream=codec_name,r_frame_rate,nb_frames,"
-                "duration,sample_rate,channels,width,height:stream_tags=title"
-                " -of default=noprint_wrappers=1 " +
-                Quoted(fileName),
-            allowed);
+    const std::string output = Run(
+        "ffprobe -v warning -select_streams " + kind + ":0" +
+            " -show_entries format=nb_streams,format_name:stream=codec_name,r_frame_rate,nb_frames,"
+            "duration,sample_rate,channels,width,height:stream_tags=title"
+            " -of default=noprint_wrappers=1 " +
+            Quoted(fileName),
+        allowed);
     std::map<std::string, std::string> fields;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
         if (const auto equals = line.find('='); equals != std::string::npos)
             fields[line.substr(0, equals)] = line.substr(equals + 1);
     return fields;
+}
+
+std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::string& kind,
+                                        TAllowedMessage allowed) {
+    const std::string output = Run("ffprobe -v warning -select_streams " + kind + ":0" +
+                                       " -show_entries packet=pts_time,dts_time,duration_time,"
+                                       "size,flags"
+                                       " -of csv=p=0 " +
+                                       Quoted(fileName),
+                                   allowed);
+    std::vector<TProbedPacket> packets;
+    std::istringstream lines(output);
+    // ffprobe lists the fields in this order, and a line of its own for a packet's side data.
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        std::string time, decodingTime, duration, size, flags;
+        std::getline(fields, time, ',');
+        std::getline(fields, decodingTime, ',');
+        std::getline(fields, duration, ',');
+        std::getline(fields, size, ',');
+        std::getline(fields, flags, ',');
+        const auto seconds = [](const std::string& text) {
+            return text == "N/A" || text.empty() ? 0.0 : std::stod(text);
+        };
+        // AVI files have decoding times only.
+        packets.push_back({std::stol(size), flags.find('K') != std::string::npos,
+                           seconds(time == "N/A" ? decodingTime : time), seconds(duration)});
+    }
+    return packets;
 }
 
 std::string Decode(const std::string& fileName, const std::string& kind,

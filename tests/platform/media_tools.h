@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // FFmpeg's command-line tools as independent readers of the files the tests write. Each call
 // expects the tool to print no message at all (warnings included) other than one allowed.
@@ -13,11 +14,24 @@
 // channel mask, as the recorder writes it) it says which channel layout it assumes.
 enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGuess };
 
-// ffprobe's fields of the file (nb_streams) and of its first stream of the kind ("v" or "a"):
-// codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels, width, height and the
-// stream's name as TAG:title.
+// ffprobe's fields of the file (nb_streams, format_name) and of its first stream of the kind ("v"
+// or "a"): codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels, width, height and
+// the stream's name as TAG:title.
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
                                                TAllowedMessage allowed = TAllowedMessage::None);
+
+// A packet of a stream as ffprobe reads it: its bytes, whether it is a key frame, and where it
+// starts (its decoding time where it has no other) and how long it plays, in seconds.
+struct TProbedPacket {
+    long Size;
+    bool Key;
+    double Time;
+    double Duration;
+};
+
+// The packets of the file's first stream of the kind, in the file's order.
+std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::string& kind,
+                                        TAllowedMessage allowed = TAllowedMessage::None);
 
 // The file's first stream of the kind, decoded by ffmpeg with Arguments (for example
 // "-f s16le") and written to the standard output.

@@ -1,0 +1,33 @@
+#include "engine/container_check.h"
+
+#include "engine/codec_choice.h"
+#include "platform/avi/media_container.h"
+#include "platform/avi/video_codec.h"
+
+namespace vidmora {
+
+std::uint32_t SavedVideoCodec(const TRunSettings& settings) {
+    if (settings.RecordType == NoCompress) return 0;
+    if (settings.SelectedCompressor == -1 || settings.CompressorHandler == 0)
+        return DefaultCodecHandler;
+    return settings.CompressorHandler;
+}
+
+std::string ContainerProblem(const std::string& target, std::uint32_t fourCC) {
+    const TContainer container = ContainerOfFile(target);
+    if (ContainerTakesVideo(container, fourCC)) return "";
+    std::string takers;
+    for (const TContainer other : AllContainers)
+        if (ContainerTakesVideo(other, fourCC))
+            takers += std::string(takers.empty() ? "" : " and ") + ContainerTitle(other);
+    std::string codec = "uncompressed frames";
+    if (fourCC != 0) {
+        const std::shared_ptr<TVideoCodec> known = FindVideoCodec(fourCC);
+        codec = (known ? known->Name() + " (" + FourCCText(fourCC) + ")" : FourCCText(fourCC)) +
+                " video";
+    }
+    return "Cannot record into \"" + target + "\": " + ContainerTitle(container) +
+           " files cannot hold " + codec + "; " + takers + " files can.";
+}
+
+} // namespace vidmora

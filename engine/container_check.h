@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/run_settings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vidmora {
+
+// The codec a run with Settings saves its video with: 0 for uncompressed frames, the default
+// codec when the run would fall back on it because none is chosen.
+std::uint32_t SavedVideoCodec(const TRunSettings& settings);
+
+// Empty when video of the codec FourCC (0: uncompressed frames) can go into the container of
+// Target's extension; otherwise why not, naming the codec and the containers that take it.
+// The start of a run and vidmora-rec ask it before recording.
+std::string ContainerProblem(const std::string& target, std::uint32_t fourCC);
+
+} // namespace vidmora

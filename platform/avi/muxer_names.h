@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/avi/media_container.h"
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace vidmora {
+
+// The name of FFmpeg's muxer that writes Container (not AVI, which the recorder writes itself).
+inline const char* MuxerName(TContainer container) {
+    return container == TContainer::Mp4 ? "mp4" : "matroska";
+}
+
+// FFmpeg's codec of compressed video whose AVI FourCC is FourCC; none when FFmpeg knows none.
+inline AVCodecID VideoCodecOfFourCC(std::uint32_t fourCC) {
+    const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
+    return av_codec_get_id(tags, fourCC);
+}
+
+} // namespace vidmora
