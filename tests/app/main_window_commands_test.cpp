@@ -61,6 +61,13 @@ void RecordUncompressed(TfrmMain& form) {
     RecordWithoutSound(form);
 }
 
+// Makes Folder and points the storage box at it.
+QString StoreIn(TfrmMain& form, const QString& folder) {
+    QDir().mkpath(folder);
+    form.storageFolder->setText(folder);
+    return folder;
+}
+
 bool WaitForStart(TfrmMain& form) {
     return WaitUntil([&] { return form.stopRecording->isEnabled(); });
 }
@@ -89,9 +96,7 @@ TEST(MainWindowCommands, StartPauseResumeStopFromTheWindow) {
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
     RecordUncompressed(form);
-    const QString folder = fixture.Home() + "/clips/";
-    QDir().mkpath(folder);
-    form.storageFolder->setText(folder);
+    const QString folder = StoreIn(form, fixture.Home() + "/clips/");
     EXPECT_EQ(CommandStates(form),
               "start on, stop off, pause Pause off, select on, stop record on, tray stop off");
 
@@ -326,9 +331,7 @@ TEST(MainWindowCommands, CancelledRecordingGoesIntoTheTrashAndTheStatusBarSaysSo
     TfrmMain& form = fixture.Form();
     TMessageBoxAnswerer boxes;
     RecordUncompressed(form);
-    const QString folder = fixture.Home() + "/clips/";
-    QDir().mkpath(folder);
-    form.storageFolder->setText(folder);
+    StoreIn(form, fixture.Home() + "/clips/");
 
     form.startRecordingClicked();
     ASSERT_TRUE(WaitForStart(form));
