@@ -1,3 +1,4 @@
+#include "engine/frame_inputs.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "platform/avi/avi_file.h"
@@ -25,6 +26,15 @@ template <class Keep> void SleepUntil(double until, Keep keep) {
             std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
 }
 
+// A compressing stream takes the rows where they lie; a plain one the frame DIB.
+TAviResult WriteDib(TAviStream& stream, const TFrameDib& dib, int position) {
+    const std::int64_t size = dib.Header()->biSizeImage;
+    const TAviResult result =
+        stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
+    if (result != AVIERR_UNSUPPORTED) return result;
+    return stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
+}
+
 } // namespace
 
 // In ms of the millisecond clock; the times after the start leave the pauses out.
@@ -37,6 +47,9 @@ struct TRecordingRun::TLoopTiming {
     double LastUpdate = 0;
     double LastSoundWatch = 0;
     int LastIndex = -1;
+    // A position that repeats the frame before, written (empty) only once the next one is
+    // known: the last position of a run gets a frame, so that players show it to the end.
+    int PendingRepeat = -1;
 };
 
 bool TRecordingRun::CaptureLoop(TAviStream& stream) {
@@ -46,30 +59,36 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         if (FRecorder.FPaused) WaitWhilePaused(timing);
 
         // The loop sleeps while the next stream position cannot start yet, instead of
-        // grabbing frames that would be dropped.
+        // grabbing frames that would be dropped. The clock counts whole milliseconds: one past
+        // the middle between two positions, the next one has started whichever way the middle
+        // itself rounds.
         const double nextPositionAt =
-            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * framePeriod;
+            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * framePeriod + 1;
         SleepUntil(nextPositionAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
         const double elapsed = Now() - (timing.StartTime + timing.PausedTotal);
 
-        TBitmap bitmap;
-        TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
-        if (!dib) {
-            FRecorder.RaiseError("Error capturing a frame from screen.");
-            // A run that wrote no frame has nothing to save.
-            if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
-            return true;
-        }
         // The frame goes to the stream position of its time stamp; a position already
         // taken keeps its frame, skipped positions count as dropped.
         const int position = FramePosition(elapsed, framePeriod);
-        if (position - timing.LastIndex > 1)
-            FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
         const bool written = position > timing.LastIndex;
-        if (written && !WriteFrame(stream, *dib, position, timing)) return false;
-
-        if (FRecorder.FPreviewWhileRecording) FRecorder.RaisePreview(&bitmap, true, true);
-        FreeDib(dib);
+        if (written && timing.LastIndex >= 0 && FrameWouldRepeat()) {
+            // A still screen: the position repeats the last frame without a grab.
+            if (!WriteRepeat(stream, position, timing)) return false;
+        } else {
+            TBitmap bitmap;
+            TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
+            if (!dib) {
+                FRecorder.RaiseError("Error capturing a frame from screen.");
+                // A run that wrote no frame has nothing to save.
+                if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
+                return WritePendingRepeat(stream, timing, false);
+            }
+            if (written && !WriteFrame(stream, *dib, position, timing)) return false;
+            // A frame that is not in the file is none that a later position may repeat.
+            if (!written) ThisThreadGrabber().LastFrame.reset();
+            if (FRecorder.FPreviewWhileRecording) FRecorder.RaisePreview(&bitmap, true, true);
+            FreeDib(dib);
+        }
         FRecorder.SetElapsed(elapsed);
         StopAtTimeLimit();
         UpdateRates(timing, written, elapsed);
@@ -78,6 +97,7 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             WatchSoundSource();
         }
     }
+    if (!WritePendingRepeat(stream, timing, true)) return false;
     // In real time the sound records on until the last frame's time is over, so that both
     // last as long.
     if (FSettings.RealTime())
@@ -105,16 +125,49 @@ void TRecordingRun::WaitWhilePaused(TLoopTiming& timing) {
 bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int position,
                                TLoopTiming& timing) {
     const double writeStart = Now();
-    // A compressing stream takes the rows where they lie; a plain one the frame DIB.
-    const std::int64_t size = dib.Header()->biSizeImage;
-    TAviResult result =
-        stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
-    if (result == AVIERR_UNSUPPORTED)
-        result = stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
+    const TAviResult result = WriteDib(stream, dib, position);
+    // The positions between, a pending repeat among them, become empty ones.
+    timing.PendingRepeat = -1;
+    return NoteWritten(result, position, timing, writeStart);
+}
+
+bool TRecordingRun::FrameWouldRepeat() {
+    const TRect area = FRecorder.FScreenArea.Rect();
+    return FRecorder.FrameWouldRepeat(FRecorder.InvertFlag(),
+                                      TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
+                                      FSettings.Colors);
+}
+
+bool TRecordingRun::WriteRepeat(TAviStream& stream, int position, TLoopTiming& timing) {
+    const double writeStart = Now();
+    // The way a skipped position is written: an empty frame, which players show as the one
+    // before (a compressing stream puts a key frame there when one is due).
+    const TAviResult result =
+        timing.PendingRepeat < 0 ? AVIERR_OK : stream.Write(timing.PendingRepeat, 1, nullptr, 0, 0);
+    timing.PendingRepeat = position;
+    return NoteWritten(result, position, timing, writeStart);
+}
+
+bool TRecordingRun::WritePendingRepeat(TAviStream& stream, TLoopTiming& timing, bool grab) {
+    const int position = timing.PendingRepeat;
+    if (position < 0) return true;
+    timing.PendingRepeat = -1;
+    TDibHandle dib = grab ? Grab(gmDib, nullptr) : nullptr;
+    const TAviResult result =
+        dib ? WriteDib(stream, *dib, position) : stream.Write(position, 1, nullptr, 0, 0);
+    if (dib) FreeDib(dib);
+    if (result != AVIERR_OK) TellWriteFailure(result);
+    return result == AVIERR_OK;
+}
+
+bool TRecordingRun::NoteWritten(TAviResult result, int position, TLoopTiming& timing,
+                                double writeStart) {
     if (result != AVIERR_OK) {
         TellWriteFailure(result);
         return false;
     }
+    if (position - timing.LastIndex > 1)
+        FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
     ++FRecorder.FCapturedFrames;
     timing.LastIndex = position;
     const double t = Now() - timing.PausedTotal;

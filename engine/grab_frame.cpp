@@ -1,30 +1,16 @@
 #include "engine/orvane.h"
 
+#include "engine/frame_inputs.h"
 #include "filters/filter_chain.h"
-#include "platform/x11/cursor.h"
-#include "platform/x11/screen_grab.h"
 
-#include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <cstring>
 
 namespace vidmora {
 
 namespace {
-
-// Each thread that grabs (a recording thread, the main thread) has its own X connection.
-struct TThreadGrabber {
-    TScreenGrabber Grabber;
-    TCursorImage Cursor;
-};
-
-TThreadGrabber& ThisThreadGrabber() {
-    thread_local TThreadGrabber grabber;
-    return grabber;
-}
 
 void InvertPixels(TBitmap& frame) {
     for (int row = 0; row < frame.Height(); ++row) {
@@ -34,12 +20,8 @@ void InvertPixels(TBitmap& frame) {
     }
 }
 
-// The date and time, black on white, with its top-left corner at (X, Y).
-void DrawTimeStamp(TBitmap& frame, int x, int y) {
-    // Text needs Qt's fonts, which need a GUI application (a recorder can exist without one).
-    if (!qGuiApp) return;
-    const QString text =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+// The date and time's Text, black on white, with its top-left corner at (X, Y).
+void DrawTimeStamp(TBitmap& frame, const QString& text, int x, int y) {
     // The font and its metrics are looked up once per grabbing thread, not once per frame.
     thread_local const QFont font = [] {
         QFont stampFont(QStringLiteral("DejaVu Sans"));
@@ -69,9 +51,13 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
 
+    const TFrameInputs inputs = ReadFrameInputs(invert, area, colors);
+    thread.LastFrame.reset();
+
     // The screen copy.
     TBitmap frame;
-    if (!thread.Grabber.Grab(TRect{left, top, width, height}, frame, op) && mode != gmBitmap) {
+    const bool grabbed = thread.Grabber.Grab(TRect{left, top, width, height}, frame, op);
+    if (!grabbed && mode != gmBitmap) {
         // The X server is gone (the session ended, the server crashed): the run ends as a
         // stop does, and the capture loop keeps the frames it wrote.
         if (thread.Grabber.Connection().Lost()) {
@@ -89,13 +75,12 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     if (frame.Empty()) return nullptr;
 
     // The time stamp.
-    if (!OnTimeStampWanted || OnTimeStampWanted(this))
-        DrawTimeStamp(frame, width - 200, height - 43);
+    if (!inputs.TimeStamp.isEmpty())
+        DrawTimeStamp(frame, inputs.TimeStamp, width - 200, height - 43);
 
     // The cursor.
-    if (FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor))
-        DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX,
-                   thread.Cursor.Y - top - thread.Cursor.HotY, thread.Cursor);
+    if (inputs.CursorDrawn)
+        DrawCursor(frame, inputs.CursorX - left, inputs.CursorY - top, thread.Cursor);
 
     // An overlay that the effects apply to; it is drawn in the screen's own colours.
     const bool overlay = FOvelayDrawing && OnOverlay && FActive;
@@ -108,7 +93,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     // Colour depth and filters through a work bitmap, then the rotation.
     TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
     work.SetPixelFormat(colors);
-    ApplyFilterStep(work, FUseFilters, FFilterValues.Snapshot(),
+    ApplyFilterStep(work, FUseFilters, inputs.Values,
                     [this](const std::string& text) { Notice(text); });
     const bool rotate = UseFilters().Contains(UseRotateImage);
     const bool overlayAfter = overlay && !FEffectToOvelayDraw;
@@ -123,6 +108,9 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
         work = frame;
         work.SetPixelFormat(colors);
     }
+
+    // A frame of the screen as it was: the next one may repeat it.
+    if (grabbed) thread.LastFrame = inputs;
 
     // The output.
     if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;

@@ -19,6 +19,8 @@ class QWidget;
 
 namespace vidmora {
 
+struct TFrameInputs;
+
 struct ICINFO;
 class TAudioMixer;
 class TCompressorCatalog;
@@ -292,6 +294,11 @@ private:
     // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own.
     TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
                            TPixelFormat colors);
+    // What a frame grabbed now on this thread is drawn with (frame_inputs.cpp; reads the
+    // cursor), and whether it would be the same picture as this thread's last frame: the
+    // screen unchanged in Area and nothing drawn into the frame changed.
+    TFrameInputs ReadFrameInputs(std::uint8_t invert, const TRect& area, TPixelFormat colors);
+    bool FrameWouldRepeat(std::uint8_t invert, const TRect& area, TPixelFormat colors);
     // What the run reads of the settings when it starts.
     TRunSettings RunSettings(const std::string& fileName) const;
     // Raising events: nothing reaches the owner once the recorder is being destroyed.

@@ -70,6 +70,15 @@ private:
     bool CaptureLoop(TAviStream& stream);
     void WaitWhilePaused(TLoopTiming& timing);
     bool WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing);
+    // Whether a frame grabbed now would repeat the last one; if so, the position is written
+    // empty (WriteRepeat) instead.
+    bool FrameWouldRepeat();
+    bool WriteRepeat(TAviStream& stream, int position, TLoopTiming& timing);
+    // Writes the repeat still pending, as a grabbed frame when Grab (the run's last position)
+    // or empty; false (told) after a write error.
+    bool WritePendingRepeat(TAviStream& stream, TLoopTiming& timing, bool grab);
+    // The statistics and timing after a frame's write; false (told) when Result is an error.
+    bool NoteWritten(TAviResult result, int position, TLoopTiming& timing, double writeStart);
     void StopAtTimeLimit();
     void UpdateRates(TLoopTiming& timing, bool written, double elapsed);
 

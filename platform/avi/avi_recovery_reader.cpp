@@ -106,6 +106,13 @@ TAviSource ReadRecoveredAviSource(TRiffReader& riff, TStream* journal) {
     TAviSource source{video->Info, std::move(video->Format), TAviChunkList(0)};
     const bool keyWithoutJournal = KeyWithoutJournal(source.Format);
     TJournalReader keys(journal);
+    // The last frame, and the empty positions after it, added once the next frame comes.
+    struct {
+        std::int64_t Data = 0;
+        std::uint32_t Size = 0;
+        bool Key = false;
+    } last;
+    std::int64_t emptyAfterLast = 0;
     // The sizes of RIFFs and lists may be 0 or wrong: a RIFF 'AVIX' and the lists 'movi' and
     // 'rec ' are entered, whatever else is passed over as one chunk.
     const std::int64_t end = riff.FileSize();
@@ -129,11 +136,25 @@ TAviSource ReadRecoveredAviSource(TRiffReader& riff, TStream* journal) {
         if (data + size > end) break; // torn
         if (IsDataChunkOf(id, video->Number)) {
             const std::optional<std::uint32_t> flags = keys.FlagsOf(position, size);
-            source.Chunks.Add(data, size,
-                              flags ? (*flags & AVIIF_KEYFRAME) != 0 : keyWithoutJournal);
+            const bool key = flags ? (*flags & AVIIF_KEYFRAME) != 0 : keyWithoutJournal;
+            if (size == 0) {
+                ++emptyAfterLast;
+            } else {
+                for (; emptyAfterLast > 0; --emptyAfterLast)
+                    source.Chunks.Add(0, 0, false);
+                source.Chunks.Add(data, size, key);
+                last = {data, size, key};
+            }
         }
         position = data + size + size % 2;
     }
+    // Players show a frame until the next one, but not through empty positions at the end: a
+    // recording killed during a still screen ends with its last key frame once more, where
+    // that is the frame shown (as the writer puts key frames into a still stretch, it often is).
+    const bool endOnKey = emptyAfterLast > 0 && last.Size > 0 && last.Key;
+    for (; emptyAfterLast > (endOnKey ? 1 : 0); --emptyAfterLast)
+        source.Chunks.Add(0, 0, false);
+    if (endOnKey) source.Chunks.Add(last.Data, last.Size, true);
     if (source.Chunks.Count() == 0) throw EAviReadError(AVIERR_NODATA, "no frame in the file");
     return source;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/avi/video_codec.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -123,6 +124,8 @@ public:
     }
 
 private:
+    // The slot of an empty frame, which has no picture.
+    static constexpr int EmptyFrame = -1;
     struct TQueuedFrame {
         int Slot;
         std::int64_t Position;
@@ -134,10 +137,17 @@ private:
         return AVIERR_OK;
     }
 
+    // An empty frame repeats the frame before; it goes through the queue, so that the worker
+    // writes it, or a key frame when one is due, in stream order.
     TAviResult NoteEmptyFrame(std::int64_t position) {
         FLastPosition = position;
-        std::lock_guard guard(FLock);
-        return FError;
+        {
+            std::lock_guard guard(FLock);
+            if (FError != AVIERR_OK) return FError;
+            FQueue.push_back({EmptyFrame, position});
+        }
+        FChanged.notify_all();
+        return AVIERR_OK;
     }
 
     // A free picture, waiting while the queue is full.
@@ -176,8 +186,43 @@ private:
 
     // A packet goes into the file as soon as the codec gives it, at the position of its frame.
     TAviResult WritePacket(const TPacket& packet) {
+        FLastPacketPosition = packet.Position;
         return FPlain.Write(packet.Position, 1, packet.Data, packet.Size,
                             packet.Key ? AVIIF_KEYFRAME : 0);
+    }
+
+    // Whether the frame at Position must be a key frame: every KeyFrameEvery positions, counted
+    // in stream positions (empty ones too), not in frames compressed.
+    bool KeyFrameDue(std::int64_t position) const {
+        return FSettings.KeyFrameEvery > 0 &&
+               (FLastKeyPosition < 0 || position - FLastKeyPosition >= FSettings.KeyFrameEvery);
+    }
+
+    // The worker's part of a queued frame: compressed, or for an empty one a key frame when
+    // one is due, else an empty chunk as soon as the codec holds no frame before it.
+    TAviResult CompressQueued(const TQueuedFrame& frame) {
+        const bool key = KeyFrameDue(frame.Position);
+        TAviResult result = AVIERR_UNSUPPORTED;
+        if (frame.Slot != EmptyFrame)
+            result = FEncoder->Encode(frame.Slot, frame.Position, key, FPacketWriter);
+        else if (key && FLastSentPosition >= 0)
+            result = FEncoder->EncodeAgain(frame.Position, FPacketWriter);
+        if (result == AVIERR_UNSUPPORTED && frame.Slot == EmptyFrame) {
+            FEmptyFrom = std::max(FEmptyFrom, frame.Position);
+            result = AVIERR_OK;
+        } else if (result == AVIERR_OK) {
+            FLastSentPosition = frame.Position;
+            if (key) FLastKeyPosition = frame.Position;
+        }
+        // Written now rather than when the next frame comes, so that a recording killed during
+        // a still screen keeps its length.
+        if (result == AVIERR_OK && FEmptyFrom > FLastSentPosition &&
+            FLastPacketPosition == FLastSentPosition) {
+            result = FPlain.Write(FEmptyFrom, 1, nullptr, 0, 0);
+            FLastSentPosition = FEmptyFrom;
+            FLastPacketPosition = FEmptyFrom;
+        }
+        return result;
     }
 
     // The worker thread: compresses the queued frames in order until Flush stops it.
@@ -191,11 +236,10 @@ private:
             const bool failed = FError != AVIERR_OK;
             lock.unlock();
             // After a failure the frames still queued are let go.
-            const TAviResult result =
-                failed ? AVIERR_OK : FEncoder->Encode(frame.Slot, frame.Position, FPacketWriter);
+            const TAviResult result = failed ? AVIERR_OK : CompressQueued(frame);
             lock.lock();
             if (result != AVIERR_OK && FError == AVIERR_OK) FError = result;
-            FFreeSlots.push_back(frame.Slot);
+            if (frame.Slot != EmptyFrame) FFreeSlots.push_back(frame.Slot);
             FChanged.notify_all();
         }
     }
@@ -209,6 +253,13 @@ private:
     std::int64_t FRowBytes = 0;
     std::int64_t FHeight = 0;
     std::int64_t FLastPosition = -1; // of the writing thread
+    // Of the worker thread (and of Flush once it has ended): the positions of the last frame
+    // given to the codec, of the last packet it gave, of the last key frame, and of the last
+    // empty frame not yet in the file.
+    std::int64_t FLastSentPosition = -1;
+    std::int64_t FLastPacketPosition = -1;
+    std::int64_t FLastKeyPosition = -1;
+    std::int64_t FEmptyFrom = -1;
 
     std::mutex FLock; // guards everything below, and the worker's view of FError
     std::condition_variable FChanged;

@@ -117,16 +117,26 @@ public:
         if (const TAviResult error = track.Source->Read(start, samples, FData, flags)) return error;
         if (FData.empty()) return AVIERR_OK; // a frame that repeats the one before
         if (track.Encoder) return EncodeSound(track, FData.data(), samples);
+        const bool video = track.Source->Info().fccType == streamtypeVIDEO;
+        if (video)
+            if (const TAviResult error = WriteHeldFrame(track, start)) return error;
         if (av_new_packet(FPacket.get(), static_cast<int>(FData.size())) < 0) return AVIERR_MEMORY;
         std::memcpy(FPacket->data, FData.data(), FData.size());
         FPacket->pts = FPacket->dts = start;
         FPacket->duration = samples;
         if (flags & AVIIF_KEYFRAME) FPacket->flags |= AV_PKT_FLAG_KEY;
-        return WritePacket(track, track.SourceTime);
+        if (!video) return WritePacket(track, track.SourceTime);
+        // A frame plays until the next one (through the positions that repeat it), which is
+        // known only once that one comes: it waits until then.
+        av_packet_move_ref(track.HeldFrame.get(), FPacket.get());
+        return AVIERR_OK;
     }
 
-    // Hands over the sound the encoder still holds and completes the file.
+    // Hands over the last frames and the sound the encoder still holds and completes the file.
     TAviResult Finish() {
+        for (TTrack& track : FTracks)
+            if (const TAviResult error = WriteHeldFrame(track, track.Source->Info().dwLength))
+                return error;
         for (TTrack& track : FTracks) {
             if (!track.Encoder) continue;
             const int left = av_audio_fifo_size(track.Fifo.get());
@@ -151,7 +161,17 @@ private:
         TResamplerHandle Resampler{};
         std::unique_ptr<AVAudioFifo, TFifoFree> Fifo{};
         std::int64_t EncodedSamples = 0;
+        TPacketHandle HeldFrame{av_packet_alloc()}; // the last video frame, until the next
     };
+
+    // The frame held back, lasting until End (a position), if there is one.
+    TAviResult WriteHeldFrame(TTrack& track, std::int64_t end) {
+        if (!track.HeldFrame) return AVIERR_MEMORY;
+        if (!track.HeldFrame->data) return AVIERR_OK;
+        track.HeldFrame->duration = std::max<std::int64_t>(end - track.HeldFrame->pts, 1);
+        av_packet_move_ref(FPacket.get(), track.HeldFrame.get());
+        return WritePacket(track, track.SourceTime);
+    }
 
     TAviResult AddVideo(TTrack& track) {
         const std::vector<std::uint8_t>& format = track.Source->Format();

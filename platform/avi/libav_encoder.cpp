@@ -51,6 +51,7 @@ public:
         sws_freeContext(FScaler);
         for (AVFrame*& frame : FFrames)
             av_frame_free(&frame);
+        av_frame_free(&FLastFrame);
         av_packet_free(&FPacket);
         avcodec_free_context(&FContext);
     }
@@ -96,7 +97,8 @@ public:
             if (!FScaler) return false;
         }
         FPacket = av_packet_alloc();
-        if (!FPacket) return false;
+        FLastFrame = av_frame_alloc();
+        if (!FPacket || !FLastFrame) return false;
         // Reference-counted frames: the encoder keeps a reference instead of a copy. An encoder
         // with frame threads holds on to a frame for a while after it was sent, so there are
         // enough frames that the next one taken in turn is free again.
@@ -154,11 +156,18 @@ public:
         return AVIERR_OK;
     }
 
-    TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) override {
+    TAviResult Encode(int picture, std::int64_t position, bool key,
+                      const TPacketSink& sink) override {
         AVFrame* frame = FFrames[FPictureFrames[picture]];
-        frame->pts = position;
-        if (avcodec_send_frame(FContext, frame) < 0) return AVIERR_COMPRESSOR;
-        return ReceivePackets(sink);
+        // Kept for EncodeAgain: a reference, no copy.
+        av_frame_unref(FLastFrame);
+        if (av_frame_ref(FLastFrame, frame) < 0) return AVIERR_MEMORY;
+        return Send(*frame, position, key, sink);
+    }
+
+    TAviResult EncodeAgain(std::int64_t position, const TPacketSink& sink) override {
+        if (!FLastFrame->buf[0]) return AVIERR_UNSUPPORTED;
+        return Send(*FLastFrame, position, true, sink);
     }
 
     TAviResult Finish(const TPacketSink& sink) override {
@@ -167,6 +176,13 @@ public:
     }
 
 private:
+    TAviResult Send(AVFrame& frame, std::int64_t position, bool key, const TPacketSink& sink) {
+        frame.pts = position;
+        frame.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (avcodec_send_frame(FContext, &frame) < 0) return AVIERR_COMPRESSOR;
+        return ReceivePackets(sink);
+    }
+
     // Fills the padding of a packed frame with copies of the last column and row.
     void PadEdges(AVFrame& frame) const {
         if (FContext->width == FWidth && FContext->height == FHeight) return;
@@ -212,6 +228,7 @@ private:
     std::vector<int> FPictureFrames; // the frame each picture is in
     int FNextFrame = 0;
     AVPacket* FPacket = nullptr;
+    AVFrame* FLastFrame = nullptr; // the frame compressed last
     std::vector<std::uint8_t> FOutputFormat;
 };
 

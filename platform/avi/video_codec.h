@@ -49,10 +49,18 @@ public:
     // Takes the rows of a frame of the input format into picture Picture: the top row at
     // TopRow, each row RowStep bytes after the one above it (negative for a DIB's rows).
     virtual TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep) = 0;
-    // Compresses picture Picture, the frame at Position. The packets may come out later (from a
-    // later Encode or from Finish); each goes to Sink with the position of its frame, in
-    // stream order.
-    virtual TAviResult Encode(int picture, std::int64_t position, const TPacketSink& sink) = 0;
+    // Compresses picture Picture, the frame at Position, as a key frame when Key. The packets
+    // may come out later (from a later Encode or from Finish); each goes to Sink with the
+    // position of its frame, in stream order.
+    virtual TAviResult Encode(int picture, std::int64_t position, bool key,
+                              const TPacketSink& sink) = 0;
+    // Compresses the frame compressed last once more, as a key frame at Position (the key frame
+    // of a still stretch). AVIERR_UNSUPPORTED from an encoder that cannot.
+    virtual TAviResult EncodeAgain(std::int64_t position, const TPacketSink& sink) {
+        (void)position;
+        (void)sink;
+        return AVIERR_UNSUPPORTED;
+    }
     // Hands every packet still held to Sink.
     virtual TAviResult Finish(const TPacketSink& sink) = 0;
 };

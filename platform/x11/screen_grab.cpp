@@ -1,10 +1,13 @@
 #include "platform/x11/screen_grab.h"
 
+#include "platform/x11/damage_watch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <vector>
@@ -57,6 +60,12 @@ void ReturnSegment(void* cookie) {
 
 struct TScreenGrabber::TState {
     TXConnection Connection;
+    TDamageWatch Damage{Connection};
+    // The last grab, when it succeeded, and the screen's size then.
+    std::optional<TRect> LastGrab;
+    TRect LastRoot;
+    // The damage watch saw something drawn into the last grab's area since.
+    bool DrawnSinceGrab = false;
     bool Supported = false;
     bool SharedMemory = false;
     int RootWidth = 0;
@@ -258,10 +267,31 @@ bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
     }
     TState& state = *FState;
     state.ReadRootChanges();
-    const TRect onScreen = Intersect(area, TRect{0, 0, state.RootWidth, state.RootHeight});
-    if (onScreen == area && state.SharedMemory && state.GrabIntoSegment(area, bitmap, op))
+    // What is drawn from here on counts for the next grab.
+    state.Damage.Restart();
+    state.DrawnSinceGrab = false;
+    state.LastGrab.reset();
+    const TRect root{0, 0, state.RootWidth, state.RootHeight};
+    const TRect onScreen = Intersect(area, root);
+    const bool grabbed =
+        (onScreen == area && state.SharedMemory && state.GrabIntoSegment(area, bitmap, op)) ||
+        state.GrabByCopy(area, onScreen, bitmap, op);
+    if (grabbed) {
+        state.LastGrab = area;
+        state.LastRoot = root;
+    }
+    return grabbed;
+}
+
+bool TScreenGrabber::ChangedSinceLastGrab(const TRect& area) {
+    if (!Valid()) return true;
+    TState& state = *FState;
+    // Also takes the damage watch's events out of the queue.
+    state.ReadRootChanges();
+    if (state.LastGrab != area || state.LastRoot != TRect{0, 0, state.RootWidth, state.RootHeight})
         return true;
-    return state.GrabByCopy(area, onScreen, bitmap, op);
+    if (!state.DrawnSinceGrab) state.DrawnSinceGrab = state.Damage.DrawnInto(area);
+    return state.DrawnSinceGrab;
 }
 
 } // namespace vidmora

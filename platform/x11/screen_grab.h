@@ -36,6 +36,12 @@ public:
     // refused the grab; the bitmap is then black.
     bool Grab(const TRect& area, TBitmap& bitmap, TRasterOp op = TRasterOp::Copy);
 
+    // Whether a grab of Area now could give other pixels than this grabber's last grab: false
+    // only when that grab was of Area and succeeded, the screen kept its size, and the X
+    // server's DAMAGE extension says that nothing was drawn into Area since. True without
+    // DAMAGE. One round trip.
+    bool ChangedSinceLastGrab(const TRect& area);
+
 private:
     struct TState;
     std::unique_ptr<TState> FState;

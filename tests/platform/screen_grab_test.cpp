@@ -105,3 +105,35 @@ TEST(ScreenGrab, KeptFramesKeepTheirPixels) {
     copy.ScanLine(0)[0] = 0x12;
     EXPECT_EQ(PixelAt(second, 0, 0), 0x0000FFu);
 }
+
+TEST(ScreenGrab, TellsWhetherSomethingWasDrawnIntoTheAreaSinceItsLastGrab) {
+    REQUIRE_DISPLAY();
+    const TRect area{300, 300, 100, 60};
+    TScreenGrabber grabber;
+    TBitmap frame;
+    EXPECT_TRUE(grabber.ChangedSinceLastGrab(area)) << "before the first grab";
+    ASSERT_TRUE(grabber.Grab(area, frame));
+    EXPECT_FALSE(grabber.ChangedSinceLastGrab(area)) << "nothing drawn";
+    EXPECT_TRUE(grabber.ChangedSinceLastGrab({300, 300, 100, 61})) << "another area";
+
+    struct Case {
+        const char* what;
+        TRect window;
+        bool changed;
+    };
+    for (const Case& c : std::vector<Case>{{"a window inside", {320, 310, 20, 20}, true},
+                                           {"a window over the corner", {390, 350, 30, 30}, true},
+                                           {"a window beside", {410, 300, 40, 60}, false},
+                                           {"a window above", {300, 200, 100, 99}, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(grabber.Grab(area, frame));
+        {
+            const TTestWindow window(c.window, {0x336699});
+            EXPECT_EQ(grabber.ChangedSinceLastGrab(area), c.changed);
+        }
+        // Told until the next grab, also after the window is gone again.
+        EXPECT_EQ(grabber.ChangedSinceLastGrab(area), c.changed);
+        ASSERT_TRUE(grabber.Grab(area, frame));
+        EXPECT_FALSE(grabber.ChangedSinceLastGrab(area));
+    }
+}

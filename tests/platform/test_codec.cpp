@@ -21,7 +21,7 @@ public:
 
     TAviResult Prepare(int, const std::uint8_t*, std::ptrdiff_t) override { return AVIERR_OK; }
 
-    TAviResult Encode(int, std::int64_t position, const TPacketSink& sink) override {
+    TAviResult Encode(int, std::int64_t position, bool, const TPacketSink& sink) override {
         FCodec.WaitAtGate();
         if (FFrames++ == FCodec.FailAtFrame) return AVIERR_COMPRESSOR;
         FHeld.push_back(position);
