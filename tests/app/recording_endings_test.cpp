@@ -202,10 +202,10 @@ void ExpectKept(const TEndingRun& run) {
     ASSERT_TRUE(QFileInfo(QString::fromStdString(run.Target)).isFile()) << run.Target;
     const auto video = ProbeStream(run.Target, "v");
     const auto audio = ProbeStream(run.Target, "a");
-    const std::string rate = video.count("r_frame_rate") ? video.at("r_frame_rate") : "0/1";
-    const double frameSeconds =
-        std::atof(rate.substr(rate.find('/') + 1).c_str()) / std::atof(rate.c_str());
-    const double videoSeconds = Number(video, "nb_frames") * frameSeconds;
+    // The stream's own length: ffprobe's guess of the frame rate (r_frame_rate) goes by the
+    // frames it sees, which a still screen leaves out (their positions are empty).
+    const double videoSeconds = Number(video, "duration");
+    const double frameSeconds = videoSeconds / Number(video, "nb_frames");
     const double soundSeconds = Number(audio, "nb_frames") / Number(audio, "sample_rate");
     EXPECT_GE(videoSeconds, run.End - run.SoundStart - 2.0);
     EXPECT_LE(videoSeconds, run.End + frameSeconds);

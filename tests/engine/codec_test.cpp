@@ -355,6 +355,9 @@ TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
         log.Attach(recorder);
         log.Answer = c.yes;
         PrepareRecorder(recorder, WindowArea);
+        // A filter that draws each frame anew: every position holds a frame for the codec, as
+        // on a screen in use.
+        recorder.SetUseFilters({UseMonoNoise});
         recorder.SetRecordType(CompressOnFly);
         missing.Codec->Present = true;
         recorder.GetVideoCompressors();

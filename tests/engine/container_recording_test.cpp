@@ -278,6 +278,9 @@ TEST(ContainerSaving, AVideoCompressedAfterRecordingIsCompressedFirst) {
     const std::string target = run.Folder.filePath("later.mkv").toStdString();
     RecordWithH264(run.Recorder);
     run.Recorder.SetRecordType(CompressAfterRecord);
+    // A filter that draws each frame anew: every position grabbed holds a frame, as on a
+    // screen in use.
+    run.Recorder.SetUseFilters({UseMonoNoise});
     std::vector<int> percentages;
     run.Recorder.OnSaving = [&](TOrvane*, int percent, const std::string&, bool&) {
         percentages.push_back(percent);

@@ -160,6 +160,8 @@ TEST(Saving, AFailedSaveLeavesTheOlderFileAsItWas) {
     if (!small.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
     const TTestWindow window(WindowArea, {0x336699});
     TTestRecording run(WindowArea);
+    // A filter that draws each frame anew: every position holds a frame, as on a screen in use.
+    run.Recorder.SetUseFilters({UseMonoNoise});
     const std::string target = small.FilePath("older.avi");
     std::ofstream(target) << "an older recording of the same name";
     ASSERT_TRUE(run.Recorder.StartRecording(target));

@@ -127,10 +127,22 @@ TEST(AviRecovery, ReadsTheFramesOfAKilledWriter) {
         EXPECT_EQ(stream->Info().dwLength, static_cast<std::uint32_t>(length));
         EXPECT_EQ(stream->Info().fccHandler, c.handler);
         EXPECT_EQ(stream->Info().szName, "Screen");
+        // A video that ends in empty positions ends on its last frame once more, where that is
+        // a key frame: players show no frame through empty positions at the end.
+        int lastFrame = length - 1;
+        while (!HasFrame(lastFrame))
+            --lastFrame;
+        const bool endsOnKey =
+            lastFrame < length - 1 && (c.journal ? IsKey(lastFrame) : c.handler == 0);
         for (int position = 0; position < length; ++position) {
             TBytes data;
             std::uint32_t flags = 0xFFFF;
             ASSERT_EQ(stream->Read(position, 1, data, flags), AVIERR_OK) << position;
+            if (endsOnKey && position == length - 1) {
+                EXPECT_TRUE(data == Frame(lastFrame)) << position;
+                EXPECT_EQ(flags, AVIIF_KEYFRAME) << position;
+                continue;
+            }
             if (!HasFrame(position)) {
                 EXPECT_TRUE(data.empty()) << position;
                 EXPECT_EQ(flags, 0u) << position;

@@ -203,9 +203,10 @@ TEST(VideoCodecs, CompressARecordingInASave) {
         EXPECT_EQ(probe.at("nb_frames"), std::to_string(Positions)) << c.codec;
         const std::string shown =
             Decode(target, "v", "-vf fps=10 -f rawvideo -pix_fmt bgr24", allowed);
-        // Every position up to the last frame, the empty ones repeating the frame before.
+        // Every position, the empty ones repeating the frame before: the last one too, as the
+        // key frame of the interval (positions 0, 4, 8, 12) falls on it.
         int frame = 0;
-        const int shownPositions = Frames.back() + 1;
+        const int shownPositions = Positions;
         ASSERT_EQ(shown.size(), static_cast<std::size_t>(shownPositions * FrameSize)) << c.codec;
         for (int position = 0; position < shownPositions && c.lossless; ++position) {
             if (HasFrame(position)) frame = position;
