@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace vidmora;
 
 namespace {
@@ -28,6 +39,55 @@ void ExpectWindowPixels(const TBitmap& grabbed, const TTestWindow& window, int w
             ASSERT_EQ(PixelAt(grabbed, x, y), expected) << "at " << x << "," << y;
         }
 }
+
+// An Xvfb of the test's own with Options, on a display number that is free, ended with the
+// object; Display is its name, empty when it did not come up.
+class TOwnXvfb {
+public:
+    explicit TOwnXvfb(const std::vector<std::string>& options) {
+        int number = 600 + getpid() % 300;
+        const auto taken = [](int display) {
+            char socket[64], lock[64];
+            std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", display);
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", display);
+            return access(socket, F_OK) == 0 || access(lock, F_OK) == 0;
+        };
+        while (taken(number))
+            ++number;
+        char name[16];
+        std::snprintf(name, sizeof name, ":%d", number);
+        std::vector<std::string> words{"Xvfb",       name,        "-screen", "0",
+                                       "640x480x24", "-nolisten", "tcp"};
+        words.insert(words.end(), options.begin(), options.end());
+        FPid = fork();
+        if (FPid == 0) {
+            std::vector<char*> arguments;
+            for (std::string& word : words)
+                arguments.push_back(word.data());
+            arguments.push_back(nullptr);
+            dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+            execvp("Xvfb", arguments.data());
+            _exit(127);
+        }
+        for (int tries = 0; FPid > 0 && tries < 100 && Display.empty(); ++tries) {
+            if (::Display* display = XOpenDisplay(name)) {
+                XCloseDisplay(display);
+                Display = name;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
+    ~TOwnXvfb() {
+        if (FPid <= 0) return;
+        kill(FPid, SIGTERM);
+        waitpid(FPid, nullptr, 0);
+    }
+    std::string Display;
+
+private:
+    pid_t FPid = -1;
+};
 
 } // namespace
 
@@ -136,4 +196,24 @@ TEST(ScreenGrab, TellsWhetherSomethingWasDrawnIntoTheAreaSinceItsLastGrab) {
         ASSERT_TRUE(grabber.Grab(area, frame));
         EXPECT_FALSE(grabber.ChangedSinceLastGrab(area));
     }
+}
+
+// A server without the DAMAGE extension cannot tell what changed: every grab counts as needed.
+TEST(ScreenGrab, WithoutDamageEveryAreaCountsAsChanged) {
+    const TOwnXvfb server({"-extension", "DAMAGE", "+extension", "MIT-SHM"});
+    if (server.Display.empty()) GTEST_SKIP() << "no Xvfb of our own";
+    const char* shared = std::getenv("DISPLAY");
+    const std::string before = shared ? shared : "";
+    setenv("DISPLAY", server.Display.c_str(), 1);
+    {
+        const TRect area{10, 10, 100, 60};
+        TScreenGrabber grabber;
+        ASSERT_TRUE(grabber.Valid());
+        TBitmap frame;
+        for (int grab = 0; grab < 3; ++grab) {
+            ASSERT_TRUE(grabber.Grab(area, frame));
+            EXPECT_TRUE(grabber.ChangedSinceLastGrab(area)) << "after grab " << grab;
+        }
+    }
+    setenv("DISPLAY", before.c_str(), 1);
 }
