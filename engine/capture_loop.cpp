@@ -50,6 +50,9 @@ struct TRecordingRun::TLoopTiming {
     // A position that repeats the frame before, written (empty) only once the next one is
     // known: the last position of a run gets a frame, so that players show it to the end.
     int PendingRepeat = -1;
+    // The last frame grabbed, which the preview shows again for a repeated position (kept only
+    // while the recording is previewed).
+    TBitmap LastPreview;
 };
 
 bool TRecordingRun::CaptureLoop(TAviStream& stream) {
@@ -74,6 +77,8 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         if (written && timing.LastIndex >= 0 && FrameWouldRepeat()) {
             // A still screen: the position repeats the last frame without a grab.
             if (!WriteRepeat(stream, position, timing)) return false;
+            if (FRecorder.FPreviewWhileRecording && !timing.LastPreview.Empty())
+                FRecorder.RaisePreview(&timing.LastPreview, true, true);
         } else {
             TBitmap bitmap;
             TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
@@ -86,7 +91,10 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             if (written && !WriteFrame(stream, *dib, position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
             if (!written) ThisThreadGrabber().LastFrame.reset();
-            if (FRecorder.FPreviewWhileRecording) FRecorder.RaisePreview(&bitmap, true, true);
+            if (FRecorder.FPreviewWhileRecording) {
+                FRecorder.RaisePreview(&bitmap, true, true);
+                timing.LastPreview = std::move(bitmap);
+            }
             FreeDib(dib);
         }
         FRecorder.SetElapsed(elapsed);

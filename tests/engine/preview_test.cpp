@@ -1,4 +1,5 @@
 #include "event_wait.h"
+#include "media_tools.h"
 #include "recorder_fixture.h"
 #include "selection/flashing_window.h"
 #include "test_window.h"
@@ -240,7 +241,10 @@ TEST(Preview, TheFrameWindowAroundTheAreaIsNotRecorded) {
     ASSERT_TRUE(WaitForRunEnd(recorder));
     EXPECT_FALSE(FrameShown(recorder));
 
-    for (const int index : {0, 19}) {
+    // The first frame in the file and the last: a still area is grabbed once, and the positions
+    // after repeat it.
+    const int frames = static_cast<int>(ProbePackets(target, "v").size());
+    for (const int index : {0, frames - 1}) {
         const std::vector<std::uint8_t> frame = DecodeFrame(target, index);
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(area.Width * area.Height * 3)) << index;
         int frameColoured = 0, other = 0;
