@@ -14,7 +14,8 @@ struct TRecordedSound {
     std::string First;  // the microphone's WAV file; empty when it recorded nothing
     std::string Second; // the second source's; empty when there is none
     bool Separate = false;
-    std::chrono::microseconds SecondLater{0}; // how much later the second source started
+    // How much later the second source started than the first (negative: earlier).
+    std::chrono::microseconds SecondLater{0};
 };
 
 // The sound streams for the save: one for a single source; for two, both mixed into one, or

@@ -107,7 +107,8 @@ private:
     // The microphone and the second source (run_audio.cpp); none without sound.
     std::unique_ptr<TRunSoundSource> FSound;
     std::unique_ptr<TRunSoundSource> FSecondSound;
-    // How much later the second source started than the microphone, once known.
+    // How much later the second source started than the microphone (negative: earlier),
+    // once known.
     std::optional<std::chrono::microseconds> FSecondSoundLater;
     TAviFile* FVideoFile = nullptr; // the temporary video while it is open
     // Writing the temporary files failed for the disk (full, say), not for the codec.

@@ -41,20 +41,23 @@ bool TRecordingRun::StartAudio() {
     }
     // Index -1 gives nonePCM, which no device opens.
     const auto format = static_cast<TPCMFormat>((FSettings.AudioFormatIndex + 1) & 0xFF);
+    // The second source first: the microphone starts just before the picture, as without it,
+    // however long the second takes to open (or to fail).
+    if (secondSource) {
+        // In the same format, so that the save can mix the two.
+        FSecondSound = std::make_unique<TRunSoundSource>(FSettings.SecondAudioInput, secondFile);
+        if (const std::string problem = FSecondSound->Start(format); !problem.empty()) {
+            FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +
+                                 " cannot be recorded: " + problem +
+                                 " The recording goes on without it.");
+            // Nothing for a recovery to find.
+            FRecorder.DeleteTempFile(secondFile);
+        }
+    }
     FSound = std::make_unique<TRunSoundSource>("", FRecorder.FTempAudioFileName);
     // Without a device the recording goes on without sound, and says so once.
     if (const std::string problem = FSound->Start(format); !problem.empty())
         FRecorder.RaiseError(problem);
-    if (!secondSource) return true;
-    // The second source is recorded in the same format, so that the save can mix the two.
-    FSecondSound = std::make_unique<TRunSoundSource>(FSettings.SecondAudioInput, secondFile);
-    if (const std::string problem = FSecondSound->Start(format); !problem.empty()) {
-        FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +
-                             " cannot be recorded: " + problem +
-                             " The recording goes on without it.");
-        // Nothing for a recovery to find.
-        FRecorder.DeleteTempFile(secondFile);
-    }
     return true;
 }
 

@@ -28,7 +28,7 @@ struct TRunDescription {
     std::string MergeAudioFile;
     // The second sound source (empty: none), recorded into TempSecondAudioName; whether it goes
     // into the file as a stream of its own; and how much later than the microphone it started
-    // (noted once both have started).
+    // (negative: earlier; noted once both have started).
     std::string SecondAudioInput;
     bool AudioTracksSeparate = false;
     std::int64_t SecondAudioLaterUs = 0;

@@ -132,8 +132,12 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
     std::memset(&attributes, 0xFF, sizeof attributes);
     attributes.fragsize =
         static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &sampleFormat));
+    // A source asked for by name is that source only: when it goes, the server ends the stream
+    // rather than moving it onto another source (the default one, which may be recorded already).
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | (sourceName.empty() ? 0 : PA_STREAM_DONT_MOVE));
     if (pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attributes,
-                                 PA_STREAM_ADJUST_LATENCY) < 0)
+                                 flags) < 0)
         return ResultOfServerError(pa_context_errno(connection.Context()));
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);

@@ -33,7 +33,8 @@ class TWaveInDevice {
 public:
     // Whether Device can record Format: 0, or the code that says why not. A SourceName records
     // the server's source of that name (a monitor of an output too) in place of Device, and
-    // gives MMSYSERR_BADDEVICEID when there is none.
+    // gives MMSYSERR_BADDEVICEID when there is none; that source only: when it goes, the device
+    // goes on with silence.
     static MMRESULT Query(std::uint32_t deviceId, const WAVEFORMATEX* format,
                           const std::string& sourceName = {});
     // Opens Device (a number below WaveInDeviceCount, or WAVE_MAPPER), or the source named as

@@ -28,6 +28,12 @@ constexpr double FrameSeconds = 0.02; // the recorder's 20 ms a frame
 // Where samples land in the sound: the server hands them over in pieces of 20 ms, and the
 // feeding threads start a little apart.
 constexpr double PlaceTolerance = 0.06;
+// The second source starts this much after the first, and ends as much after it: each is
+// quiet long enough (more than a second) to be told once.
+constexpr int SecondLaterMs = 1500;
+const std::vector<std::string> QuietAtStartAndEnd{
+    "Error: The sound source \"mic2\" stopped at 0:00; the recording goes on without it.",
+    "Error: The sound source stopped at 0:03; the recording goes on with the sound of \"mic2\"."};
 
 double Seconds(std::size_t bytes) {
     return static_cast<double>(bytes) / MicBytesPerSecond;
@@ -72,11 +78,14 @@ protected:
         recorder.SetAudioFormatIndex(Mono16bit8000Hz - 1);
         recorder.SetSecondAudioInput(TSecondPipeSource::Name);
     }
-    // Starts a recording of both and feeds First into the microphone at once and Second into
-    // the second source SecondLaterMs later; returns how much later Second was fed.
+    // Starts a recording of both and feeds First into the microphone a moment later, and Second
+    // into the second source SecondLaterMs after it; returns how much later Second was fed.
+    // The moment is longer than the devices take samples to be held up on their way, so that
+    // the first samples of each lie at the time they came.
     double RecordFeeding(const TBytes& first, const TBytes& second, int secondLaterMs) {
         EXPECT_TRUE(recorder.StartRecording(target));
         EXPECT_TRUE(WaitForRecordStreams(2));
+        RunFor(300);
         const TClock::time_point firstFed = TClock::now();
         mic.Feed(first);
         RunFor(secondLaterMs);
@@ -90,11 +99,12 @@ protected:
         mic.Drain();
         mic2->Drain();
     }
-    void StopAndSave() {
+    // Told: the notices the run gave.
+    void StopAndSave(const std::vector<std::string>& told = {}) {
         recorder.StopRecording();
         ASSERT_TRUE(WaitForRunEnd(recorder));
         ASSERT_TRUE(recorder.SaveSucceeded()) << ::testing::PrintToString(log.Entries());
-        EXPECT_TRUE(log.Only({"Error"}).empty()) << ::testing::PrintToString(log.Entries());
+        EXPECT_EQ(log.Only({"Error"}), told);
     }
     static TBytes Sound(const std::string& file, int index) {
         const std::string decoded =
@@ -123,19 +133,23 @@ protected:
 };
 
 // Loud sources: the microphone at 20000 for 3 seconds, the second at 15000 for 3 seconds from
-// a second later. The mix holds the first alone, then both held at the top of the range (not
+// 1.5 seconds later. The mix holds the first alone, then both held at the top of the range (not
 // wrapped round into the negative), then the second alone, each at its own level.
 TEST_F(TwoSources, TheMixHoldsBothAtTheirTimesAndLevelsWithoutWrapping) {
     const TTestWindow window(Area, {0x336699});
     const TBytes first = Constant(20000, 3.0), second = Constant(15000, 3.0);
-    const double secondLater = RecordFeeding(first, second, 1000);
+    const double secondLater = RecordFeeding(first, second, SecondLaterMs);
     FinishFeeding(first.size(), second.size());
-    StopAndSave();
+    StopAndSave(QuietAtStartAndEnd);
 
     EXPECT_EQ(ProbeStream(target, "a", TAllowedMessage::ChannelLayoutGuess)["nb_streams"], "2");
     EXPECT_NEAR(Duration(target, "v"), Duration(target, "a"), FrameSeconds);
     const std::vector<TRun> runs = Runs(Sound(target, 0));
-    ASSERT_EQ(runs.size(), 5u) << "silence, first, both, second, silence";
+    std::string seen;
+    for (const TRun& run : runs)
+        seen += std::to_string(run.Value) + " for " + std::to_string(run.Length) + " s; ";
+    ASSERT_EQ(runs.size(), 5u) << "silence, first, both, second, silence: " << seen;
+    EXPECT_NEAR(runs[0].Length, 0.3, PlaceTolerance);
     const int values[] = {0, 20000, 32767, 15000, 0};
     for (std::size_t i = 0; i < runs.size(); ++i)
         EXPECT_EQ(runs[i].Value, values[i]) << "run " << i;
@@ -144,16 +158,16 @@ TEST_F(TwoSources, TheMixHoldsBothAtTheirTimesAndLevelsWithoutWrapping) {
     EXPECT_NEAR(runs[3].Length, secondLater, PlaceTolerance);
 }
 
-// Separate tracks: each stream holds exactly the samples of its own source, a second apart, and
-// both last as long as the picture.
+// Separate tracks: each stream holds exactly the samples of its own source, 1.5 seconds apart,
+// and both last as long as the picture.
 TEST_F(TwoSources, SeparateTracksHoldEachSourceExactlyAtItsTime) {
     const TTestWindow window(Area, {0x336699});
     recorder.SetAudioTracksSeparate(true);
     const TBytes first = KnownSamples(MicBytesPerSecond, 3.0, 1);
     const TBytes second = KnownSamples(MicBytesPerSecond, 3.0, 2);
-    const double secondLater = RecordFeeding(first, second, 1000);
+    const double secondLater = RecordFeeding(first, second, SecondLaterMs);
     FinishFeeding(first.size(), second.size());
-    StopAndSave();
+    StopAndSave(QuietAtStartAndEnd);
 
     EXPECT_EQ(ProbeStream(target, "v")["nb_streams"], "3");
     const TBytes firstTrack = Sound(target, 0), secondTrack = Sound(target, 1);
