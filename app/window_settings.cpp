@@ -240,9 +240,11 @@ void ApplyOptions(TfrmMain& form, const QVariantMap& values) {
     if (const auto item = StoredNumber(values.value(QStringLiteral("Options/AudioFormat")), 0,
                                        options.AudioFormat->count() - 1))
         options.AudioFormat->setCurrentIndex(*item);
-    // By name: the list holds the sources the server has now.
+    // By name, as the list holds the sources the server has now; no name is its first item.
     if (const auto name = StoredText(values.value(QStringLiteral("Options/AlsoRecord"))))
-        if (const int item = options.SecondSource->AlsoRecord->findText(*name); item >= 0)
+        if (const int item =
+                name->isEmpty() ? 0 : options.SecondSource->AlsoRecord->findText(*name);
+            item >= 0)
             Choose(options.SecondSource->AlsoRecord, item);
     if (const auto on = StoredSwitch(values.value(QStringLiteral("Options/SeparateTracks"))))
         options.SecondSource->SeparateTracks->setChecked(*on);
