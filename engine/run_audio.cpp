@@ -70,18 +70,18 @@ void TRecordingRun::SetAudioPaused(bool paused) {
 
 void TRecordingRun::WatchSoundSource() {
     NoteSecondSoundStart();
-    const bool secondRecords = FSecondSound && FSecondSound->Recorded();
-    if (const std::optional<std::uint32_t> quietSince =
-            FSound ? FSound->NewlyQuietSince() : std::nullopt)
-        FRecorder.RaiseError("The sound source stopped at " + RecordingTimeText(*quietSince) +
-                             (secondRecords ? "; the recording goes on with the sound of " +
-                                                  Quoted(FSettings.SecondAudioInput) + "."
-                                            : "; the recording goes on without sound."));
     if (const std::optional<std::uint32_t> quietSince =
             FSecondSound ? FSecondSound->NewlyQuietSince() : std::nullopt)
         FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +
                              " stopped at " + RecordingTimeText(*quietSince) +
                              "; the recording goes on without it.");
+    const bool secondSounds = FSecondSound && FSecondSound->Recorded() && !FSecondSound->Quiet();
+    if (const std::optional<std::uint32_t> quietSince =
+            FSound ? FSound->NewlyQuietSince() : std::nullopt)
+        FRecorder.RaiseError("The sound source stopped at " + RecordingTimeText(*quietSince) +
+                             (secondSounds ? "; the recording goes on with the sound of " +
+                                                 Quoted(FSettings.SecondAudioInput) + "."
+                                           : "; the recording goes on without sound."));
 }
 
 void TRecordingRun::NoteSecondSoundStart() {

@@ -46,6 +46,10 @@ std::optional<std::uint32_t> TRunSoundSource::NewlyQuietSince() {
     return quietSince;
 }
 
+bool TRunSoundSource::Quiet() {
+    return FRecorded && FRecorder && FRecorder->SourceQuietSince().has_value();
+}
+
 std::optional<std::chrono::steady_clock::time_point> TRunSoundSource::StartedAt() {
     if (!FRecorded || !FRecorder) return std::nullopt;
     return FRecorder->StartedAt();

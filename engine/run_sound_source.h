@@ -35,6 +35,8 @@ public:
     // Where the source went quiet, the first time it is asked after that happened; none
     // before and ever after.
     std::optional<std::uint32_t> NewlyQuietSince();
+    // The source gives nothing now (for a second or more).
+    bool Quiet();
     // When the device began to record; none before it did or when it does not record.
     std::optional<std::chrono::steady_clock::time_point> StartedAt();
     // Closes the device and completes the WAV file; once. What failed, stopping or while

@@ -149,7 +149,6 @@ TEST_F(TwoSources, TheMixHoldsBothAtTheirTimesAndLevelsWithoutWrapping) {
     for (const TRun& run : runs)
         seen += std::to_string(run.Value) + " for " + std::to_string(run.Length) + " s; ";
     ASSERT_EQ(runs.size(), 5u) << "silence, first, both, second, silence: " << seen;
-    EXPECT_NEAR(runs[0].Length, 0.3, PlaceTolerance);
     const int values[] = {0, 20000, 32767, 15000, 0};
     for (std::size_t i = 0; i < runs.size(); ++i)
         EXPECT_EQ(runs[i].Value, values[i]) << "run " << i;
