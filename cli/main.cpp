@@ -65,7 +65,12 @@ Options:
   --list-audio-inputs
                      print the recording sources of the sound server with their volumes,
                      the one recordings come from marked with *, and exit
-  --audio-input NAME record sound from the source NAME (it becomes the server's default)
+  --audio-input NAME record sound from the source NAME (it becomes the server's default);
+                     given twice, the second NAME is recorded beside it (a monitor of an
+                     output records what plays), by default mixed into one sound
+  --audio-tracks=mixed|separate
+                     with two sources: one sound of both (mixed, the default), or two
+                     sound streams, one for each source
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
   --recover          only save the recordings that a killed or crashed recorder left
@@ -107,6 +112,8 @@ struct TOptions {
     bool ListAudioInputs = false;
     bool Recover = false;
     std::string AudioInput;
+    std::string SecondAudioInput;
+    bool AudioTracksSeparate = false;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -183,7 +190,18 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.ListAudioInputs = true;
         } else if (name == "audio-input") {
             if (!takeValue()) return false;
-            options.AudioInput = value;
+            if (!options.SecondAudioInput.empty()) {
+                std::cerr << "vidmora-rec: --audio-input is given at most twice\n";
+                return false;
+            }
+            (options.AudioInput.empty() ? options.AudioInput : options.SecondAudioInput) = value;
+        } else if (name == "audio-tracks") {
+            if (!takeValue()) return false;
+            if (value != "mixed" && value != "separate") {
+                std::cerr << "vidmora-rec: --audio-tracks takes mixed or separate\n";
+                return false;
+            }
+            options.AudioTracksSeparate = value == "separate";
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -298,6 +316,9 @@ int main(int argc, char** argv) {
         }
         recorder.SetAudioInput(options.AudioInput);
     }
+    // A second source that is not there is told by the recording, which goes on without it.
+    recorder.SetSecondAudioInput(options.SecondAudioInput);
+    recorder.SetAudioTracksSeparate(options.AudioTracksSeparate);
     if (options.ListAudioInputs) {
         PrintAudioInputs(recorder);
         return 0;

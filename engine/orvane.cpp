@@ -45,6 +45,7 @@ TOrvane::~TOrvane() {
     FAlive->store(false);
     DeleteTempFile(FTempVideoFileName);
     DeleteTempFile(FTempAudioFileName);
+    DeleteTempFile(FTempFolder + TempSecondAudioName);
 }
 
 void TOrvane::SetRecordType(TTypeRecord value) {

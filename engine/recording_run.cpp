@@ -1,6 +1,5 @@
 #include "engine/recording_run.h"
 
-#include "audio/stock_audio_recorder.h"
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
@@ -8,6 +7,7 @@
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
 #include "engine/run_description.h"
+#include "engine/run_sound_source.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_file_settings.h"
@@ -70,6 +70,8 @@ void TRecordingRun::Execute() {
     RemoveRunDescription(FRecorder.FTempFolder);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName);
+    if (FSettings.UseAudio && !FSettings.SecondAudioInput.empty())
+        FRecorder.DeleteTempFile(FRecorder.FTempFolder + TempSecondAudioName);
     // The last word on a cancelled run, after the progress of the cleaning up.
     if (!FPathInTrash.empty() && FRecorder.OnMovedToTrash && FRecorder.FActive)
         FRecorder.OnMovedToTrash(&FRecorder, FPathInTrash);
@@ -181,8 +183,8 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     // recover in it.
     const std::string& folder = FRecorder.FTempFolder;
     std::string problem = FRecorder.FRecordingFolder->Prepare();
-    if (problem.empty())
-        problem = WriteRunDescription(folder, DescribeRun(FSettings, FCodecHandler));
+    FDescription = DescribeRun(FSettings, FCodecHandler);
+    if (problem.empty()) problem = WriteRunDescription(folder, FDescription);
     if (!problem.empty()) return fail("Error on create AVI file.\n" + folder + ": " + problem);
     if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName))
         return fail("Can not delete video temp file.");
