@@ -54,9 +54,11 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
         frames->Seed(former);
         latest = frames->Latest(std::chrono::milliseconds(0));
     }
-    if (latest.isNull()) {
+    {
         std::lock_guard again(FLock);
-        if (FProblem.empty()) FProblem = "The desktop sent no picture of the screen.";
+        FGrabProblem = latest.isNull() ? "The desktop sent no picture of the screen." : "";
+    }
+    if (latest.isNull()) {
         bitmap = TBitmap();
         return false;
     }
@@ -76,7 +78,7 @@ bool TPortalScreenSource::Lost() {
 
 std::string TPortalScreenSource::Problem() const {
     std::lock_guard guard(FLock);
-    return FProblem;
+    return FProblem.empty() ? FGrabProblem : FProblem;
 }
 
 std::vector<TRect> TPortalScreenSource::Monitors() {

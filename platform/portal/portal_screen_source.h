@@ -49,7 +49,8 @@ private:
     QImage FFormerFrame;
     std::vector<TCastStream> FStreams;
     std::optional<bool> FWithCursor; // set once a cast was asked for
-    std::string FProblem;
+    std::string FProblem;            // why the cast did not start
+    std::string FGrabProblem;        // why the last grab gave no frame
     bool FLost = false;
 };
 
