@@ -251,6 +251,12 @@ int main(int argc, char** argv) {
 
     // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
     // Off screen, Qt holds no connection to the X server, so a recording outlives the display.
+    // A Wayland desktop lets no program put a frame around another program's area.
+    if (options.Preview && ChosenScreenSource() == TScreenSourceKind::Portal) {
+        std::cerr << "vidmora-rec: this desktop (Wayland) shows no frame around the area; "
+                     "recording without it\n";
+        options.Preview = false;
+    }
     std::unique_ptr<QGuiApplication> application;
     if (options.Preview) {
         application = std::make_unique<QApplication>(argc, argv);

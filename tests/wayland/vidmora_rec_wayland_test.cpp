@@ -184,6 +184,19 @@ TEST_F(WaylandDesktop, AStillScreenFillsTheWholeDuration) {
     }
 }
 
+TEST_F(WaylandDesktop, PreviewRecordsWithoutTheFrameItCannotShow) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow("cycle"));
+    const std::string target = FFolder.filePath("preview.avi").toStdString();
+    std::string errors;
+    EXPECT_EQ(
+        RunRecorder("--preview --seconds 1 --output " + target + Uncompressed, errors, FFolder), 0)
+        << errors;
+    EXPECT_NE(errors.find("this desktop (Wayland) shows no frame around the area"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ProbeStream(target, "v")["width"], "1920");
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
