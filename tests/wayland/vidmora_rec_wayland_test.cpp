@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/orvane.h"
+#include "engine/screen_sources.h"
+
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
@@ -233,6 +236,20 @@ TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
         calls.push_back(call);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Start"), 1);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The desktop's screen cast offers monitors only: the window pick says so, with no window.
+TEST(WaylandPortal, TheWindowPickSaysThisDesktopOffersNone) {
+    // No session bus: the recorder finds no portal and asks nobody.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    vidmora::ChooseScreenSource(vidmora::TScreenSourceKind::Portal);
+    vidmora::TOrvane recorder;
+    std::vector<std::string> errors;
+    recorder.OnError = [&](vidmora::TOrvane*, const std::string& text) { errors.push_back(text); };
+    const vidmora::TRect area = recorder.ScreenArea().Rect();
+    EXPECT_FALSE(recorder.SelectWindowArea());
+    EXPECT_EQ(errors, std::vector<std::string>{"This desktop offers no window pick."});
+    EXPECT_EQ(recorder.ScreenArea().Rect(), area);
 }
 
 } // namespace
