@@ -1,16 +1,19 @@
-// Records the whole screen of $DISPLAY for a number of seconds, without compression or
-// compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's
-// x11grab does, and prints what it took:
+// Records the whole screen of $DISPLAY (or of the Wayland desktop) for a number of seconds, without
+// compression or compressed while recording by the codec FOURCC, as the side-by-side comparison
+// with ffmpeg's x11grab does, and prints what it took:
 //   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the
 //   kernel> bytes <file size>
 // CPU time counts every thread of the process from the start of the recording to its stop
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
 // then saved, measured and removed. The recorder's temporary file is synced to the disk every
 // second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
-// syncing costs. The syncs made are told on the standard error.
+// syncing costs. The syncs made are told on the standard error, and on a Wayland desktop the
+// frames its screen cast sent while recording ("desktop frames N").
 #include "engine/orvane.h"
+#include "engine/screen_sources.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/disk_sync.h"
+#include "platform/portal/portal_screen_source.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -74,7 +77,11 @@ int main(int argc, char** argv) {
     }
     double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0,
            systemAtStop = 0;
+    // The frames a Wayland desktop's screen cast sent while recording.
+    const bool portal = ChosenScreenSource() == TScreenSourceKind::Portal;
+    long long desktopFramesAtStart = 0, desktopFramesAtStop = 0;
     recorder.OnStart = [&](TOrvane*) {
+        if (portal) desktopFramesAtStart = TPortalScreenSource::Shared().FrameCount();
         cpuAtStart = CpuSeconds();
         systemAtStart = SystemSeconds();
         wallAtStart = WallSeconds();
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
     while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds)
         QThread::msleep(5);
     recorder.StopRecording();
+    if (portal) desktopFramesAtStop = TPortalScreenSource::Shared().FrameCount();
     if (!codec.empty()) wallAtStop = WallSeconds();
     while (recorder.ThreadRunning()) {
         QCoreApplication::processEvents();
@@ -114,6 +122,8 @@ int main(int argc, char** argv) {
                 missing ? 0ull : static_cast<unsigned long long>(bytes));
     std::fprintf(stderr, "disk syncs %s: %lld\n", syncing ? "on" : "off",
                  TDiskSyncer::Shared().Syncs());
+    if (portal)
+        std::fprintf(stderr, "desktop frames %lld\n", desktopFramesAtStop - desktopFramesAtStart);
     std::filesystem::remove(argv[2]);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "engine/orvane.h"
 
+#include "engine/screen_sources.h"
 #include "filters/filter_chain.h"
-#include "platform/x11/cursor.h"
-#include "platform/x11/screen_grab.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -14,17 +13,6 @@
 namespace vidmora {
 
 namespace {
-
-// Each thread that grabs (a recording thread, the main thread) has its own X connection.
-struct TThreadGrabber {
-    TScreenGrabber Grabber;
-    TCursorImage Cursor;
-};
-
-TThreadGrabber& ThisThreadGrabber() {
-    thread_local TThreadGrabber grabber;
-    return grabber;
-}
 
 void InvertPixels(TBitmap& frame) {
     for (int row = 0; row < frame.Height(); ++row) {
@@ -65,19 +53,23 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
 
 TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert,
                                 const TRect& area, TPixelFormat colors) {
-    TThreadGrabber& thread = ThisThreadGrabber();
+    TScreenSource& source = ThisThreadScreenSource();
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
 
     // The screen copy.
     TBitmap frame;
-    if (!thread.Grabber.Grab(TRect{left, top, width, height}, frame, op) && mode != gmBitmap) {
-        // The X server is gone (the session ended, the server crashed): the run ends as a
+    if (!source.Grab(TRect{left, top, width, height}, frame, op,
+                     FRecordCursor ? TCursorShown::Yes : TCursorShown::No) &&
+        mode != gmBitmap) {
+        // The screen is gone (the session ended, the server crashed): the run ends as a
         // stop does, and the capture loop keeps the frames it wrote.
-        if (thread.Grabber.Connection().Lost()) {
+        if (source.Lost()) {
             FinishRecording();
             return nullptr;
         }
+        // A reason of the source's own (the desktop refused, say) is for the caller to tell.
+        if (!source.Problem().empty()) return nullptr;
         // No pixels to convert: the frame DIB cannot be made.
         CancelCapture();
         RaiseError("Error retrieving image bits");
@@ -93,9 +85,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
         DrawTimeStamp(frame, width - 200, height - 43);
 
     // The cursor.
-    if (FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor))
-        DrawCursor(frame, thread.Cursor.X - left - thread.Cursor.HotX,
-                   thread.Cursor.Y - top - thread.Cursor.HotY, thread.Cursor);
+    if (FRecordCursor) source.DrawCursor(frame, area);
 
     // An overlay that the effects apply to; it is drawn in the screen's own colours.
     const bool overlay = FOvelayDrawing && OnOverlay && FActive;

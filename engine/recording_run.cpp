@@ -9,6 +9,7 @@
 #include "engine/run_description.h"
 #include "engine/run_sound_source.h"
 #include "engine/save_target.h"
+#include "engine/screen_sources.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
@@ -85,7 +86,11 @@ void TRecordingRun::Execute() {
 
 TRecordingRun::TAttempt TRecordingRun::Record() {
     TDibHandle dib = GrabFirstFrame();
-    if (!dib) return EndRun(GrabFailure);
+    if (!dib) {
+        // The screen source's own reason (the desktop refused, say) is all the user is told.
+        const std::string problem = ThisThreadScreenSource().Problem();
+        return EndRun(problem.empty() ? GrabFailure : problem);
+    }
     const bool compressing =
         FSettings.RecordType == CompressOnFly || FSettings.RecordType == CompressAfterRecord;
     if (compressing && !FDefaultCodec) {
