@@ -134,6 +134,14 @@ END
     export VIDMORA_WAYLAND_UID=$uid VIDMORA_WAYLAND_GID=$gid
 }
 
+# Whether the desktop's user can run FILE (a clone under a folder closed to others, such as
+# /root, keeps it out: the tests that must run as that user then skip).
+wayland_user_can_run() {
+    [ "$(id -u)" -ne 0 ] && return 0
+    setpriv "--reuid=$VIDMORA_WAYLAND_UID" "--regid=$VIDMORA_WAYLAND_GID" --clear-groups -- \
+        test -x "$1"
+}
+
 # Stops every process of the desktop (also those the bus started) and removes its folder.
 stop_wayland_desktop() {
     local pids
