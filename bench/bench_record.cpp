@@ -8,8 +8,8 @@
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
 // then saved, measured and removed. The recorder's temporary file is synced to the disk every
 // second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
-// syncing costs. The syncs made are told on the standard error. Like ffmpeg, it draws the cursor
-// and no time stamp.
+// syncing costs. The syncs made and the largest resident size are told on the standard error. Like
+// ffmpeg, it draws the cursor and no time stamp.
 #include "engine/orvane.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/disk_sync.h"
@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
                 missing ? 0ull : static_cast<unsigned long long>(bytes));
     std::fprintf(stderr, "disk syncs %s: %lld\n", syncing ? "on" : "off",
                  TDiskSyncer::Shared().Syncs());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "maximum resident size: %ld kB\n", usage.ru_maxrss);
     std::filesystem::remove(argv[2]);
     return 0;
 }
