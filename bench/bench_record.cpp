@@ -1,14 +1,16 @@
-// Records the whole screen of $DISPLAY (or of the Wayland desktop) for a number of seconds, without
-// compression or compressed while recording by the codec FOURCC, as the side-by-side comparison
-// with ffmpeg's x11grab does, and prints what it took:
+// Records the whole screen of $DISPLAY (or of the Wayland desktop) for a number of seconds,
+// without compression (at 32 bits, or at 24 or 32 with RAW24 or RAW32 in place of the codec) or
+// compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's
+// x11grab does, and prints what it took:
 //   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the
 //   kernel> bytes <file size>
 // CPU time counts every thread of the process from the start of the recording to its stop
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
 // then saved, measured and removed. The recorder's temporary file is synced to the disk every
 // second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
-// syncing costs. The syncs made are told on the standard error, and on a Wayland desktop the
-// frames its screen cast sent while recording ("desktop frames N").
+// syncing costs. The syncs made, the largest resident size and, on a Wayland desktop, the
+// frames its screen cast sent while recording ("desktop frames N") are told on the standard
+// error. Like ffmpeg, it draws the cursor and no time stamp.
 #include "engine/orvane.h"
 #include "engine/screen_sources.h"
 #include "platform/avi/video_codec.h"
@@ -49,7 +51,7 @@ double WallSeconds() {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi [FOURCC]\n");
+        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi [FOURCC|RAW24|RAW32]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window
@@ -64,7 +66,12 @@ int main(int argc, char** argv) {
     recorder.SetRecord_MSPF(16);
     recorder.SetPlayBack_FPS(60);
     recorder.ScreenArea().SetScreenRegion(FullScreen);
-    const std::string codec = argc == 4 ? argv[3] : "";
+    recorder.OnTimeStampWanted = [](TOrvane*) { return false; };
+    std::string codec = argc == 4 ? argv[3] : "";
+    if (codec == "RAW24" || codec == "RAW32") {
+        recorder.SetColors(codec == "RAW24" ? pf24bit : pf32bit);
+        codec.clear();
+    }
     if (!codec.empty()) {
         recorder.SetAreaToScreen();
         recorder.GetVideoCompressors();
@@ -124,6 +131,9 @@ int main(int argc, char** argv) {
                  TDiskSyncer::Shared().Syncs());
     if (portal)
         std::fprintf(stderr, "desktop frames %lld\n", desktopFramesAtStop - desktopFramesAtStart);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "maximum resident size: %ld kB\n", usage.ru_maxrss);
     std::filesystem::remove(argv[2]);
     return 0;
 }
