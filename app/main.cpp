@@ -36,13 +36,15 @@ int main(int argc, char** argv) {
     ReplayPendingDeletions();
     InstallCodecDialogs();
 
+    // A kill, Ctrl+C or the end of the session keeps a recording, as Exit does. The signals
+    // are taken before the window shows, so one sent as soon as it is seen is not lost; they
+    // are handed on only once the event loop runs.
+    TEndSignals endSignals;
     TfrmMain mainWindow;
+    endSignals.OnSignal = [&mainWindow](int) { mainWindow.QuitKeepingRecording(); };
     mainWindow.show();
     mainWindow.Settings().Load();
     const TInstanceCalls calls(callPath, [&mainWindow] { mainWindow.RestoreMainWindow(); });
-    // A kill, Ctrl+C or the end of the session keeps a recording, as Exit does.
-    TEndSignals endSignals;
-    endSignals.OnSignal = [&mainWindow](int) { mainWindow.QuitKeepingRecording(); };
     mainWindow.RecoverEarlierRecordings();
     int status = 0;
     try {

@@ -1,6 +1,7 @@
 #include "app/option_dialog.h"
 
 #include "app/message_boxes.h"
+#include "app/second_source_controls.h"
 #include "engine/orvane.h"
 
 #include <QCheckBox>
@@ -20,7 +21,8 @@ namespace vidmora {
 namespace {
 
 constexpr int ClientWidth = 439;
-constexpr int ClientHeight = 433;
+// With the three rows of the second sound source.
+constexpr int ClientHeight = 523;
 constexpr int AutoModeMaxFPS = 5;
 constexpr int ManualModeMaxFPS = 1000;
 
@@ -100,6 +102,7 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     compressorLayout->addWidget(AudioVolumeCaption, 7, 0);
     compressorLayout->addWidget(AudioVolume, 7, 1);
     compressorLayout->addWidget(LabelVolume, 7, 2);
+    SecondSource = new TSecondSourceControls(recorder, *compressorLayout, 8, this);
     compressorLayout->setColumnStretch(1, 1);
 
     FrameParameters = new QGroupBox(QStringLiteral("Video frame parameters :"));
@@ -180,6 +183,7 @@ void TfrmOption::LoadSettings() {
     AudioFormat->setCurrentIndex(FRecorder.AudioFormatIndex());
     AudioInput->setCurrentIndex(FRecorder.AudioInputIndex());
     LoadInputVolume(AudioRecord->isChecked());
+    SecondSource->Load();
 
     AutoModeClick();
     // Both sliders start at their minimum; a slider that moves applies through its handler.
@@ -218,6 +222,7 @@ bool TfrmOption::ApplySettings() {
     FRecorder.SetPlayBack_FPS(FPlaybackFPS);
     FRecorder.SetUseAudioRecord(AudioRecord->isChecked());
     FRecorder.SetAudioFormatIndex(AudioFormat->currentIndex());
+    SecondSource->Apply();
     return true;
 }
 
@@ -257,6 +262,7 @@ void TfrmOption::AudioRecordClick() {
     for (QWidget* control : std::initializer_list<QWidget*>{
              AudioFormatCaption, AudioFormat, AudioInputCaption, AudioInput, AudioVolumeCaption})
         control->setEnabled(on);
+    SecondSource->SetEnabled(on);
     if (on) {
         LoadInputVolume(true);
     } else {

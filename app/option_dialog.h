@@ -13,9 +13,11 @@ class QSlider;
 namespace vidmora {
 
 class TOrvane;
+class TSecondSourceControls;
 
 // The "Audio/Video Options" dialog: video compressor and quality, key frames, frame timing,
-// and the audio switch, format, input line and its volume. It is not modal. The playback
+// and the audio switch, format, input line and its volume, and a second source recorded
+// beside it. It is not modal. The playback
 // rate is the main window's slider: in full auto mode it runs from 1 to 5 fps and the record
 // interval follows it (1000 ms divided by the rate); otherwise it runs from 1 to 1000 and the
 // record interval has a slider of its own. The input line and its volume act on the sound
@@ -34,6 +36,8 @@ public:
     QComboBox *AudioFormat, *AudioInput;
     QSlider* AudioVolume;
     QLabel* LabelVolume;
+    // "Also record", its volume and "Separate tracks", below the sound controls.
+    TSecondSourceControls* SecondSource;
     QGroupBox* FrameParameters;
     QCheckBox* AutoMode;
     QSlider* TrackBarRecord;

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/second_source_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -239,6 +240,14 @@ void ApplyOptions(TfrmMain& form, const QVariantMap& values) {
     if (const auto item = StoredNumber(values.value(QStringLiteral("Options/AudioFormat")), 0,
                                        options.AudioFormat->count() - 1))
         options.AudioFormat->setCurrentIndex(*item);
+    // By name, as the list holds the sources the server has now; no name is its first item.
+    if (const auto name = StoredText(values.value(QStringLiteral("Options/AlsoRecord"))))
+        if (const int item =
+                name->isEmpty() ? 0 : options.SecondSource->AlsoRecord->findText(*name);
+            item >= 0)
+            Choose(options.SecondSource->AlsoRecord, item);
+    if (const auto on = StoredSwitch(values.value(QStringLiteral("Options/SeparateTracks"))))
+        options.SecondSource->SeparateTracks->setChecked(*on);
     if (const auto frames =
             StoredNumber(values.value(QStringLiteral("Options/KeyFramesEvery")), INT_MIN, INT_MAX))
         options.EditKeyFrames->setText(QString::number(*frames));
@@ -293,6 +302,9 @@ QVariantMap CollectWindowSettings(TfrmMain& form) {
         options.VideoCompressor->itemText(recorder.SelectedCompressor());
     values[QStringLiteral("Options/Quality")] = recorder.CompressionQuality() / 1000;
     values[QStringLiteral("Options/AudioFormat")] = recorder.AudioFormatIndex();
+    values[QStringLiteral("Options/AlsoRecord")] =
+        QString::fromStdString(recorder.SecondAudioInput());
+    values[QStringLiteral("Options/SeparateTracks")] = recorder.AudioTracksSeparate();
     values[QStringLiteral("Options/KeyFramesEvery")] = recorder.KeyFramesEvery();
     values[QStringLiteral("Options/RecordInterval")] = recorder.Record_MSPF();
 

@@ -37,6 +37,11 @@ void TWaveAudioIn::SetPCMFormat(TPCMFormat value) {
     FPCMFormat = value;
 }
 
+void TWaveAudioIn::SetSourceName(const std::string& name) {
+    const auto guard = Locked();
+    FSourceName = name;
+}
+
 std::uint32_t TWaveAudioIn::NumDevices() const {
     return WaveInDeviceCount();
 }
@@ -67,6 +72,11 @@ std::uint32_t TWaveAudioIn::Position() {
 std::optional<std::uint32_t> TWaveAudioIn::SourceQuietSince() {
     const auto guard = Locked();
     return FDevice ? FDevice->SourceQuietSince() : std::nullopt;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TWaveAudioIn::StartedAt() {
+    const auto guard = Locked();
+    return FStartedAt;
 }
 
 std::string TWaveAudioIn::ErrorText(MMRESULT code) const {
@@ -113,11 +123,12 @@ bool TWaveAudioIn::OpenDevice() {
     } openEnd{*this, format, freeIt};
 
     ObtainWaveFormat(format, freeIt);
-    if (!CheckResult(TWaveInDevice::Query(DeviceID(), format))) return false;
+    if (!CheckResult(TWaveInDevice::Query(DeviceID(), format, FSourceName))) return false;
     SetDeviceFormat(*format);
     CreateCallback();
     try {
-        if (CheckResult(TWaveInDevice::Open(FDevice, DeviceID(), format, DeviceCallback())))
+        if (CheckResult(
+                TWaveInDevice::Open(FDevice, DeviceID(), format, DeviceCallback(), FSourceName)))
             return true;
     } catch (const std::exception&) {
         // Reported already through the error path; the open just fails.
@@ -211,7 +222,9 @@ void TWaveAudioIn::ProcessData(void*, std::uint32_t, bool&) {}
 void TWaveAudioIn::WaveInOpened() {
     AfterOpen();
     // A close that came before this message has closed the device already.
+    FStartedAt.reset();
     const bool startFailed = !FPaused && !Closing() && !CheckResult(FDevice->Start());
+    if (!FPaused && !Closing() && !startFailed) FStartedAt = std::chrono::steady_clock::now();
     FPaused = FPaused || startFailed;
 }
 

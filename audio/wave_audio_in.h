@@ -2,8 +2,10 @@
 
 #include "audio/wave_audio_io.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace vidmora {
 
@@ -27,6 +29,9 @@ public:
     TPCMFormat PCMFormat() const { return FPCMFormat; }
     // EWaveAudioInvalidOperation while the device is open.
     void SetPCMFormat(TPCMFormat value);
+    // The server's source to record (a monitor of an output too) in place of DeviceID; empty
+    // for DeviceID. For the next open.
+    void SetSourceName(const std::string& name);
     bool Paused() const override { return FPaused; }
 
     std::uint32_t NumDevices() const override;
@@ -38,6 +43,9 @@ public:
     // Where the source went quiet (ms into the recording), while it gives nothing: the
     // device fills the time with silence meanwhile.
     std::optional<std::uint32_t> SourceQuietSince();
+    // When the device of the last open started recording: its sample N lies N / rate after
+    // this. None before it started.
+    std::optional<std::chrono::steady_clock::time_point> StartedAt();
     std::string ErrorText(MMRESULT code) const override;
     bool FormatSupported(const WAVEFORMATEX* format) override;
 
@@ -69,6 +77,9 @@ private:
     std::unique_ptr<TWaveInDevice> FDevice;
     std::atomic<bool> FPaused{false};
     std::atomic<TPCMFormat> FPCMFormat{Mono16bit8000Hz};
+    // Guarded by the lock.
+    std::string FSourceName;
+    std::optional<std::chrono::steady_clock::time_point> FStartedAt;
 };
 
 } // namespace vidmora

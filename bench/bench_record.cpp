@@ -1,4 +1,5 @@
-// Records the whole screen of $DISPLAY for a number of seconds, without compression or
+// Records the whole screen of $DISPLAY (or of the Wayland desktop) for a number of seconds,
+// without compression (at 32 bits, or at 24 or 32 with RAW24 or RAW32 in place of the codec) or
 // compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's
 // x11grab does, and prints what it took:
 //   frames <positions> captured <frames> seconds <time> cpu <CPU seconds> system <of them in the
@@ -7,10 +8,14 @@
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
 // then saved, measured and removed. The recorder's temporary file is synced to the disk every
 // second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
-// syncing costs. The syncs made are told on the standard error.
+// syncing costs. The syncs made, the largest resident size and, on a Wayland desktop, the
+// frames its screen cast sent while recording ("desktop frames N") are told on the standard
+// error. Like ffmpeg, it draws the cursor and no time stamp.
 #include "engine/orvane.h"
+#include "engine/screen_sources.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/disk_sync.h"
+#include "platform/portal/portal_screen_source.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,7 +51,7 @@ double WallSeconds() {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi [FOURCC]\n");
+        std::fprintf(stderr, "usage: bench_record SECONDS TARGET.avi [FOURCC|RAW24|RAW32]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen"); // fonts for the time stamp, no window
@@ -61,7 +66,12 @@ int main(int argc, char** argv) {
     recorder.SetRecord_MSPF(16);
     recorder.SetPlayBack_FPS(60);
     recorder.ScreenArea().SetScreenRegion(FullScreen);
-    const std::string codec = argc == 4 ? argv[3] : "";
+    recorder.OnTimeStampWanted = [](TOrvane*) { return false; };
+    std::string codec = argc == 4 ? argv[3] : "";
+    if (codec == "RAW24" || codec == "RAW32") {
+        recorder.SetColors(codec == "RAW24" ? pf24bit : pf32bit);
+        codec.clear();
+    }
     if (!codec.empty()) {
         recorder.SetAreaToScreen();
         recorder.GetVideoCompressors();
@@ -74,7 +84,11 @@ int main(int argc, char** argv) {
     }
     double cpuAtStart = 0, wallAtStart = 0, cpuAtStop = 0, wallAtStop = 0, systemAtStart = 0,
            systemAtStop = 0;
+    // The frames a Wayland desktop's screen cast sent while recording.
+    const bool portal = ChosenScreenSource() == TScreenSourceKind::Portal;
+    long long desktopFramesAtStart = 0, desktopFramesAtStop = 0;
     recorder.OnStart = [&](TOrvane*) {
+        if (portal) desktopFramesAtStart = TPortalScreenSource::Shared().FrameCount();
         cpuAtStart = CpuSeconds();
         systemAtStart = SystemSeconds();
         wallAtStart = WallSeconds();
@@ -101,6 +115,7 @@ int main(int argc, char** argv) {
     while (wallAtStart == 0 || WallSeconds() - wallAtStart < seconds)
         QThread::msleep(5);
     recorder.StopRecording();
+    if (portal) desktopFramesAtStop = TPortalScreenSource::Shared().FrameCount();
     if (!codec.empty()) wallAtStop = WallSeconds();
     while (recorder.ThreadRunning()) {
         QCoreApplication::processEvents();
@@ -114,6 +129,11 @@ int main(int argc, char** argv) {
                 missing ? 0ull : static_cast<unsigned long long>(bytes));
     std::fprintf(stderr, "disk syncs %s: %lld\n", syncing ? "on" : "off",
                  TDiskSyncer::Shared().Syncs());
+    if (portal)
+        std::fprintf(stderr, "desktop frames %lld\n", desktopFramesAtStop - desktopFramesAtStart);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "maximum resident size: %ld kB\n", usage.ru_maxrss);
     std::filesystem::remove(argv[2]);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/merge_audio_file.h"
 #include "engine/recovery.h"
 #include "engine/save_target.h"
+#include "engine/screen_sources.h"
 #include "engine/status_captions.h"
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
@@ -42,7 +43,7 @@ void PrintHelp() {
     std::cout <<
         R"(Usage: vidmora-rec [options] [--Name=value ...]
 
-Records the screen of $DISPLAY into an AVI, Matroska or MP4 file until a duration, Ctrl+C, SIGTERM or SIGHUP;
+Records the screen of $DISPLAY (or of the Wayland desktop) into an AVI, Matroska or MP4 file until a duration, Ctrl+C, SIGTERM or SIGHUP;
 every way of ending keeps the recording and saves it, also when the X display goes away.
 
 Options:
@@ -65,7 +66,12 @@ Options:
   --list-audio-inputs
                      print the recording sources of the sound server with their volumes,
                      the one recordings come from marked with *, and exit
-  --audio-input NAME record sound from the source NAME (it becomes the server's default)
+  --audio-input NAME record sound from the source NAME (it becomes the server's default);
+                     given twice, the second NAME is recorded beside it (a monitor of an
+                     output records what plays), by default mixed into one sound
+  --audio-tracks=mixed|separate
+                     with two sources: one sound of both (mixed, the default), or two
+                     sound streams, one for each source
   --preview          show the flashing frame around the recorded area (not around a
                      full-screen area) and keep the preview going while recording
   --recover          only save the recordings that a killed or crashed recorder left
@@ -76,6 +82,10 @@ Options:
   --codec=FOURCC     compress with that compressor (see --list-codecs, whose first one is
                      taken without this option; with
                      RecordType=CompressOnFly, the default, or CompressAfterRecord)
+  --screen-source=x11|portal
+                     where the frames come from: the X server, or the desktop's screen
+                     cast portal (PipeWire); by default the portal in a Wayland session
+                     ($WAYLAND_DISPLAY or XDG_SESSION_TYPE=wayland), X11 otherwise
   --help             this text
 
 Recorder settings, --Name=value, start from the recorder's own defaults except
@@ -107,6 +117,8 @@ struct TOptions {
     bool ListAudioInputs = false;
     bool Recover = false;
     std::string AudioInput;
+    std::string SecondAudioInput;
+    bool AudioTracksSeparate = false;
     std::vector<std::pair<std::string, std::string>> Settings;
 };
 
@@ -179,11 +191,30 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                 return false;
             }
             options.Format = *format;
+        } else if (name == "screen-source") {
+            if (!takeValue()) return false;
+            const std::optional<TScreenSourceKind> source = ScreenSourceNamed(value);
+            if (!source) {
+                std::cerr << "vidmora-rec: --screen-source takes x11 or portal\n";
+                return false;
+            }
+            ChooseScreenSource(*source);
         } else if (name == "list-audio-inputs" && !hasValue) {
             options.ListAudioInputs = true;
         } else if (name == "audio-input") {
             if (!takeValue()) return false;
-            options.AudioInput = value;
+            if (!options.SecondAudioInput.empty()) {
+                std::cerr << "vidmora-rec: --audio-input is given at most twice\n";
+                return false;
+            }
+            (options.AudioInput.empty() ? options.AudioInput : options.SecondAudioInput) = value;
+        } else if (name == "audio-tracks") {
+            if (!takeValue()) return false;
+            if (value != "mixed" && value != "separate") {
+                std::cerr << "vidmora-rec: --audio-tracks takes mixed or separate\n";
+                return false;
+            }
+            options.AudioTracksSeparate = value == "separate";
         } else if (name == "audio-file") {
             if (!takeValue()) return false;
             options.AudioFile = value;
@@ -238,6 +269,12 @@ int main(int argc, char** argv) {
 
     // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
     // Off screen, Qt holds no connection to the X server, so a recording outlives the display.
+    // A Wayland desktop lets no program put a frame around another program's area.
+    if (options.Preview && ChosenScreenSource() == TScreenSourceKind::Portal) {
+        std::cerr << "vidmora-rec: this desktop (Wayland) shows no frame around the area; "
+                     "recording without it\n";
+        options.Preview = false;
+    }
     std::unique_ptr<QGuiApplication> application;
     if (options.Preview) {
         application = std::make_unique<QApplication>(argc, argv);
@@ -298,6 +335,9 @@ int main(int argc, char** argv) {
         }
         recorder.SetAudioInput(options.AudioInput);
     }
+    // A second source that is not there is told by the recording, which goes on without it.
+    recorder.SetSecondAudioInput(options.SecondAudioInput);
+    recorder.SetAudioTracksSeparate(options.AudioTracksSeparate);
     if (options.ListAudioInputs) {
         PrintAudioInputs(recorder);
         return 0;

@@ -1,5 +1,6 @@
 #include "engine/orvane.h"
 #include "engine/preview_control.h"
+#include "engine/screen_sources.h"
 
 #include "selection/free_hand_window.h"
 #include "selection/high_timer.h"
@@ -40,6 +41,11 @@ bool TPreviewControl::SelectFreeHandArea() {
 }
 
 bool TPreviewControl::SelectWindowArea() {
+    // The desktop's screen cast offers whole monitors, no window to pick.
+    if (ChosenScreenSource() == TScreenSourceKind::Portal) {
+        FRecorder.RaiseError("This desktop offers no window pick.");
+        return false;
+    }
     return SelectIn(FSelObjWindow);
 }
 

@@ -90,7 +90,7 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             }
             if (written && !WriteFrame(stream, *dib, position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
-            if (!written) ThisThreadGrabber().LastFrame.reset();
+            if (!written) ThisThreadLastFrame().reset();
             if (FRecorder.FPreviewWhileRecording) {
                 FRecorder.RaisePreview(&bitmap, true, true);
                 timing.LastPreview = std::move(bitmap);

@@ -88,7 +88,8 @@ void TFrameDib::FillRows() const {
 }
 
 const std::uint8_t* TFrameDib::TopRow() const {
-    if (!FPendingRows.Empty()) return FPendingRows.ScanLine(0);
+    // Read through the const bitmap: the other ScanLine would copy pixels that are shared.
+    if (!FPendingRows.Empty()) return std::as_const(FPendingRows).ScanLine(0);
     const BITMAPINFOHEADER& header = *Header();
     return Bits() + DibRowBytes(header.biWidth, header.biBitCount) * (header.biHeight - 1);
 }

@@ -1,19 +1,19 @@
 #include "engine/frame_inputs.h"
 
 #include "engine/orvane.h"
+#include "engine/screen_sources.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 
 namespace vidmora {
 
-TThreadGrabber& ThisThreadGrabber() {
-    thread_local TThreadGrabber grabber;
-    return grabber;
+std::optional<TFrameInputs>& ThisThreadLastFrame() {
+    thread_local std::optional<TFrameInputs> lastFrame;
+    return lastFrame;
 }
 
 TFrameInputs TOrvane::ReadFrameInputs(std::uint8_t invert, const TRect& area, TPixelFormat colors) {
-    TThreadGrabber& thread = ThisThreadGrabber();
     TFrameInputs inputs;
     inputs.Area = area;
     inputs.Invert = invert;
@@ -22,12 +22,8 @@ TFrameInputs TOrvane::ReadFrameInputs(std::uint8_t invert, const TRect& area, TP
     if (qGuiApp && (!OnTimeStampWanted || OnTimeStampWanted(this)))
         inputs.TimeStamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
-    inputs.CursorDrawn = FRecordCursor && ReadCursor(thread.Grabber.Connection(), thread.Cursor);
-    if (inputs.CursorDrawn) {
-        inputs.CursorX = thread.Cursor.X - thread.Cursor.HotX;
-        inputs.CursorY = thread.Cursor.Y - thread.Cursor.HotY;
-        inputs.CursorShape = thread.Cursor.Serial;
-    }
+    inputs.CursorWanted = FRecordCursor;
+    if (inputs.CursorWanted) inputs.Cursor = ThisThreadScreenSource().ReadCursor();
     inputs.Filters = FUseFilters.load();
     inputs.Values = FFilterValues.Snapshot();
     const TUseFilters filters = TUseFilters::FromBits(inputs.Filters);
@@ -37,10 +33,11 @@ TFrameInputs TOrvane::ReadFrameInputs(std::uint8_t invert, const TRect& area, TP
 }
 
 bool TOrvane::FrameWouldRepeat(std::uint8_t invert, const TRect& area, TPixelFormat colors) {
-    TThreadGrabber& thread = ThisThreadGrabber();
-    if (!thread.LastFrame) return false;
+    const std::optional<TFrameInputs>& lastFrame = ThisThreadLastFrame();
+    if (!lastFrame) return false;
     const TFrameInputs now = ReadFrameInputs(invert, area, colors);
-    return !now.DrawnAnew && now == *thread.LastFrame && !thread.Grabber.ChangedSinceLastGrab(area);
+    return !now.DrawnAnew && now == *lastFrame &&
+           !ThisThreadScreenSource().ChangedSinceLastGrab(area);
 }
 
 } // namespace vidmora

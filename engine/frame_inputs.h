@@ -3,8 +3,7 @@
 #include "filters/filter_settings.h"
 #include "platform/core/pixel_format.h"
 #include "platform/core/rect.h"
-#include "platform/x11/cursor.h"
-#include "platform/x11/screen_grab.h"
+#include "platform/core/screen_source.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,26 +18,17 @@ struct TFrameInputs {
     TRect Area;
     std::uint8_t Invert = 0;
     TPixelFormat Colors = pf32bit;
-    QString TimeStamp; // the text drawn; empty when none is
-    bool CursorDrawn = false;
-    int CursorX = 0;
-    int CursorY = 0;
-    unsigned long CursorShape = 0; // the cursor's serial number
+    QString TimeStamp;         // the text drawn; empty when none is
+    bool CursorWanted = false; // RecordCursor, which a source with the cursor in its frames obeys
+    TCursorMark Cursor;        // the cursor drawn into the frame
     std::uint16_t Filters = 0;
     TFilterValueSet Values;
     bool DrawnAnew = false;
     bool operator==(const TFrameInputs&) const = default;
 };
 
-// Each thread that grabs (a recording thread, the main thread) has its own X connection, and
-// remembers what its last frame was made of.
-struct TThreadGrabber {
-    TScreenGrabber Grabber;
-    TCursorImage Cursor;
-    // The inputs of the last frame grabbed whole; none after a failed grab.
-    std::optional<TFrameInputs> LastFrame;
-};
-
-TThreadGrabber& ThisThreadGrabber();
+// The inputs of the calling thread's last frame grabbed whole; none after a failed grab. Each
+// thread that grabs (a recording thread, the main thread) keeps its own.
+std::optional<TFrameInputs>& ThisThreadLastFrame();
 
 } // namespace vidmora

@@ -1,6 +1,7 @@
 #include "engine/orvane.h"
 
 #include "engine/frame_inputs.h"
+#include "engine/screen_sources.h"
 #include "filters/filter_chain.h"
 
 #include <QFont>
@@ -47,23 +48,27 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
 
 TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert,
                                 const TRect& area, TPixelFormat colors) {
-    TThreadGrabber& thread = ThisThreadGrabber();
+    TScreenSource& source = ThisThreadScreenSource();
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
 
     const TFrameInputs inputs = ReadFrameInputs(invert, area, colors);
-    thread.LastFrame.reset();
+    std::optional<TFrameInputs>& lastFrame = ThisThreadLastFrame();
+    lastFrame.reset();
 
     // The screen copy.
     TBitmap frame;
-    const bool grabbed = thread.Grabber.Grab(TRect{left, top, width, height}, frame, op);
+    const bool grabbed = source.Grab(TRect{left, top, width, height}, frame, op,
+                                     inputs.CursorWanted ? TCursorShown::Yes : TCursorShown::No);
     if (!grabbed && mode != gmBitmap) {
-        // The X server is gone (the session ended, the server crashed): the run ends as a
+        // The screen is gone (the session ended, the server crashed): the run ends as a
         // stop does, and the capture loop keeps the frames it wrote.
-        if (thread.Grabber.Connection().Lost()) {
+        if (source.Lost()) {
             FinishRecording();
             return nullptr;
         }
+        // A reason of the source's own (the desktop refused, say) is for the caller to tell.
+        if (!source.Problem().empty()) return nullptr;
         // No pixels to convert: the frame DIB cannot be made.
         CancelCapture();
         RaiseError("Error retrieving image bits");
@@ -79,8 +84,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
         DrawTimeStamp(frame, inputs.TimeStamp, width - 200, height - 43);
 
     // The cursor.
-    if (inputs.CursorDrawn)
-        DrawCursor(frame, inputs.CursorX - left, inputs.CursorY - top, thread.Cursor);
+    if (inputs.Cursor.Drawn) source.DrawCursor(frame, area);
 
     // An overlay that the effects apply to; it is drawn in the screen's own colours.
     const bool overlay = FOvelayDrawing && OnOverlay && FActive;
@@ -110,7 +114,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     }
 
     // A frame of the screen as it was: the next one may repeat it.
-    if (grabbed) thread.LastFrame = inputs;
+    if (grabbed) lastFrame = inputs;
 
     // The output.
     if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;

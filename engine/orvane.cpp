@@ -4,9 +4,8 @@
 #include "engine/preview_control.h"
 #include "engine/recording_folder.h"
 #include "engine/recording_run.h"
+#include "engine/screen_sources.h"
 #include "engine/temp_files.h"
-#include "platform/x11/cursor.h"
-#include "platform/x11/monitors.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -21,7 +20,7 @@ TOrvane::TOrvane()
     FTempFolder = FRecordingFolder->Path();
     FTempVideoFileName = FTempFolder + TempVideoName;
     FTempAudioFileName = FTempFolder + TempAudioName;
-    const TRect desktop = DesktopRect();
+    const TRect desktop = BoundingRect(ThisThreadScreenSource().Monitors());
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;
     FActive = true;
@@ -45,6 +44,7 @@ TOrvane::~TOrvane() {
     FAlive->store(false);
     DeleteTempFile(FTempVideoFileName);
     DeleteTempFile(FTempAudioFileName);
+    DeleteTempFile(FTempFolder + TempSecondAudioName);
 }
 
 void TOrvane::SetRecordType(TTypeRecord value) {
@@ -140,10 +140,10 @@ void TOrvane::SetElapsed(double milliseconds) {
 }
 
 TRect TOrvane::ScreenBounds() const {
-    if (FRecordAllMonitors) return DesktopRect();
-    const std::vector<TRect> monitors = Monitors();
+    const std::vector<TRect> monitors = ThisThreadScreenSource().Monitors();
+    if (FRecordAllMonitors) return BoundingRect(monitors);
     const int index = FCurrentMonitor - 1;
-    if (index < 0 || index >= static_cast<int>(monitors.size())) return DesktopRect();
+    if (index < 0 || index >= static_cast<int>(monitors.size())) return BoundingRect(monitors);
     return monitors[index];
 }
 
@@ -164,12 +164,12 @@ void TOrvane::SetAreaToScreen() {
 }
 
 int TOrvane::MonitorCount() const {
-    return static_cast<int>(Monitors().size());
+    return static_cast<int>(ThisThreadScreenSource().Monitors().size());
 }
 
 void TOrvane::FollowMouse() {
     int x = 0, y = 0;
-    if (!CursorPosition(x, y)) return;
+    if (!ThisThreadScreenSource().CursorPosition(x, y)) return;
     FScreenArea.SetRect(PlaceAroundPoint(FScreenArea.Rect(), x, y, ScreenBounds()));
 }
 

@@ -284,6 +284,13 @@ public:
     void SetPendingDeletionFolder(const std::string& folder) { FPendingDeletionFolder = folder; }
     // A PCM WAV file saved into the target as its sound, in place of live audio.
     void SetMergeAudioFile(const std::string& fileName) { FMergeAudioFile = fileName; }
+    // A second sound source recorded beside the microphone: the server's source of that name
+    // (the monitor of an output records what plays); empty for none.
+    const std::string& SecondAudioInput() const { return FSecondAudioInput; }
+    void SetSecondAudioInput(const std::string& name) { FSecondAudioInput = name; }
+    // The two sources go into the file as two sound streams instead of mixed into one.
+    bool AudioTracksSeparate() const { return FAudioTracksSeparate; }
+    void SetAudioTracksSeparate(bool value) { FAudioTracksSeparate = value; }
 
 private:
     // The recording run and the preview control read the shared state below and raise the
@@ -353,6 +360,8 @@ private:
     std::atomic<int> FAudioInputIndex{0};
     std::string FPendingDeletionFolder;
     std::string FMergeAudioFile;
+    std::string FSecondAudioInput;
+    std::atomic<bool> FAudioTracksSeparate{false};
 
     // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};

@@ -31,6 +31,8 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
     settings.Quality = FCompressionQuality;
     settings.UseAudio = FUseAudioRecord;
     settings.AudioFormatIndex = FAudioFormatIndex;
+    settings.SecondAudioInput = FSecondAudioInput;
+    settings.AudioTracksSeparate = FAudioTracksSeparate;
     settings.MergeAudioFile = FMergeAudioFile;
     return settings;
 }

@@ -11,6 +11,11 @@ std::string RecordingsRoot();
 // The files of a recording folder.
 inline constexpr const char* TempVideoName = "tmpVideoStream.avi";
 inline constexpr const char* TempAudioName = "tmpAudioStream.wav";
+// The second sound source's, beside the microphone's.
+inline constexpr const char* TempSecondAudioName = "tmpAudioStream2.wav";
+// The two sources mixed, or the second set in the first's time, for the save; unlinked once
+// the save has it open.
+inline constexpr const char* CombinedAudioName = "tmpCombinedAudio.wav";
 // The merge audio file's sound converted for the save, unlinked once the save has it open.
 inline constexpr const char* ConvertedAudioName = "tmpConvertedAudio.wav";
 // Held (flock) by the live recorder, so another process tells a live folder from an

@@ -1,6 +1,5 @@
 #include "engine/recording_run.h"
 
-#include "audio/stock_audio_recorder.h"
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
@@ -8,7 +7,9 @@
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
 #include "engine/run_description.h"
+#include "engine/run_sound_source.h"
 #include "engine/save_target.h"
+#include "engine/screen_sources.h"
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
@@ -70,6 +71,8 @@ void TRecordingRun::Execute() {
     RemoveRunDescription(FRecorder.FTempFolder);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName);
+    if (FSettings.UseAudio && !FSettings.SecondAudioInput.empty())
+        FRecorder.DeleteTempFile(FRecorder.FTempFolder + TempSecondAudioName);
     // The last word on a cancelled run, after the progress of the cleaning up.
     if (!FPathInTrash.empty() && FRecorder.OnMovedToTrash && FRecorder.FActive)
         FRecorder.OnMovedToTrash(&FRecorder, FPathInTrash);
@@ -83,7 +86,11 @@ void TRecordingRun::Execute() {
 
 TRecordingRun::TAttempt TRecordingRun::Record() {
     TDibHandle dib = GrabFirstFrame();
-    if (!dib) return EndRun(GrabFailure);
+    if (!dib) {
+        // The screen source's own reason (the desktop refused, say) is all the user is told.
+        const std::string problem = ThisThreadScreenSource().Problem();
+        return EndRun(problem.empty() ? GrabFailure : problem);
+    }
     const bool compressing =
         FSettings.RecordType == CompressOnFly || FSettings.RecordType == CompressAfterRecord;
     if (compressing && !FDefaultCodec) {
@@ -181,8 +188,8 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     // recover in it.
     const std::string& folder = FRecorder.FTempFolder;
     std::string problem = FRecorder.FRecordingFolder->Prepare();
-    if (problem.empty())
-        problem = WriteRunDescription(folder, DescribeRun(FSettings, FCodecHandler));
+    FDescription = DescribeRun(FSettings, FCodecHandler);
+    if (problem.empty()) problem = WriteRunDescription(folder, FDescription);
     if (!problem.empty()) return fail("Error on create AVI file.\n" + folder + ": " + problem);
     if (!FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName))
         return fail("Can not delete video temp file.");

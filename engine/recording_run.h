@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/frame_dib.h"
+#include "engine/run_description.h"
 #include "engine/run_settings.h"
 #include "platform/avi/avi_errors.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,7 +18,7 @@ class TAviFile;
 class TAviReadStream;
 class TAviStream;
 class TOrvane;
-class TStockAudioRecorder;
+class TRunSoundSource;
 struct TAviCompressOptions;
 
 // One recording: its thread, its temporary files, the capture loop, the sound and the save.
@@ -85,9 +87,11 @@ private:
     // The sound (run_audio.cpp): false when an old temporary WAV file is in the way.
     bool StartAudio();
     void SetAudioPaused(bool paused);
-    // Tells once that the sound source went quiet (the sound goes on as silence).
+    // Tells once for each source that it went quiet (its sound goes on as silence).
     void WatchSoundSource();
-    // Closes the device and completes the WAV file.
+    // Notes once both sources have started how much later the second did.
+    void NoteSecondSoundStart();
+    // Closes the devices and completes the WAV files.
     void StopAudio();
 
     // The save (run_save.cpp), compressed when the run compresses after recording: a recording
@@ -107,12 +111,14 @@ private:
     std::uint32_t FCodecHandler = 0;
     // The default codec was chosen (or forced for a retry): no further codec question.
     bool FDefaultCodec = false;
-    std::unique_ptr<TStockAudioRecorder> FAudioRecorder;
-    // The temporary WAV file holds the sound of the run.
-    bool FAudioRecorded = false;
-    // The first error of the audio device (0: none), told once at the end.
-    std::atomic<std::uint32_t> FAudioError{0};
-    bool FSoundQuietTold = false;
+    // What the run records, as its folder's description says.
+    TRunDescription FDescription;
+    // The microphone and the second source (run_audio.cpp); none without sound.
+    std::unique_ptr<TRunSoundSource> FSound;
+    std::unique_ptr<TRunSoundSource> FSecondSound;
+    // How much later the second source started than the microphone (negative: earlier),
+    // once known.
+    std::optional<std::chrono::microseconds> FSecondSoundLater;
     TAviFile* FVideoFile = nullptr; // the temporary video while it is open
     // Writing the temporary files failed for the disk (full, say), not for the codec.
     bool FDiskFailed = false;

@@ -3,6 +3,7 @@
 #include "audio/wave_repair.h"
 #include "engine/codec_choice.h"
 #include "engine/merge_audio_file.h"
+#include "engine/recorded_sound.h"
 #include "engine/run_description.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file_settings.h"
@@ -24,26 +25,37 @@ void RemoveRecordingFiles(const std::string& folder) {
     std::error_code error;
     for (const std::string& file :
          {folder + TempVideoName, KeyJournalName(folder + TempVideoName), folder + TempAudioName,
-          folder + ConvertedAudioName, folder + DescriptionFileName, folder + LockFileName})
+          folder + TempSecondAudioName, folder + ConvertedAudioName, folder + CombinedAudioName,
+          folder + DescriptionFileName, folder + LockFileName})
         std::filesystem::remove(file, error);
     std::filesystem::remove(folder, error);
 }
 
-// The sound that goes with the recording, or none; Problem says why it is missing when it
-// should be there.
-std::unique_ptr<TAviReadStream>
-OpenSound(const std::string& folder, const TRunDescription& description, std::string& problem) {
-    if (!description.MergeAudioFile.empty())
-        return OpenMergeAudioFile(description.MergeAudioFile, folder, problem);
-    if (!description.UseAudio) return nullptr;
-    const std::string file = folder + TempAudioName;
+// A temporary WAV file of the run made whole; empty when there is none or it cannot be.
+std::string RepairedWave(const std::string& file, std::string& problem) {
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return nullptr;
-    if (!RepairWaveFile(file, problem)) return nullptr;
-    TAviResult result = AVIERR_OK;
-    std::unique_ptr<TAviReadStream> sound = TAviReadStream::Open(file, result);
-    if (!sound) problem = OpenErrorText(result);
-    return sound;
+    if (!std::filesystem::exists(file, error)) return "";
+    return RepairWaveFile(file, problem) ? file : "";
+}
+
+// The sound streams that go with the recording, none or more; Problem says why sound is
+// missing when it should be there.
+std::vector<std::unique_ptr<TAviReadStream>>
+OpenSound(const std::string& folder, const TRunDescription& description, std::string& problem) {
+    std::vector<std::unique_ptr<TAviReadStream>> streams;
+    if (!description.MergeAudioFile.empty()) {
+        if (auto sound = OpenMergeAudioFile(description.MergeAudioFile, folder, problem))
+            streams.push_back(std::move(sound));
+        return streams;
+    }
+    if (!description.UseAudio) return streams;
+    TRecordedSound recorded;
+    recorded.First = RepairedWave(folder + TempAudioName, problem);
+    if (!description.SecondAudioInput.empty())
+        recorded.Second = RepairedWave(folder + TempSecondAudioName, problem);
+    recorded.Separate = description.AudioTracksSeparate;
+    recorded.SecondLater = std::chrono::microseconds(description.SecondAudioLaterUs);
+    return OpenRecordedSound(recorded, folder, problem);
 }
 
 // The sound of a run that died is written a buffer at a time, so sound and picture end at
@@ -82,11 +94,14 @@ std::optional<TRecoveryReport> RecoverFolder(const std::string& folder,
         return report;
     }
     std::string soundProblem;
-    const std::unique_ptr<TAviReadStream> sound = OpenSound(folder, *description, soundProblem);
+    const std::vector<std::unique_ptr<TAviReadStream>> sound =
+        OpenSound(folder, *description, soundProblem);
     std::vector<TAviReadStream*> streams{video.get()};
-    if (sound) streams.push_back(sound.get());
-    if (sound && description->MergeAudioFile.empty())
-        EndTogether(*video, *sound, description->MsPerFrame);
+    for (const std::unique_ptr<TAviReadStream>& stream : sound) {
+        streams.push_back(stream.get());
+        if (description->MergeAudioFile.empty())
+            EndTogether(*video, *stream, description->MsPerFrame);
+    }
     const TAviCompressOptions compressAfter = RunCompressOptions(
         description->CodecHandler, description->KeyFramesEvery, description->Quality, 0);
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);

@@ -1,6 +1,8 @@
-#include "audio/stock_audio_recorder.h"
 #include "engine/orvane.h"
+#include "engine/recording_folder.h"
 #include "engine/recording_run.h"
+#include "engine/run_description.h"
+#include "engine/run_sound_source.h"
 
 #include <cstdio>
 
@@ -19,71 +21,88 @@ std::string RecordingTimeText(std::uint32_t ms) {
     return text;
 }
 
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
 } // namespace
 
 bool TRecordingRun::StartAudio() {
-    FAudioRecorder = std::make_unique<TStockAudioRecorder>();
-    FAudioRecorded = false;
-    FSoundQuietTold = false;
-    FAudioError = MMSYSERR_NOERROR;
+    FSound.reset();
+    FSecondSound.reset();
+    FSecondSoundLater.reset();
     if (!FSettings.UseAudio) return true;
-
-    // Index -1 gives nonePCM, which no device opens.
-    FAudioRecorder->SetPCMFormat(static_cast<TPCMFormat>((FSettings.AudioFormatIndex + 1) & 0xFF));
-    FAudioRecorder->SetAsync(true);
-    // Runs on the caller's thread for a failed open, on the callback thread while recording.
-    FAudioRecorder->OnError = [this](TWaveAudioIO* device) {
-        std::uint32_t none = MMSYSERR_NOERROR;
-        FAudioError.compare_exchange_strong(none, device->LastError());
-    };
-    if (!FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName)) {
+    const std::string secondFile = FRecorder.FTempFolder + TempSecondAudioName;
+    const bool secondSource = !FSettings.SecondAudioInput.empty();
+    if (!FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName) ||
+        (secondSource && !FRecorder.DeleteTempFile(secondFile))) {
         FRecorder.RaiseError("Can not delete audio temp file.");
         return false;
     }
-    try {
-        // Onto the disk as it comes, so that the sound outlives a kill of the process.
-        FAudioRecorder->RecordToFile(FRecorder.FTempAudioFileName, true);
-    } catch (const std::exception& error) {
-        // The file cannot be created: the recording goes on without sound.
-        FRecorder.RaiseError(error.what());
-        return true;
+    // Index -1 gives nonePCM, which no device opens.
+    const auto format = static_cast<TPCMFormat>((FSettings.AudioFormatIndex + 1) & 0xFF);
+    // The second source first: the microphone starts just before the picture, as without it,
+    // however long the second takes to open (or to fail).
+    if (secondSource) {
+        // In the same format, so that the save can mix the two.
+        FSecondSound = std::make_unique<TRunSoundSource>(FSettings.SecondAudioInput, secondFile);
+        if (const std::string problem = FSecondSound->Start(format); !problem.empty()) {
+            FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +
+                                 " cannot be recorded: " + problem +
+                                 " The recording goes on without it.");
+            // Nothing for a recovery to find.
+            FRecorder.DeleteTempFile(secondFile);
+        }
     }
-    FAudioRecorded = FAudioRecorder->Active();
+    FSound = std::make_unique<TRunSoundSource>("", FRecorder.FTempAudioFileName);
     // Without a device the recording goes on without sound, and says so once.
-    if (!FAudioRecorded) FRecorder.RaiseError(FAudioRecorder->ErrorText(FAudioError));
+    if (const std::string problem = FSound->Start(format); !problem.empty())
+        FRecorder.RaiseError(problem);
     return true;
 }
 
 void TRecordingRun::SetAudioPaused(bool paused) {
-    if (!FAudioRecorded || !FAudioRecorder || !FAudioRecorder->Active()) return;
-    try {
-        FAudioRecorder->SetPaused(paused);
-    } catch (const std::exception& error) {
-        FRecorder.RaiseError(error.what());
-    }
+    for (TRunSoundSource* source : {FSound.get(), FSecondSound.get()})
+        if (source)
+            if (const std::string problem = source->SetPaused(paused); !problem.empty())
+                FRecorder.RaiseError(problem);
 }
 
 void TRecordingRun::WatchSoundSource() {
-    if (FSoundQuietTold || !FAudioRecorded || !FAudioRecorder) return;
-    const std::optional<std::uint32_t> quietSince = FAudioRecorder->SourceQuietSince();
-    if (!quietSince) return;
-    FSoundQuietTold = true;
-    FRecorder.RaiseError("The sound source stopped at " + RecordingTimeText(*quietSince) +
-                         "; the recording goes on without sound.");
+    NoteSecondSoundStart();
+    if (const std::optional<std::uint32_t> quietSince =
+            FSecondSound ? FSecondSound->NewlyQuietSince() : std::nullopt)
+        FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +
+                             " stopped at " + RecordingTimeText(*quietSince) +
+                             "; the recording goes on without it.");
+    const bool secondSounds = FSecondSound && FSecondSound->Recorded() && !FSecondSound->Quiet();
+    if (const std::optional<std::uint32_t> quietSince =
+            FSound ? FSound->NewlyQuietSince() : std::nullopt)
+        FRecorder.RaiseError("The sound source stopped at " + RecordingTimeText(*quietSince) +
+                             (secondSounds ? "; the recording goes on with the sound of " +
+                                                 Quoted(FSettings.SecondAudioInput) + "."
+                                           : "; the recording goes on without sound."));
+}
+
+void TRecordingRun::NoteSecondSoundStart() {
+    if (FSecondSoundLater || !FSound || !FSecondSound) return;
+    const auto first = FSound->StartedAt(), second = FSecondSound->StartedAt();
+    if (!first || !second) return;
+    FSecondSoundLater = std::chrono::duration_cast<std::chrono::microseconds>(*second - *first);
+    // A recovery sets the two in time as the save does.
+    FDescription.SecondAudioLaterUs = FSecondSoundLater->count();
+    WriteRunDescription(FRecorder.FTempFolder, FDescription);
 }
 
 void TRecordingRun::StopAudio() {
-    if (!FAudioRecorder) return;
-    try {
-        if (FSettings.UseAudio && FAudioRecorder->Active()) FAudioRecorder->SetActive(false);
-    } catch (const std::exception& error) {
-        FRecorder.RaiseError(error.what());
-    }
-    const std::string errorText = FAudioRecorder->ErrorText(FAudioError);
-    // Freeing the recorder waits until the WAV file is complete and closed.
-    FAudioRecorder.reset();
-    // An error while recording (a full disk, say) is told once, at the end.
-    if (FAudioRecorded && FAudioError != MMSYSERR_NOERROR) FRecorder.RaiseError(errorText);
+    NoteSecondSoundStart();
+    if (FSound)
+        for (const std::string& problem : FSound->Stop())
+            FRecorder.RaiseError(problem);
+    if (FSecondSound)
+        for (const std::string& problem : FSecondSound->Stop())
+            FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) + ": " +
+                                 problem);
 }
 
 } // namespace vidmora

@@ -45,6 +45,8 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
         if (format.nChannels != 0) description.AudioFormat = DescribeWaveFormat(format);
     }
     description.MergeAudioFile = settings.MergeAudioFile;
+    if (settings.UseAudio) description.SecondAudioInput = settings.SecondAudioInput;
+    description.AudioTracksSeparate = settings.AudioTracksSeparate;
     return description;
 }
 
@@ -64,6 +66,9 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     json["audioFormatIndex"] = description.AudioFormatIndex;
     json["audioFormat"] = QString::fromStdString(description.AudioFormat);
     json["mergeAudioFileBytes"] = NameBytes(description.MergeAudioFile);
+    json["secondAudioInput"] = QString::fromStdString(description.SecondAudioInput);
+    json["audioTracksSeparate"] = description.AudioTracksSeparate;
+    json["secondAudioLaterUs"] = static_cast<qint64>(description.SecondAudioLaterUs);
     QSaveFile file(QString::fromStdString(folder + DescriptionFileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 ||
         !file.commit())
@@ -93,6 +98,9 @@ std::optional<TRunDescription> ReadRunDescription(const std::string& folder) {
     description.AudioFormatIndex = json["audioFormatIndex"].toInt(-1);
     description.AudioFormat = json["audioFormat"].toString().toStdString();
     description.MergeAudioFile = NameFromBytes(json["mergeAudioFileBytes"]);
+    description.SecondAudioInput = json["secondAudioInput"].toString().toStdString();
+    description.AudioTracksSeparate = json["audioTracksSeparate"].toBool();
+    description.SecondAudioLaterUs = json["secondAudioLaterUs"].toInteger();
     return description;
 }
 

@@ -26,6 +26,12 @@ struct TRunDescription {
     int AudioFormatIndex = -1;
     std::string AudioFormat; // the sound format's text, for people reading the file
     std::string MergeAudioFile;
+    // The second sound source (empty: none), recorded into TempSecondAudioName; whether it goes
+    // into the file as a stream of its own; and how much later than the microphone it started
+    // (negative: earlier; noted once both have started).
+    std::string SecondAudioInput;
+    bool AudioTracksSeparate = false;
+    std::int64_t SecondAudioLaterUs = 0;
 };
 
 // The description of a run with Settings whose codec is CodecHandler.

@@ -1,7 +1,10 @@
 #include "engine/codec_choice.h"
 #include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
+#include "engine/recorded_sound.h"
+#include "engine/recording_folder.h"
 #include "engine/recording_run.h"
+#include "engine/run_sound_source.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
@@ -24,16 +27,24 @@ std::unique_ptr<TAviReadStream> TRecordingRun::OpenFileStream(const std::string&
 
 bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
-    std::unique_ptr<TAviReadStream> audio;
+    std::vector<std::unique_ptr<TAviReadStream>> sound;
+    std::string problem;
     if (!FSettings.MergeAudioFile.empty()) {
-        std::string problem;
-        audio = OpenMergeAudioFile(FSettings.MergeAudioFile, FRecorder.FTempFolder, problem);
-        if (!audio) FRecorder.RaiseError(problem);
-    } else if (FSettings.UseAudio && FAudioRecorded)
-        audio = OpenFileStream(FRecorder.FTempAudioFileName);
+        sound.push_back(
+            OpenMergeAudioFile(FSettings.MergeAudioFile, FRecorder.FTempFolder, problem));
+    } else if (FSettings.UseAudio) {
+        TRecordedSound recorded;
+        if (FSound && FSound->Recorded()) recorded.First = FSound->FileName();
+        if (FSecondSound && FSecondSound->Recorded()) recorded.Second = FSecondSound->FileName();
+        recorded.Separate = FSettings.AudioTracksSeparate;
+        recorded.SecondLater = FSecondSoundLater.value_or(std::chrono::microseconds(0));
+        sound = OpenRecordedSound(recorded, FRecorder.FTempFolder, problem);
+    }
+    if (!problem.empty()) FRecorder.RaiseError(problem);
     std::vector<TAviReadStream*> streams;
-    for (TAviReadStream* stream : {video.get(), audio.get()})
-        if (stream) streams.push_back(stream);
+    if (video) streams.push_back(video.get());
+    for (const std::unique_ptr<TAviReadStream>& stream : sound)
+        if (stream) streams.push_back(stream.get());
     if (streams.empty()) return false;
 
     // The video is copied as recorded unless it is compressed after recording.
@@ -64,8 +75,10 @@ void TRecordingRun::KeepUnsavedRecording() {
                                   .toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"))
                                   .toStdString();
     std::string kept;
-    for (const auto& [from, extension] : {std::pair{FRecorder.FTempVideoFileName, ".avi"},
-                                          std::pair{FRecorder.FTempAudioFileName, ".wav"}}) {
+    for (const auto& [from, extension] :
+         {std::pair{FRecorder.FTempVideoFileName, ".avi"},
+          std::pair{FRecorder.FTempAudioFileName, ".wav"},
+          std::pair{FRecorder.FTempFolder + TempSecondAudioName, "-2.wav"}}) {
         std::error_code error;
         if (!std::filesystem::exists(from, error)) continue;
         const std::string to = FRecorder.FTempFolder + "Unsaved-" + stamp + extension;

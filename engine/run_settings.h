@@ -29,6 +29,10 @@ struct TRunSettings {
     int Quality = 10000;
     bool UseAudio = false;
     int AudioFormatIndex = -1;
+    // A second source recorded beside the microphone (the server's source of that name; empty:
+    // none), and whether the two go into the file as two sound streams instead of mixed.
+    std::string SecondAudioInput;
+    bool AudioTracksSeparate = false;
     // A WAV file saved as the recording's sound in place of the microphone (empty: none).
     std::string MergeAudioFile;
 

@@ -59,7 +59,9 @@ stop_servers() {
 
 # A private PulseAudio daemon whose default source "mic" is a pipe (8000 Hz mono s16le) fed
 # through the FIFO in VIDMORA_MIC_FIFO; a second pipe source "mic48" (48000 Hz stereo s16le)
-# reads VIDMORA_MIC48_FIFO. PULSE_SERVER points the tests at it.
+# reads VIDMORA_MIC48_FIFO. A third pipe source "mic2" (8000 Hz mono s16le) reading
+# VIDMORA_MIC2_FIFO is loaded by the tests that record two sources at once, while they need it,
+# so that the others see the sources above only. PULSE_SERVER points the tests at it.
 start_pulseaudio() {
     local dir
     dir=$(mktemp -d "$XDG_RUNTIME_DIR/vidmora-pulse.XXXXXX")
@@ -72,7 +74,8 @@ start_pulseaudio() {
         >/dev/null 2>&1 &
     started_pids+=($!)
     export PULSE_SERVER="unix:$dir/pulse/native"
-    export VIDMORA_MIC_FIFO="$dir/mic.fifo" VIDMORA_MIC48_FIFO="$dir/mic48.fifo"
+    export VIDMORA_MIC_FIFO="$dir/mic.fifo" VIDMORA_MIC48_FIFO="$dir/mic48.fifo" \
+        VIDMORA_MIC2_FIFO="$dir/mic2.fifo"
     for _ in $(seq 100); do
         if pactl info >/dev/null 2>&1; then
             pactl set-default-source mic >/dev/null

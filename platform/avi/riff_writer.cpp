@@ -29,9 +29,11 @@ void TRiffWriter::WriteListHeader(std::uint32_t id, std::uint32_t size, std::uin
 }
 
 void TRiffWriter::WriteChunk(std::uint32_t id, const void* data, std::uint32_t size) {
-    WriteChunkHeader(id, size);
-    FStream.WriteBuffer(data, size);
-    WritePad(size);
+    // Header, data and pad byte in one write: a frame's chunk is written at once.
+    std::uint8_t header[8];
+    PutUInt32(header, id);
+    PutUInt32(header + 4, size);
+    FStream.WriteBuffers({{header, sizeof header}, {data, size}, {"", size % 2}});
 }
 
 void TRiffWriter::WritePad(std::uint32_t size) {

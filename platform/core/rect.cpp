@@ -13,4 +13,17 @@ TRect Intersect(const TRect& a, const TRect& b) {
     return TRect{left, top, right - left, bottom - top};
 }
 
+TRect BoundingRect(const std::vector<TRect>& rects) {
+    if (rects.empty()) return TRect{};
+    int left = rects[0].Left, top = rects[0].Top;
+    int right = rects[0].Right(), bottom = rects[0].Bottom();
+    for (const TRect& rect : rects) {
+        left = std::min(left, rect.Left);
+        top = std::min(top, rect.Top);
+        right = std::max(right, rect.Right());
+        bottom = std::max(bottom, rect.Bottom());
+    }
+    return TRect{left, top, right - left, bottom - top};
+}
+
 } // namespace vidmora

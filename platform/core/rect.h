@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace vidmora {
 
 // A rectangle in pixels: its top-left corner and its size.
@@ -17,5 +19,8 @@ struct TRect {
 
 // The part both rectangles cover; empty (zero size) when they do not meet.
 TRect Intersect(const TRect& a, const TRect& b);
+
+// The smallest rectangle that holds every one of Rects; empty (all zero) for none.
+TRect BoundingRect(const std::vector<TRect>& rects);
 
 } // namespace vidmora

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vidmora {
@@ -43,6 +44,11 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
         throw EStreamError("Stream write error", errno != 0
                                                      ? LastSystemError()
                                                      : std::make_error_code(std::errc::io_error));
+}
+
+void TStream::WriteBuffers(std::initializer_list<TWritePiece> pieces) {
+    for (const TWritePiece& piece : pieces)
+        WriteBuffer(piece.Data, piece.Size);
 }
 
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
@@ -114,6 +120,38 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
         done += put;
     }
     return done;
+}
+
+void TFileStream::WriteBuffers(std::initializer_list<TWritePiece> pieces) {
+    // A chunk's header, its data and pad byte: one system call rather than three.
+    constexpr std::size_t MostPieces = 8;
+    iovec vectors[MostPieces];
+    std::size_t count = 0;
+    for (const TWritePiece& piece : pieces) {
+        if (piece.Size <= 0) continue;
+        if (count == MostPieces) throw std::invalid_argument("TFileStream: too many pieces");
+        vectors[count++] = {const_cast<void*>(piece.Data), static_cast<std::size_t>(piece.Size)};
+    }
+    iovec* next = vectors;
+    while (count > 0) {
+        const ssize_t put = ::writev(FHandle, next, static_cast<int>(count));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0)
+            throw EStreamError("Stream write error",
+                               put < 0 ? LastSystemError()
+                                       : std::make_error_code(std::errc::io_error));
+        // What a short write left: the pieces not reached, the first of them in part.
+        auto done = static_cast<std::size_t>(put);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -10,6 +11,12 @@
 namespace vidmora {
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// Size bytes at Data, one of the pieces written by TStream::WriteBuffers.
+struct TWritePiece {
+    const void* Data;
+    std::int64_t Size;
+};
 
 // A failed stream operation: a file that cannot be opened, a short read, a failed write. Code
 // is the system's reason where there is one (ENOSPC for a full disk), else empty.
@@ -44,6 +51,8 @@ public:
     // Read and Write of exactly Count bytes, or EStreamError.
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
+    // WriteBuffer of each piece in turn; a file writes them with one call.
+    virtual void WriteBuffers(std::initializer_list<TWritePiece> pieces);
     // Copies Count bytes from Source's position (the rest of Source when Count is 0).
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
@@ -65,6 +74,7 @@ public:
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     void SetSize(std::int64_t size) override;
+    void WriteBuffers(std::initializer_list<TWritePiece> pieces) override;
 
     const std::string& FileName() const { return FFileName; }
     // The file descriptor, for calls that work on the file itself (copy_file_range).

@@ -31,9 +31,19 @@ MMRESULT SampleFormatOf(const WAVEFORMATEX* format, pa_sample_spec& sampleFormat
     return MMSYSERR_NOERROR;
 }
 
-// The name of a capture device's source; empty for the default one.
-MMRESULT SourceOf(TPulseConnection& connection, std::uint32_t deviceId, std::string& name) {
+// The name of a capture device's source; empty for the default one. A source named by Wanted
+// (monitors of outputs included) takes the place of the device.
+MMRESULT SourceOf(TPulseConnection& connection, std::uint32_t deviceId, const std::string& wanted,
+                  std::string& name) {
     if (!connection.Connected()) return MMSYSERR_NODRIVER;
+    if (!wanted.empty()) {
+        for (const TPulseSource& source : connection.Sources(true))
+            if (source.Name == wanted) {
+                name = wanted;
+                return MMSYSERR_NOERROR;
+            }
+        return MMSYSERR_BADDEVICEID;
+    }
     const std::vector<TPulseSource> sources = connection.Sources();
     if (deviceId == WAVE_MAPPER) {
         if (sources.empty()) return MMSYSERR_BADDEVICEID;
@@ -82,27 +92,30 @@ std::uint64_t BytesOf(const WAVEFORMATEX& format, std::uint64_t microseconds) {
 
 } // namespace
 
-MMRESULT TWaveInDevice::Query(std::uint32_t deviceId, const WAVEFORMATEX* format) {
+MMRESULT TWaveInDevice::Query(std::uint32_t deviceId, const WAVEFORMATEX* format,
+                              const std::string& sourceName) {
     pa_sample_spec sampleFormat;
     if (const MMRESULT result = SampleFormatOf(format, sampleFormat); result != MMSYSERR_NOERROR)
         return result;
     TPulseConnection connection;
     std::string source;
-    return SourceOf(connection, deviceId, source);
+    return SourceOf(connection, deviceId, sourceName, source);
 }
 
 TWaveInDevice::TWaveInDevice(const WAVEFORMATEX& format, const TWaveCallback& callback)
     : FFormat(format), FCallback(callback) {}
 
 MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32_t deviceId,
-                             const WAVEFORMATEX* format, const TWaveCallback& callback) {
+                             const WAVEFORMATEX* format, const TWaveCallback& callback,
+                             const std::string& sourceName) {
     pa_sample_spec sampleFormat;
     if (const MMRESULT result = SampleFormatOf(format, sampleFormat); result != MMSYSERR_NOERROR)
         return result;
     std::unique_ptr<TWaveInDevice> opened(new TWaveInDevice(*format, callback));
     TPulseConnection& connection = opened->FConnection;
     std::string source;
-    if (const MMRESULT result = SourceOf(connection, deviceId, source); result != MMSYSERR_NOERROR)
+    if (const MMRESULT result = SourceOf(connection, deviceId, sourceName, source);
+        result != MMSYSERR_NOERROR)
         return result;
 
     TPulseLock lock(connection);
@@ -119,8 +132,12 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
     std::memset(&attributes, 0xFF, sizeof attributes);
     attributes.fragsize =
         static_cast<std::uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &sampleFormat));
+    // A source asked for by name is that source only: when it goes, the server ends the stream
+    // rather than moving it onto another source (the default one, which may be recorded already).
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | (sourceName.empty() ? 0 : PA_STREAM_DONT_MOVE));
     if (pa_stream_connect_record(stream, source.empty() ? nullptr : source.c_str(), &attributes,
-                                 PA_STREAM_ADJUST_LATENCY) < 0)
+                                 flags) < 0)
         return ResultOfServerError(pa_context_errno(connection.Context()));
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);

@@ -31,12 +31,17 @@ namespace vidmora {
 // delivered unchanged.
 class TWaveInDevice {
 public:
-    // Whether Device can record Format: 0, or the code that says why not.
-    static MMRESULT Query(std::uint32_t deviceId, const WAVEFORMATEX* format);
-    // Opens Device (a number below WaveInDeviceCount, or WAVE_MAPPER) in Format; on success
-    // MM_WIM_OPEN is on its way to Callback.
+    // Whether Device can record Format: 0, or the code that says why not. A SourceName records
+    // the server's source of that name (a monitor of an output too) in place of Device, and
+    // gives MMSYSERR_BADDEVICEID when there is none; that source only: when it goes, the device
+    // goes on with silence.
+    static MMRESULT Query(std::uint32_t deviceId, const WAVEFORMATEX* format,
+                          const std::string& sourceName = {});
+    // Opens Device (a number below WaveInDeviceCount, or WAVE_MAPPER), or the source named as
+    // for Query, in Format; on success MM_WIM_OPEN is on its way to Callback.
     static MMRESULT Open(std::unique_ptr<TWaveInDevice>& device, std::uint32_t deviceId,
-                         const WAVEFORMATEX* format, const TWaveCallback& callback);
+                         const WAVEFORMATEX* format, const TWaveCallback& callback,
+                         const std::string& sourceName = {});
     ~TWaveInDevice();
     TWaveInDevice(const TWaveInDevice&) = delete;
     TWaveInDevice& operator=(const TWaveInDevice&) = delete;

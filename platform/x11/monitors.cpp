@@ -4,7 +4,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <algorithm>
 
 namespace vidmora {
 
@@ -38,17 +37,7 @@ std::vector<TRect> Monitors() {
 }
 
 TRect DesktopRect() {
-    const std::vector<TRect> monitors = Monitors();
-    if (monitors.empty()) return TRect{};
-    int left = monitors[0].Left, top = monitors[0].Top;
-    int right = monitors[0].Right(), bottom = monitors[0].Bottom();
-    for (const TRect& monitor : monitors) {
-        left = std::min(left, monitor.Left);
-        top = std::min(top, monitor.Top);
-        right = std::max(right, monitor.Right());
-        bottom = std::max(bottom, monitor.Bottom());
-    }
-    return TRect{left, top, right - left, bottom - top};
+    return BoundingRect(Monitors());
 }
 
 } // namespace vidmora

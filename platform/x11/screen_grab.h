@@ -2,14 +2,12 @@
 
 #include "platform/core/bitmap.h"
 #include "platform/core/rect.h"
+#include "platform/core/screen_source.h"
 #include "platform/x11/display.h"
 
 #include <memory>
 
 namespace vidmora {
-
-// How grabbed pixels are put into the frame: as they are, or with every bit inverted.
-enum class TRasterOp { Copy, InvertedCopy };
 
 // Copies rectangles of the screen into 32-bit bitmaps. Through MIT-SHM the server writes a
 // frame straight into shared memory that the bitmap then holds (no copy); the memory goes

@@ -1,6 +1,7 @@
 // The audio/video options dialog on the test display, opened from the main window as the
 // user does, with the main window's playback slider as its playback rate.
 #include "app/option_dialog.h"
+#include "app/second_source_controls.h"
 #include "app_fixture.h"
 #include "pipe_microphone.h"
 #include "test_window.h"
@@ -77,9 +78,10 @@ protected:
     void TearDown() override {
         if (PulseServerAvailable()) RestoreServerState();
     }
-    // Chooses the input line as the user does, with the arrow keys on the closed list.
-    void ChooseInput(const QString& name) {
-        QComboBox* list = Dialog().AudioInput;
+    // Chooses the input line (or the item of another list) as the user does, with the arrow
+    // keys on the closed list.
+    void ChooseInput(const QString& name, QComboBox* list = nullptr) {
+        if (!list) list = Dialog().AudioInput;
         const int item = list->findText(name);
         ASSERT_GE(item, 0) << name.toStdString();
         list->setFocus();
@@ -337,6 +339,57 @@ TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
     EXPECT_EQ(Dialog().AudioInput->currentText(), "mic48");
     EXPECT_EQ(Dialog().AudioVolume->value(), 25);
     EXPECT_EQ(ServerVolume("mic48"), 25);
+}
+
+// "Also record" lists the server's sources below "(nothing)"; its volume acts on the server
+// at once, the choice and "Separate tracks" reach the recorder with "OK".
+TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
+    TSecondSourceControls& second = *Dialog().SecondSource;
+    Pactl("set-source-volume speaker.monitor 60%");
+    Cancel();
+    Open();
+    // Disabled, as the other sound lists, until the sound is switched off and on.
+    EXPECT_FALSE(second.AlsoRecord->isEnabled());
+    ClickOn(Dialog().AudioRecord);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             second.AlsoRecord, second.Volume, second.SeparateTracks, second.AlsoRecordCaption})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    ClickOn(Dialog().AudioRecord);
+    QStringList items;
+    for (int item = 0; item < second.AlsoRecord->count(); ++item)
+        items << second.AlsoRecord->itemText(item);
+    EXPECT_EQ(items, (QStringList{"(nothing)", "speaker.monitor", "mic", "mic48"}));
+    EXPECT_EQ(second.AlsoRecord->currentIndex(), 0);
+    EXPECT_FALSE(second.Volume->isEnabled()) << "nothing has no volume";
+
+    ChooseInput("speaker.monitor", second.AlsoRecord);
+    EXPECT_TRUE(second.Volume->isEnabled());
+    EXPECT_EQ(second.Volume->value(), 60);
+    EXPECT_EQ(second.LabelVolume->text(), "60");
+    MoveTo(second.Volume, 30);
+    EXPECT_EQ(ServerVolume("speaker.monitor"), 30);
+    EXPECT_EQ(second.LabelVolume->text(), "30");
+    // The first source stays what it was.
+    EXPECT_EQ(ServerVolume("mic"), 100);
+    EXPECT_EQ(DefaultSource(), "mic");
+    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic");
+    ClickOn(second.SeparateTracks);
+    EXPECT_EQ(Recorder().SecondAudioInput(), "") << "not before OK";
+    Ok();
+    EXPECT_EQ(Recorder().SecondAudioInput(), "speaker.monitor");
+    EXPECT_TRUE(Recorder().AudioTracksSeparate());
+
+    // Showing again shows the recorder's choice; "(nothing)" takes it back.
+    Open();
+    EXPECT_EQ(second.AlsoRecord->currentText(), "speaker.monitor");
+    EXPECT_TRUE(second.SeparateTracks->isChecked());
+    ClickOn(Dialog().AudioRecord);
+    ClickOn(Dialog().AudioRecord);
+    ChooseInput("(nothing)", second.AlsoRecord);
+    ClickOn(second.SeparateTracks);
+    Ok();
+    EXPECT_EQ(Recorder().SecondAudioInput(), "");
+    EXPECT_FALSE(Recorder().AudioTracksSeparate());
 }
 
 TEST_F(OptionDialogSound, Screenshot) {

@@ -3,6 +3,7 @@
 #include "app/effects_dialog.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/second_source_controls.h"
 #include "app/settings_store.h"
 #include "app_fixture.h"
 #include "platform/x11/monitors.h"
@@ -109,6 +110,8 @@ TLook Look(TfrmMain& form) {
     look["recorder.keyFrames"] = Text(recorder.KeyFramesEvery());
     look["recorder.audioRecord"] = Text(recorder.UseAudioRecord());
     look["recorder.audioFormat"] = Text(recorder.AudioFormatIndex());
+    look["recorder.secondAudioInput"] = recorder.SecondAudioInput();
+    look["recorder.audioTracksSeparate"] = Text(recorder.AudioTracksSeparate());
     look["recorder.effects"] = Text(recorder.UseFilters().Bits());
     const TFilterValueSet values = recorder.FilterValues().Snapshot();
     const std::pair<const char*, int> filterValues[] = {
@@ -177,6 +180,10 @@ void ChangeEverySetting(TfrmMain& form, const QString& storage) {
     options.AudioRecord->click();
     options.AudioRecord->click();
     ChooseItem(options.AudioFormat, 5);
+    // The first of the sound server's sources, when it has one.
+    if (options.SecondSource->AlsoRecord->count() > 1)
+        ChooseItem(options.SecondSource->AlsoRecord, 1);
+    options.SecondSource->SeparateTracks->click();
     options.AudioRecord->click();
     options.OkButton->click();
 
@@ -217,8 +224,11 @@ TEST(StoredSettings, ComeBackAtTheNextStart) {
     const TLook start = Look(form);
     ChangeEverySetting(form, MadeFolder(fixture.Home() + "/clips/"));
     const TLook changed = Look(form);
-    // The test display has one monitor: there is no other to choose.
-    const std::set<std::string> unchangeable = {"window.currentMonitor", "recorder.currentMonitor"};
+    // The test display has one monitor: there is no other to choose; without a sound server
+    // there is no source to record beside the microphone.
+    std::set<std::string> unchangeable = {"window.currentMonitor", "recorder.currentMonitor"};
+    if (form.Options().SecondSource->AlsoRecord->count() < 2)
+        unchangeable.insert("recorder.secondAudioInput");
     for (const auto& [name, value] : start) {
         if (!unchangeable.count(name)) {
             EXPECT_NE(changed.at(name), value) << name << " was not changed";
@@ -371,6 +381,7 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
         {"Options/Compressor", QStringList{"a", "b"}, "No such codec"},
         {"Options/Quality", "best", 11},
         {"Options/AudioFormat", "pcm", 20},
+        {"Options/AlsoRecord", QStringList{"mic", "mic48"}, "no such source"},
         {"Options/KeyFramesEvery", "often", "99999999999"},
         {"Options/RecordInterval", "slow", 1001},
         {"Effects/Brightness", "bright", 256},
@@ -398,6 +409,7 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
                             "Effects/UseRotation",     "Effects/GrayScale",
                             "Effects/Sepia",           "Effects/ReverseColor"})
         cases.push_back({key, "yes", 1});
+    cases.push_back({"Options/SeparateTracks", "yes", 1});
 
     // Every stored setting has its cases.
     fixture.Form().Settings().Store();

@@ -1,6 +1,7 @@
 #include "pipe_microphone.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -80,6 +81,26 @@ void TPipeMicrophone::Stop() {
     while (read(reader, unread, sizeof unread) > 0) {
     }
     close(reader);
+}
+
+TSecondPipeSource::TSecondPipeSource() {
+    const char* fifo = std::getenv(FifoVariable);
+    if (!fifo) return;
+    const std::string module = Pactl(std::string("load-module module-pipe-source source_name=") +
+                                     Name + " file=" + fifo + " format=s16le rate=8000 channels=1");
+    // pactl prints the module's number.
+    if (!module.empty() && std::isdigit(static_cast<unsigned char>(module[0])))
+        FModule = module.substr(0, module.find('\n'));
+    if (Loaded()) Pactl(std::string("set-source-volume ") + Name + " 100%");
+}
+
+TSecondPipeSource::~TSecondPipeSource() {
+    Unload();
+}
+
+void TSecondPipeSource::Unload() {
+    if (Loaded()) Pactl("unload-module " + FModule);
+    FModule.clear();
 }
 
 TOwnSoundServer::TOwnSoundServer() {

@@ -40,6 +40,27 @@ private:
     std::atomic<bool> FStop{false};
 };
 
+// A second pipe source on the private sound server, "mic2" (8000 Hz, mono, 16 bits) reading the
+// FIFO in VIDMORA_MIC2_FIFO, loaded while it lives, so that the tests that list the server's
+// sources see only the sources the server starts with. A TPipeMicrophone on that variable
+// feeds it once it is loaded.
+class TSecondPipeSource {
+public:
+    static constexpr const char* Name = "mic2";
+    static constexpr const char* FifoVariable = "VIDMORA_MIC2_FIFO";
+    TSecondPipeSource();
+    ~TSecondPipeSource();
+    TSecondPipeSource(const TSecondPipeSource&) = delete;
+    TSecondPipeSource& operator=(const TSecondPipeSource&) = delete;
+
+    bool Loaded() const { return !FModule.empty(); }
+    // Takes the source off the server, as unplugging a microphone does.
+    void Unload();
+
+private:
+    std::string FModule;
+};
+
 // A sound server of one test's own, with one source, the pipe "mic" (8000 Hz, mono, 16 bits),
 // whose FIFO is in the environment variable MicFifoVariable. PULSE_SERVER points at it while
 // it lives, so that a test can kill it without harm to the others.

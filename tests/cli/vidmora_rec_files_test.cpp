@@ -2,6 +2,7 @@
 #include "avi_test_files.h"
 #include "media_tools.h"
 #include "own_trash.h"
+#include "pipe_microphone.h"
 #include "recorder_fixture.h"
 #include "synthetic_input.h"
 #include "test_window.h"
@@ -344,3 +345,49 @@ TEST(VidmoraRecContainers, FormatNamesTheFilesOfTheFolder) {
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Errors.find("--format takes avi, mkv or mp4"), std::string::npos) << run.Errors;
 }
+
+namespace {
+
+// Seconds of a stream: the video's by its last packet's end, a sound's by its decoded samples
+// (16-bit stereo at 48000 Hz).
+double StreamSeconds(const std::string& file, const std::string& kind, int index = 0) {
+    if (kind == "v") {
+        const std::vector<TProbedPacket> packets = ProbePackets(file, "v");
+        return packets.empty() ? 0 : packets.back().Time + packets.back().Duration;
+    }
+    const std::string decoded =
+        Decode(file, kind, "-f s16le", TAllowedMessage::ChannelLayoutGuess, index);
+    return static_cast<double>(decoded.size()) / (4 * 48000);
+}
+
+// Two sources given as --audio-input twice, as separate tracks: two sound streams beside the
+// picture, each as long as the picture within a frame, in every kind of file.
+TEST(VidmoraRecSound, TwoSourcesAsSeparateTracksInEveryKindOfFile) {
+    REQUIRE_PULSE();
+    RestoreServerState();
+    const TSecondPipeSource second;
+    ASSERT_TRUE(second.Loaded());
+    QTemporaryDir folder, cache;
+    constexpr double FrameSeconds = 0.04; // 25 frames a second
+    for (const char* extension : {"avi", "mkv", "mp4"}) {
+        SCOPED_TRACE(extension);
+        const std::string target =
+            folder.filePath(QStringLiteral("two.") + extension).toStdString();
+        const TRun run =
+            RunRecorder({"--ScreenArea.ScreenRegion=FixedStable", "--ScreenArea.ScreenWidth=64",
+                         "--ScreenArea.ScreenHeight=32", "--codec=H264", "--PlayBack_FPS=25",
+                         "--Record_MSPF=40", "--UseAudioRecord=true", "--AudioFormatIndex=19",
+                         "--seconds", "2", "--audio-input", "mic", "--audio-input",
+                         TSecondPipeSource::Name, "--audio-tracks=separate", "--output", target},
+                        cache.path().toStdString(), folder.path().toStdString());
+        ASSERT_EQ(run.Status, 0) << run.Errors;
+        EXPECT_EQ(ProbeStream(target, "v")["nb_streams"], "3");
+        const double video = StreamSeconds(target, "v");
+        EXPECT_GE(video, 1.9);
+        for (int track : {0, 1})
+            EXPECT_NEAR(StreamSeconds(target, "a", track), video, FrameSeconds)
+                << "track " << track;
+    }
+}
+
+} // namespace

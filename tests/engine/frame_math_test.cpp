@@ -74,6 +74,16 @@ TEST(FrameDib, RowsAreStoredBottomUpAtTheAskedDepth) {
     EXPECT_EQ(bits8->Bits()[2], 0);                                           // row padding
 }
 
+// A grabbed frame's pixels are shared (the preview keeps the bitmap too): the rows a compressor
+// takes are those pixels themselves, not a copy made for the asking.
+TEST(FrameDib, RowsOfASharedBitmapAreTakenWhereTheyLie) {
+    TBitmap bitmap(4, 3, pf32bit);
+    const TBitmap preview = bitmap;
+    const TDibHandle dib = BitmapToDib(bitmap, 32);
+    EXPECT_EQ(dib->TopRow(), preview.ScanLine(0));
+    EXPECT_EQ(dib->TopRow() + 2 * dib->RowStep(), preview.ScanLine(2));
+}
+
 TEST(FramePosition, FramesTakeThePositionOfTheirTimeStampHalvesToEven) {
     // Passes every 30 ms at 20 ms a frame.
     std::vector<int> positions;

@@ -53,9 +53,9 @@ std::string Quoted(const std::string& fileName) {
 } // namespace
 
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
-                                               TAllowedMessage allowed) {
+                                               TAllowedMessage allowed, int index) {
     const std::string output = Run(
-        "ffprobe -v warning -select_streams " + kind + ":0" +
+        "ffprobe -v warning -select_streams " + kind + ":" + std::to_string(index) +
             " -show_entries format=nb_streams,format_name:stream=codec_name,r_frame_rate,nb_frames,"
             "duration,sample_rate,channels,width,height:stream_tags=title"
             " -of default=noprint_wrappers=1 " +
@@ -100,8 +100,8 @@ std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::
 }
 
 std::string Decode(const std::string& fileName, const std::string& kind,
-                   const std::string& arguments, TAllowedMessage allowed) {
-    return Run("ffmpeg -nostdin -v warning -i " + Quoted(fileName) + " -map 0:" + kind + ":0 " +
-                   arguments + " -",
+                   const std::string& arguments, TAllowedMessage allowed, int index) {
+    return Run("ffmpeg -nostdin -v warning -i " + Quoted(fileName) + " -map 0:" + kind + ":" +
+                   std::to_string(index) + " " + arguments + " -",
                allowed);
 }

@@ -16,9 +16,10 @@ enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGu
 
 // ffprobe's fields of the file (nb_streams, format_name) and of its first stream of the kind ("v"
 // or "a"): codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels, width, height and
-// the stream's name as TAG:title.
+// the stream's name as TAG:title. Index picks a later stream of the kind.
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
-                                               TAllowedMessage allowed = TAllowedMessage::None);
+                                               TAllowedMessage allowed = TAllowedMessage::None,
+                                               int index = 0);
 
 // A packet of a stream as ffprobe reads it: its bytes, whether it is a key frame, and where it
 // starts (its decoding time where it has no other) and how long it plays, in seconds.
@@ -33,7 +34,8 @@ struct TProbedPacket {
 std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::string& kind,
                                         TAllowedMessage allowed = TAllowedMessage::None);
 
-// The file's first stream of the kind, decoded by ffmpeg with Arguments (for example
-// "-f s16le") and written to the standard output.
+// The file's first stream of the kind (or the later one Index picks), decoded by ffmpeg with
+// Arguments (for example "-f s16le") and written to the standard output.
 std::string Decode(const std::string& fileName, const std::string& kind,
-                   const std::string& arguments, TAllowedMessage allowed = TAllowedMessage::None);
+                   const std::string& arguments, TAllowedMessage allowed = TAllowedMessage::None,
+                   int index = 0);

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace vidmora;
 
@@ -78,6 +80,37 @@ TEST(Streams, AFailedWriteTellsTheSystemsReason) {
     TFileStream full("/dev/full", fmOpenReadWrite);
     try {
         full.WriteBuffer("frame", 5);
+        FAIL() << "a write to a full disk succeeded";
+    } catch (const EStreamError& failure) {
+        EXPECT_EQ(failure.Code(), std::errc::no_space_on_device);
+    }
+}
+
+// A chunk's header, data and pad byte go out together: in order, at the position, the empty
+// pieces left out; a file that takes none of them tells the reason.
+TEST(Streams, PiecesAreWrittenOneAfterTheOther) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::vector<char> frame(3 << 20, 'f'); // more than a pipe or page takes at once
+    TMemoryStream memory;
+    TFileStream file(folder.filePath("pieces.bin").toStdString(), fmCreate);
+    for (TStream* stream : std::initializer_list<TStream*>{&memory, &file}) {
+        stream->WriteBuffer("xxxx", 4);
+        stream->SetPosition(2);
+        stream->WriteBuffers({{"head", 4}, {nullptr, 0}, {frame.data(), 3}, {"", 1}});
+        stream->WriteBuffers({{frame.data(), static_cast<std::int64_t>(frame.size())}});
+        EXPECT_EQ(stream->Position(), 10 + static_cast<std::int64_t>(frame.size()));
+        std::string start(10, '?');
+        stream->SetPosition(0);
+        stream->ReadBuffer(start.data(), 10);
+        EXPECT_EQ(start, std::string("xxheadfff\0", 10));
+        std::vector<char> back(frame.size());
+        stream->ReadBuffer(back.data(), static_cast<std::int64_t>(back.size()));
+        EXPECT_EQ(back, frame);
+    }
+    TFileStream full("/dev/full", fmOpenReadWrite);
+    try {
+        full.WriteBuffers({{"head", 4}, {frame.data(), 5}});
         FAIL() << "a write to a full disk succeeded";
     } catch (const EStreamError& failure) {
         EXPECT_EQ(failure.Code(), std::errc::no_space_on_device);

@@ -1,0 +1,123 @@
+#include "platform/portal/portal_screen_source.h"
+
+#include <QRect>
+
+namespace vidmora {
+
+namespace {
+
+// How long the first frame of a cast may take, and how long a new cast's first frame is waited
+// for when the cast before left one.
+constexpr std::chrono::milliseconds FirstFrameWait{5000};
+constexpr std::chrono::milliseconds NewCastFrameWait{500};
+
+// A thread's last grab: of which cast, when it had sent how many frames, and where.
+struct TLastGrab {
+    long long Cast = -1;
+    long long Frames = -1;
+    TRect Area;
+};
+
+TLastGrab& ThisThreadLastGrab() {
+    thread_local TLastGrab last;
+    return last;
+}
+
+} // namespace
+
+TPortalScreenSource& TPortalScreenSource::Shared() {
+    static TPortalScreenSource source;
+    return source;
+}
+
+TPortalScreenSource::~TPortalScreenSource() {
+    FFrames.reset();
+    FSession.Close();
+}
+
+void TPortalScreenSource::EnsureCast(bool withCursor) {
+    // A refusal stands for the program's run; a cast that ended is not started again.
+    if (FWithCursor && (!FProblem.empty() || FLost)) return;
+    if (FWithCursor == withCursor && FFrames) return;
+    if (FFrames) FFormerFrame = FFrames->Latest(std::chrono::milliseconds(0));
+    FFrames.reset();
+    FWithCursor = withCursor;
+    ++FCastNumber;
+    TScreenCast cast = FSession.Start(withCursor, FSession.RestoreToken());
+    FProblem = cast.Problem;
+    FStreams = cast.Streams;
+    if (FProblem.empty())
+        FFrames = std::make_shared<TPipeWireFrames>(cast.PipeWireFd, FStreams[0].Node);
+}
+
+bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
+                               TCursorShown cursor) {
+    std::unique_lock guard(FLock);
+    EnsureCast(cursor == TCursorShown::Yes);
+    if (!FFrames) {
+        bitmap = TBitmap();
+        return false;
+    }
+    const std::shared_ptr<TPipeWireFrames> frames = FFrames;
+    const TRect screen = FStreams[0].Area;
+    const QImage former = FFormerFrame;
+    // Counted before the frame is taken: one that comes in between counts as a change.
+    const TLastGrab grab{FCastNumber, frames->FrameCount(), area};
+    guard.unlock();
+    QImage latest = frames->Latest(former.isNull() ? FirstFrameWait : NewCastFrameWait);
+    if (latest.isNull() && !former.isNull()) {
+        frames->Seed(former);
+        latest = frames->Latest(std::chrono::milliseconds(0));
+    }
+    {
+        std::lock_guard again(FLock);
+        FGrabProblem = latest.isNull() ? "The desktop sent no picture of the screen." : "";
+    }
+    if (latest.isNull()) {
+        bitmap = TBitmap();
+        return false;
+    }
+    // The frame's own size counts: the monitor may have changed since the cast started.
+    const QRect part(area.Left - screen.Left, area.Top - screen.Top, area.Width, area.Height);
+    QImage frame = part == latest.rect() ? latest : latest.copy(part);
+    if (op == TRasterOp::InvertedCopy) frame.invertPixels();
+    bitmap.SetImage(std::move(frame));
+    ThisThreadLastGrab() = grab;
+    return true;
+}
+
+bool TPortalScreenSource::ChangedSinceLastGrab(const TRect& area) {
+    std::lock_guard guard(FLock);
+    const TLastGrab& last = ThisThreadLastGrab();
+    return !FFrames || last.Cast != FCastNumber || last.Frames != FFrames->FrameCount() ||
+           !(last.Area == area);
+}
+
+bool TPortalScreenSource::Lost() {
+    std::lock_guard guard(FLock);
+    if (FFrames && FFrames->Ended()) FLost = true;
+    return FLost;
+}
+
+std::string TPortalScreenSource::Problem() const {
+    std::lock_guard guard(FLock);
+    return FProblem.empty() ? FGrabProblem : FProblem;
+}
+
+std::vector<TRect> TPortalScreenSource::Monitors() {
+    std::lock_guard guard(FLock);
+    // The cast's monitor is only known once the desktop said which; the cursor is as the last
+    // cast had it (shown at first, as recordings start).
+    EnsureCast(FWithCursor.value_or(true));
+    std::vector<TRect> monitors;
+    for (const TCastStream& stream : FStreams)
+        monitors.push_back(stream.Area);
+    return monitors;
+}
+
+long long TPortalScreenSource::FrameCount() const {
+    std::lock_guard guard(FLock);
+    return FFrames ? FFrames->FrameCount() : 0;
+}
+
+} // namespace vidmora

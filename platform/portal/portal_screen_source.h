@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/core/screen_source.h"
+#include "platform/portal/pipewire_frames.h"
+#include "platform/portal/portal_session.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vidmora {
+
+// The screen of a Wayland desktop, through its screen cast portal and PipeWire. One for the
+// process, used from any thread: the desktop asks the user once per run of the program, when
+// the first grab or monitor query needs the cast, and the answer holds for the program's life.
+// Frames come as the screen changes; a grab cuts its area out of the last one, so a still
+// screen gives the same picture again. The cursor is the desktop's own, embedded in the frames
+// or left out: a change of the cursor setting starts a new cast with the restore token (which
+// does not ask again where the portal keeps choices), and until that cast sends its first
+// frame, which a still screen may never do, the last one of the cast before stands.
+class TPortalScreenSource : public TScreenSource {
+public:
+    // The process's one.
+    static TPortalScreenSource& Shared();
+
+    TPortalScreenSource() = default;
+    ~TPortalScreenSource() override;
+
+    bool Grab(const TRect& area, TBitmap& bitmap, TRasterOp op, TCursorShown cursor) override;
+    // Changed where the cast sent a frame since this thread's last grab, or is another cast.
+    bool ChangedSinceLastGrab(const TRect& area) override;
+    TCursorMark ReadCursor() override { return {}; }
+    void DrawCursor(TBitmap&, const TRect&) override {}
+    bool Lost() override;
+    std::string Problem() const override;
+    std::vector<TRect> Monitors() override;
+    // The portal's frames carry no position of the pointer here (no cursor metadata asked for).
+    bool CursorPosition(int&, int&) override { return false; }
+
+    // Frames received in this cast so far.
+    long long FrameCount() const;
+
+private:
+    // Starts the cast with the cursor shown or not, unless it runs that way or was refused.
+    void EnsureCast(bool withCursor);
+
+    mutable std::mutex FLock;
+    TPortalSession FSession;
+    // Shared with grabs that wait for the first frame without the lock.
+    std::shared_ptr<TPipeWireFrames> FFrames;
+    // The last frame of the cast before, for a new cast that sends none.
+    QImage FFormerFrame;
+    std::vector<TCastStream> FStreams;
+    std::optional<bool> FWithCursor; // set once a cast was asked for
+    long long FCastNumber = 0;       // counts the casts started
+    std::string FProblem;            // why the cast did not start
+    std::string FGrabProblem;        // why the last grab gave no frame
+    bool FLost = false;
+};
+
+} // namespace vidmora

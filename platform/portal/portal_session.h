@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/core/rect.h"
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vidmora {
+
+// One stream of a screen cast: the PipeWire node that sends the monitor's frames, and where
+// that monitor lies on the desktop.
+struct TCastStream {
+    std::uint32_t Node = 0;
+    TRect Area;
+};
+
+// What the desktop granted: the streams, and a PipeWire connection to them (an open file
+// descriptor, the caller's to close). Empty streams and the reason in Problem when it did not.
+struct TScreenCast {
+    std::vector<TCastStream> Streams;
+    int PipeWireFd = -1;
+    std::string Problem;
+};
+
+// A screen cast of one monitor through the desktop's portal (org.freedesktop.portal.ScreenCast
+// on the session bus): CreateSession, SelectSources, Start and OpenPipeWireRemote, each request
+// answered by the portal's Response signal. The desktop may ask the user at Start; its answer
+// counts for the session, which lasts until Close or the object's end. Blocks the calling
+// thread while it waits for the portal's answers (the thread needs no event loop of its own).
+class TPortalSession {
+public:
+    TPortalSession() = default;
+    ~TPortalSession();
+    TPortalSession(const TPortalSession&) = delete;
+    TPortalSession& operator=(const TPortalSession&) = delete;
+
+    // Opens the session and starts the cast, with the cursor in the frames or not. A restore
+    // token of an earlier session of this program lets the desktop skip its question.
+    TScreenCast Start(bool withCursor, const QString& restoreToken);
+    // The token that brings this session's choice back in a later one; empty where the portal
+    // gives none.
+    QString RestoreToken() const { return FRestoreToken; }
+    void Close();
+
+private:
+    QString FSessionPath;
+    QString FRestoreToken;
+};
+
+// The user's refusal (or the desktop's) to let the screen be recorded.
+inline const std::string ScreenCastRefused = "The desktop did not allow screen recording.";
+
+} // namespace vidmora

@@ -1,0 +1,255 @@
+#include "child_process.h"
+#include "media_tools.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/orvane.h"
+#include "engine/screen_sources.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The colours of the test window (tests/wayland/colour_window.c): its background in turn,
+// a second each, and the block over the middle ninth of the screen (640, 360, 640, 360).
+const std::vector<std::uint32_t> BackgroundColours = {0xC03020, 0x20A040, 0x3050C0};
+constexpr std::uint32_t BlockColour = 0xF0F0F0;
+
+struct TPoint {
+    int X, Y;
+};
+
+// A recording's area and where in its frames the background and the block must show.
+struct TAreaCase {
+    std::string Name;
+    std::string Settings;
+    int Width, Height;
+    int Shrink; // the frames are checked at 1/Shrink of their size
+    std::vector<TPoint> Background, Block;
+};
+
+const std::vector<TAreaCase> AreaCases = {
+    {"full screen", "", 1920, 1080, 10, {{30, 54}, {170, 15}, {60, 100}}, {{96, 54}, {80, 45}}},
+    {"fixed rectangle (560, 300, 320, 200)",
+     " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenLeft=560"
+     " --ScreenArea.ScreenTop=300 --ScreenArea.ScreenWidth=320 --ScreenArea.ScreenHeight=200",
+     320,
+     200,
+     1,
+     {{20, 20}, {300, 30}, {40, 150}},
+     {{150, 100}, {85, 65}, {300, 100}}},
+};
+
+std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// Runs vidmora-rec with Arguments; its exit status, and its standard error in Errors.
+int RunRecorder(const std::string& arguments, std::string& errors, const QTemporaryDir& folder) {
+    const std::string errorFile = folder.filePath("stderr.txt").toStdString();
+    const int status = std::system(
+        (std::string(VIDMORA_REC) + " " + arguments + " >/dev/null 2>" + errorFile).c_str());
+    errors = Output("cat " + errorFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The background colour's place in BackgroundColours for each frame, -1 for a frame whose
+// background points differ or show another colour; a frame whose block is wrong fails the test.
+std::vector<int> BackgroundsOfFrames(const std::string& file, const TAreaCase& area) {
+    const int width = area.Width / area.Shrink, height = area.Height / area.Shrink;
+    const std::string frames =
+        Decode(file, "v",
+               "-vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                   ":flags=neighbor -f rawvideo -pix_fmt rgb24");
+    const std::size_t frameSize = static_cast<std::size_t>(width) * height * 3;
+    std::vector<int> backgrounds;
+    for (std::size_t start = 0; start + frameSize <= frames.size(); start += frameSize) {
+        const auto colour = [&](TPoint p) {
+            const auto* rgb = reinterpret_cast<const std::uint8_t*>(frames.data()) + start +
+                              (static_cast<std::size_t>(p.Y) * width + p.X) * 3;
+            return std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
+        };
+        const std::size_t frame = start / frameSize;
+        for (const TPoint p : area.Block)
+            EXPECT_EQ(colour(p), BlockColour)
+                << area.Name << ", frame " << frame << " at " << p.X << "," << p.Y;
+        const std::uint32_t background = colour(area.Background[0]);
+        int index = -1;
+        for (std::size_t i = 0; i < BackgroundColours.size(); ++i)
+            if (BackgroundColours[i] == background) index = static_cast<int>(i);
+        for (const TPoint p : area.Background)
+            if (colour(p) != background) index = -1;
+        backgrounds.push_back(index);
+    }
+    return backgrounds;
+}
+
+// The private Wayland desktop of scripts/test, with the colour window on it.
+class WaylandDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VIDMORA_WAYLAND_SESSION") || !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+        ASSERT_TRUE(FCache.isValid() && FFolder.isValid());
+        setenv("XDG_CACHE_HOME", FCache.path().toLocal8Bit().constData(), 1);
+    }
+
+    // A new colour window in place of the one before.
+    void ShowWindow(const std::string& mode) {
+        FWindow.reset();
+        FWindow = std::make_unique<TChildProcess>(std::vector<std::string>{COLOUR_WINDOW, mode});
+        ASSERT_EQ(FWindow->ReadLine(10s), "shown") << "the colour window did not show";
+    }
+
+    QTemporaryDir FCache, FFolder;
+    std::unique_ptr<TChildProcess> FWindow;
+};
+
+const std::string Uncompressed =
+    " --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25 --Record_MSPF=40"
+    " --RecordCursor=false";
+
+TEST_F(WaylandDesktop, RecordsTheWindowsColoursInTurnAtTheirPlaces) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow("cycle"));
+    for (const TAreaCase& area : AreaCases) {
+        SCOPED_TRACE(area.Name);
+        const std::string target = FFolder.filePath("colours.avi").toStdString();
+        std::string errors;
+        ASSERT_EQ(RunRecorder("--seconds 3 --output " + target + Uncompressed + area.Settings,
+                              errors, FFolder),
+                  0)
+            << errors;
+        auto probe = ProbeStream(target, "v");
+        EXPECT_EQ(probe["width"], std::to_string(area.Width));
+        EXPECT_EQ(probe["height"], std::to_string(area.Height));
+        const std::vector<int> backgrounds = BackgroundsOfFrames(target, area);
+        EXPECT_GE(backgrounds.size(), 70u);
+        EXPECT_LE(backgrounds.size(), 81u);
+        // Every frame shows one of the colours; they follow in their order, and a colour
+        // seen from its first frame to its last lasts the window's second.
+        std::vector<std::size_t> changes;
+        for (std::size_t i = 0; i < backgrounds.size(); ++i) {
+            ASSERT_NE(backgrounds[i], -1) << "frame " << i;
+            if (i > 0 && backgrounds[i] != backgrounds[i - 1]) {
+                EXPECT_EQ(backgrounds[i], (backgrounds[i - 1] + 1) % 3) << "frame " << i;
+                changes.push_back(i);
+            }
+        }
+        ASSERT_GE(changes.size(), 2u);
+        for (std::size_t i = 1; i < changes.size(); ++i) {
+            EXPECT_GE(changes[i] - changes[i - 1], 15u)
+                << "frames " << changes[i - 1] << " to " << changes[i];
+            EXPECT_LE(changes[i] - changes[i - 1], 35u)
+                << "frames " << changes[i - 1] << " to " << changes[i];
+        }
+        std::filesystem::remove(target);
+    }
+}
+
+TEST_F(WaylandDesktop, AStillScreenFillsTheWholeDuration) {
+    // The recorder's first cast has the cursor; without it a second cast starts, to which the
+    // still screen sends no frame at all. The desktop sends a new cast only what changed since
+    // its last one, so each recording gets a new window.
+    for (const std::string cursor : {"true", "false"}) {
+        SCOPED_TRACE("RecordCursor=" + cursor);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow("still"));
+        const std::string target = FFolder.filePath("still.avi").toStdString();
+        std::string errors;
+        ASSERT_EQ(RunRecorder("--seconds 3 --output " + target +
+                                  " --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25"
+                                  " --Record_MSPF=40 --RecordCursor=" +
+                                  cursor,
+                              errors, FFolder),
+                  0)
+            << errors;
+        const std::vector<int> backgrounds = BackgroundsOfFrames(target, AreaCases[0]);
+        // Three seconds at 25 frames a second, all of the one picture the desktop sent.
+        EXPECT_GE(backgrounds.size(), 70u);
+        EXPECT_LE(backgrounds.size(), 81u);
+        for (std::size_t i = 0; i < backgrounds.size(); ++i)
+            ASSERT_EQ(backgrounds[i], 0) << "frame " << i;
+        std::filesystem::remove(target);
+    }
+}
+
+TEST_F(WaylandDesktop, PreviewRecordsWithoutTheFrameItCannotShow) {
+    ASSERT_NO_FATAL_FAILURE(ShowWindow("cycle"));
+    const std::string target = FFolder.filePath("preview.avi").toStdString();
+    std::string errors;
+    EXPECT_EQ(
+        RunRecorder("--preview --seconds 1 --output " + target + Uncompressed, errors, FFolder), 0)
+        << errors;
+    EXPECT_NE(errors.find("this desktop (Wayland) shows no frame around the area"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ProbeStream(target, "v")["width"], "1920");
+}
+
+// A session bus of the test's own, with a portal on it that says no.
+TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
+    if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
+    QTemporaryDir folder, cache;
+    ASSERT_TRUE(folder.isValid() && cache.isValid());
+    TChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address"});
+    const std::string address = bus.ReadLine(10s);
+    ASSERT_FALSE(address.empty()) << "the test's bus did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
+    TChildProcess portal({REFUSING_PORTAL});
+    ASSERT_EQ(portal.ReadLine(10s), "ready");
+
+    const std::string target = folder.filePath("refused.avi").toStdString();
+    std::string errors;
+    EXPECT_EQ(RunRecorder("--screen-source=portal --seconds 1 --output " + target, errors, folder),
+              1);
+    // The reason and nothing else.
+    std::istringstream lines(errors);
+    std::vector<std::string> errorLines;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("error: ", 0) == 0) errorLines.push_back(line);
+    EXPECT_EQ(errorLines,
+              std::vector<std::string>{"error: The desktop did not allow screen recording."})
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // No temporary file, no recording folder left behind.
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(cache.path().toStdString()))
+        EXPECT_TRUE(entry.is_directory()) << "left behind: " << entry.path();
+    // The desktop was asked once.
+    std::vector<std::string> calls;
+    for (std::string call; !(call = portal.ReadLine(100ms)).empty();)
+        calls.push_back(call);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Start"), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The desktop's screen cast offers monitors only: the window pick says so, with no window.
+TEST(WaylandPortal, TheWindowPickSaysThisDesktopOffersNone) {
+    // No session bus: the recorder finds no portal and asks nobody.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    vidmora::ChooseScreenSource(vidmora::TScreenSourceKind::Portal);
+    vidmora::TOrvane recorder;
+    std::vector<std::string> errors;
+    recorder.OnError = [&](vidmora::TOrvane*, const std::string& text) { errors.push_back(text); };
+    const vidmora::TRect area = recorder.ScreenArea().Rect();
+    EXPECT_FALSE(recorder.SelectWindowArea());
+    EXPECT_EQ(errors, std::vector<std::string>{"This desktop offers no window pick."});
+    EXPECT_EQ(recorder.ScreenArea().Rect(), area);
+}
+
+} // namespace
