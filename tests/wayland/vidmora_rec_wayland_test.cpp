@@ -68,13 +68,14 @@ int RunRecorder(const std::string& arguments, std::string& errors, const QTempor
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The background colour's place in BackgroundColours for each frame, -1 for a frame whose
+// The background colour's place in BackgroundColours for each frame (at the recordings' 25 frames
+// a second, positions the recorder left empty showing the frame before), -1 for a frame whose
 // background points differ or show another colour; a frame whose block is wrong fails the test.
 std::vector<int> BackgroundsOfFrames(const std::string& file, const TAreaCase& area) {
     const int width = area.Width / area.Shrink, height = area.Height / area.Shrink;
     const std::string frames =
         Decode(file, "v",
-               "-vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
+               "-vf fps=25,scale=" + std::to_string(width) + ":" + std::to_string(height) +
                    ":flags=neighbor -f rawvideo -pix_fmt rgb24");
     const std::size_t frameSize = static_cast<std::size_t>(width) * height * 3;
     std::vector<int> backgrounds;
