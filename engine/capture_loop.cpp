@@ -74,11 +74,13 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         // taken keeps its frame, skipped positions count as dropped.
         const int position = FramePosition(elapsed, framePeriod);
         const bool written = position > timing.LastIndex;
-        if (written && timing.LastIndex >= 0 && FrameWouldRepeat()) {
+        // The preview may be asked for once the run has started: its first frame is grabbed.
+        const bool previewing = FRecorder.FPreviewWhileRecording;
+        const bool previewWanting = previewing && timing.LastPreview.Empty();
+        if (written && timing.LastIndex >= 0 && !previewWanting && FrameWouldRepeat()) {
             // A still screen: the position repeats the last frame without a grab.
             if (!WriteRepeat(stream, position, timing)) return false;
-            if (FRecorder.FPreviewWhileRecording && !timing.LastPreview.Empty())
-                FRecorder.RaisePreview(&timing.LastPreview, true, true);
+            if (previewing) FRecorder.RaisePreview(&timing.LastPreview, true, true);
         } else {
             TBitmap bitmap;
             TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
