@@ -56,8 +56,10 @@ public:
             ++number;
         char name[16];
         std::snprintf(name, sizeof name, ":%d", number);
-        std::vector<std::string> words{"Xvfb",       name,        "-screen", "0",
-                                       "640x480x24", "-nolisten", "tcp"};
+        // No reset when the last client leaves (the probe below is one), as on the shared
+        // display: the grabber should meet the server as the probe left it.
+        std::vector<std::string> words{"Xvfb",       name,       "-screen",   "0",
+                                       "640x480x24", "-noreset", "-nolisten", "tcp"};
         words.insert(words.end(), options.begin(), options.end());
         FPid = fork();
         if (FPid == 0) {
