@@ -29,8 +29,8 @@ template <class Keep> void SleepUntil(double until, Keep keep) {
 // A compressing stream takes the rows where they lie; a plain one the frame DIB.
 TAviResult WriteDib(TAviStream& stream, const TFrameDib& dib, int position) {
     const std::int64_t size = dib.Header()->biSizeImage;
-    const TAviResult result =
-        stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size, AVIIF_KEYFRAME);
+    const TAviResult result = stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size,
+                                               AVIIF_KEYFRAME, dib.ChangedRows());
     if (result != AVIERR_UNSUPPORTED) return result;
     return stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
 }

@@ -2,9 +2,11 @@
 
 #include "platform/avi/bitmap_info_header.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/changed_rows.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vidmora {
 
@@ -41,6 +43,10 @@ public:
     // the block, where rows lie bottom-up).
     const std::uint8_t* TopRow() const;
     std::ptrdiff_t RowStep() const;
+    // The rows (from the top) in which the frame may differ from the one grabbed before it;
+    // every row unless told otherwise.
+    const TChangedRows& ChangedRows() const { return FChangedRows; }
+    void SetChangedRows(TChangedRows rows) { FChangedRows = std::move(rows); }
 
 private:
     void FillRows() const;
@@ -48,6 +54,7 @@ private:
     mutable std::unique_ptr<std::uint8_t[]> FBlock;
     std::int64_t FSize;
     mutable TBitmap FPendingRows; // rows not yet copied into the block
+    TChangedRows FChangedRows;
 };
 
 using TDibHandle = std::unique_ptr<TFrameDib>;

@@ -13,6 +13,27 @@ std::optional<TFrameInputs>& ThisThreadLastFrame() {
     return lastFrame;
 }
 
+TChangedRows FrameChangedRows(const std::optional<TFrameInputs>& before, const TFrameInputs& now,
+                              const TChangedRows& screen, TRowSpan stamp) {
+    // Filters and colour tables may mix neighbouring pixels: only frames taken pixel by pixel
+    // from the screen change where the screen did.
+    const bool pixelByPixel = now.Filters == 0 && !now.DrawnAnew &&
+                              (FrameBits(now.Colors) == 32 || FrameBits(now.Colors) == 24);
+    if (!before || !pixelByPixel || before->Area != now.Area || before->Invert != now.Invert ||
+        before->Colors != now.Colors || before->Filters != now.Filters || before->DrawnAnew ||
+        before->CursorWanted != now.CursorWanted ||
+        before->TimeStamp.isEmpty() != now.TimeStamp.isEmpty())
+        return TChangedRows::Every();
+    TChangedRows rows = screen;
+    const int height = now.Area.Height;
+    if (before->Cursor != now.Cursor)
+        for (const TCursorMark& cursor : {before->Cursor, now.Cursor})
+            if (cursor.Drawn)
+                rows.Add(cursor.Y - now.Area.Top, cursor.Y - now.Area.Top + cursor.Height, height);
+    if (before->TimeStamp != now.TimeStamp) rows.Add(stamp.First, stamp.End, height);
+    return rows;
+}
+
 TFrameInputs TOrvane::ReadFrameInputs(std::uint8_t invert, const TRect& area, TPixelFormat colors) {
     TFrameInputs inputs;
     inputs.Area = area;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filters/filter_settings.h"
+#include "platform/core/changed_rows.h"
 #include "platform/core/pixel_format.h"
 #include "platform/core/rect.h"
 #include "platform/core/screen_source.h"
@@ -26,6 +27,13 @@ struct TFrameInputs {
     bool DrawnAnew = false;
     bool operator==(const TFrameInputs&) const = default;
 };
+
+// The rows in which a frame with inputs Now may differ from the frame before it, with inputs
+// Before: the rows Screen where the screen changed, the cursor's rows where it moved or changed
+// shape, and Stamp's rows where the time stamp's text changed. Every row where more changed,
+// where a step draws anew or mixes rows, and after no frame.
+TChangedRows FrameChangedRows(const std::optional<TFrameInputs>& before, const TFrameInputs& now,
+                              const TChangedRows& screen, TRowSpan stamp);
 
 // The inputs of the calling thread's last frame grabbed whole; none after a failed grab. Each
 // thread that grabs (a recording thread, the main thread) keeps its own.

@@ -21,8 +21,9 @@ void InvertPixels(TBitmap& frame) {
     }
 }
 
-// The date and time's Text, black on white, with its top-left corner at (X, Y).
-void DrawTimeStamp(TBitmap& frame, const QString& text, int x, int y) {
+// The date and time's Text, black on white, with its top-left corner at (X, Y). Returns the
+// rows it covers.
+TRowSpan DrawTimeStamp(TBitmap& frame, const QString& text, int x, int y) {
     // The font and its metrics are looked up once per grabbing thread, not once per frame.
     thread_local const QFont font = [] {
         QFont stampFont(QStringLiteral("DejaVu Sans"));
@@ -37,6 +38,7 @@ void DrawTimeStamp(TBitmap& frame, const QString& text, int x, int y) {
     painter.fillRect(box, Qt::white);
     painter.setPen(Qt::black);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
+    return {box.top(), box.bottom() + 1};
 }
 
 } // namespace
@@ -54,6 +56,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
 
     const TFrameInputs inputs = ReadFrameInputs(invert, area, colors);
     std::optional<TFrameInputs>& lastFrame = ThisThreadLastFrame();
+    const std::optional<TFrameInputs> previousFrame = lastFrame;
     lastFrame.reset();
 
     // The screen copy.
@@ -80,8 +83,9 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     if (frame.Empty()) return nullptr;
 
     // The time stamp.
+    TRowSpan stampRows;
     if (!inputs.TimeStamp.isEmpty())
-        DrawTimeStamp(frame, inputs.TimeStamp, width - 200, height - 43);
+        stampRows = DrawTimeStamp(frame, inputs.TimeStamp, width - 200, height - 43);
 
     // The cursor.
     if (inputs.Cursor.Drawn) source.DrawCursor(frame, area);
@@ -119,7 +123,11 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     // The output.
     if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;
     if (mode == gmBitmap) return nullptr;
-    return BitmapToDib(rotate || overlayAfter ? frame : work, BitsPerPixel(colors));
+    TDibHandle dib = BitmapToDib(rotate || overlayAfter ? frame : work, BitsPerPixel(colors));
+    if (dib && grabbed)
+        dib->SetChangedRows(
+            FrameChangedRows(previousFrame, inputs, source.ChangedRowsOfLastGrab(), stampRows));
+    return dib;
 }
 
 } // namespace vidmora

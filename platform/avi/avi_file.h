@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_errors.h"
 #include "platform/avi/file_span.h"
+#include "platform/core/changed_rows.h"
 #include "platform/core/rect.h"
 #include "platform/core/stream.h"
 
@@ -66,9 +67,11 @@ public:
                                  const std::vector<TFileSpan>& spans, std::uint32_t flags) = 0;
     // Write of one video frame whose rows lie top row first at TopRow, each RowStep bytes
     // after the one before, Size bytes as a frame of the stream's format: a compressing stream
-    // takes them without a copy. AVIERR_UNSUPPORTED where the frame must come as one block.
+    // takes them without a copy, and converts only the rows Changed in which the frame may
+    // differ from the one written before it. AVIERR_UNSUPPORTED where the frame must come as
+    // one block.
     virtual TAviResult WriteRows(std::int64_t, const std::uint8_t*, std::ptrdiff_t, std::int64_t,
-                                 std::uint32_t) {
+                                 std::uint32_t, const TChangedRows&) {
         return AVIERR_UNSUPPORTED;
     }
     virtual const TAviStreamInfo& Info() const = 0;

@@ -81,10 +81,10 @@ public:
     }
 
     TAviResult WriteRows(std::int64_t start, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
-                         std::int64_t size, std::uint32_t) override {
+                         std::int64_t size, std::uint32_t, const TChangedRows& changed) override {
         if (const TAviResult refused = CheckWrite(start, 1, size)) return refused;
         if (size == 0) return NoteEmptyFrame(start);
-        return QueueFrame(start, topRow, rowStep);
+        return QueueFrame(start, topRow, rowStep, changed);
     }
 
     TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
@@ -162,15 +162,16 @@ private:
 
     // A frame DIB's rows: bottom-up, the top row last.
     TAviResult QueueDib(std::int64_t position, const std::uint8_t* bits) {
-        return QueueFrame(position, bits + FRowBytes * (FHeight - 1), -FRowBytes);
+        return QueueFrame(position, bits + FRowBytes * (FHeight - 1), -FRowBytes,
+                          TChangedRows::Every());
     }
 
     // The frame made ready in a free picture and queued for the codec.
-    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* topRow,
-                          std::ptrdiff_t rowStep) {
+    TAviResult QueueFrame(std::int64_t position, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
+                          const TChangedRows& changed) {
         int slot = 0;
         if (const TAviResult error = TakeSlot(slot)) return error;
-        const TAviResult prepared = FEncoder->Prepare(slot, topRow, rowStep);
+        const TAviResult prepared = FEncoder->Prepare(slot, topRow, rowStep, changed);
         {
             std::lock_guard guard(FLock);
             if (prepared == AVIERR_OK)

@@ -1,6 +1,7 @@
 #include "platform/avi/libav_encoder.h"
 
 #include "platform/avi/avi_file.h"
+#include "platform/avi/row_block_converter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vidmora {
 
@@ -95,6 +97,9 @@ public:
                 sws_getContext(FWidth, FHeight, FSourceFormat, FWidth, FHeight, FContext->pix_fmt,
                                ConversionFlags(FContext->pix_fmt), nullptr, nullptr, nullptr);
             if (!FScaler) return false;
+            FRowConverter = std::make_unique<TRowBlockConverter>(
+                FWidth, FHeight, FSourceFormat, FContext->pix_fmt,
+                ConversionFlags(FContext->pix_fmt));
         }
         FPacket = av_packet_alloc();
         FLastFrame = av_frame_alloc();
@@ -113,6 +118,7 @@ public:
             frame->height = FContext->height;
             if (av_frame_get_buffer(frame, 0) < 0) return false;
         }
+        FStaleRows.assign(FFrames.size(), TChangedRows::Every());
 
         BITMAPINFOHEADER output{};
         const int extra = FContext->extradata ? FContext->extradata_size : 0;
@@ -134,24 +140,22 @@ public:
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FOutputFormat; }
 
-    TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep) override {
-        FPictureFrames[picture] = FNextFrame;
-        AVFrame* frame = FFrames[FNextFrame];
+    TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
+                       const TChangedRows& changed) override {
+        const int index = FNextFrame;
+        FPictureFrames[picture] = index;
+        AVFrame* frame = FFrames[index];
         FNextFrame = (FNextFrame + 1) % static_cast<int>(FFrames.size());
-        // Should the encoder still hold the frame, it gets a new buffer.
+        // Should the encoder still hold the frame, it gets a new buffer with the same pixels.
         if (av_frame_make_writable(frame) < 0) return AVIERR_MEMORY;
-        const std::int64_t rowBytes = DibRowBytes(FWidth, FBitCount);
-        const std::uint8_t* source[4] = {
-            topRow, FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
-        const int sourceStrides[4] = {static_cast<int>(rowStep), 0};
-        if (FScaler) {
-            sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame->data, frame->linesize);
-        } else {
-            av_image_copy_plane(
-                frame->data[0], frame->linesize[0], source[0], sourceStrides[0],
-                static_cast<int>(std::min<std::int64_t>(rowBytes, frame->linesize[0])), FHeight);
-            if (FBitCount == 8) std::memcpy(frame->data[1], FPalette, sizeof FPalette);
-        }
+        // The frame holds an earlier picture: only the rows changed since then are taken anew.
+        for (TChangedRows& stale : FStaleRows)
+            stale.Add(changed);
+        TChangedRows rows = std::exchange(FStaleRows[index], TChangedRows::Every());
+        if (FBitCount != 24 && FBitCount != 32) rows.AddEvery();
+        const TAviResult result = TakeRows(*frame, topRow, rowStep, rows);
+        if (result != AVIERR_OK) return result;
+        FStaleRows[index] = TChangedRows::NoRows();
         PadEdges(*frame);
         return AVIERR_OK;
     }
@@ -181,6 +185,33 @@ private:
         frame.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         if (avcodec_send_frame(FContext, &frame) < 0) return AVIERR_COMPRESSOR;
         return ReceivePackets(sink);
+    }
+
+    // Converts (or copies) Rows of the frame whose top row is at TopRow into Frame.
+    TAviResult TakeRows(AVFrame& frame, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
+                        const TChangedRows& rows) {
+        const std::uint8_t* source[4] = {
+            topRow, FBitCount == 8 ? reinterpret_cast<const std::uint8_t*>(FPalette) : nullptr};
+        const int sourceStrides[4] = {static_cast<int>(rowStep), 0};
+        if (!FScaler) {
+            const int rowBytes = static_cast<int>(
+                std::min<std::int64_t>(DibRowBytes(FWidth, FBitCount), frame.linesize[0]));
+            const auto copy = [&](int first, int end) {
+                av_image_copy_plane(frame.data[0] + std::ptrdiff_t{first} * frame.linesize[0],
+                                    frame.linesize[0], source[0] + first * rowStep,
+                                    sourceStrides[0], rowBytes, end - first);
+            };
+            if (rows.IsEvery()) copy(0, FHeight);
+            for (const TRowSpan& span : rows.Spans())
+                copy(span.First, span.End);
+            if (FBitCount == 8) std::memcpy(frame.data[1], FPalette, sizeof FPalette);
+            return AVIERR_OK;
+        }
+        if (rows.IsEvery()) {
+            sws_scale(FScaler, source, sourceStrides, 0, FHeight, frame.data, frame.linesize);
+            return AVIERR_OK;
+        }
+        return FRowConverter->Convert(topRow, rowStep, rows, frame) ? AVIERR_OK : AVIERR_COMPRESSOR;
     }
 
     // Fills the padding of a packed frame with copies of the last column and row.
@@ -226,6 +257,9 @@ private:
     SwsContext* FScaler = nullptr;
     std::vector<AVFrame*> FFrames;
     std::vector<int> FPictureFrames; // the frame each picture is in
+    // For each frame, the rows that changed since the picture it holds was prepared.
+    std::vector<TChangedRows> FStaleRows;
+    std::unique_ptr<TRowBlockConverter> FRowConverter; // for frames where some rows changed
     int FNextFrame = 0;
     AVPacket* FPacket = nullptr;
     AVFrame* FLastFrame = nullptr; // the frame compressed last

@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_errors.h"
 #include "platform/avi/bitmap_info_header.h"
+#include "platform/core/changed_rows.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,9 @@ public:
     virtual const std::vector<std::uint8_t>& OutputFormat() const = 0;
     // Takes the rows of a frame of the input format into picture Picture: the top row at
     // TopRow, each row RowStep bytes after the one above it (negative for a DIB's rows).
-    virtual TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep) = 0;
+    // Changed: the rows in which the frame may differ from the one prepared before it.
+    virtual TAviResult Prepare(int picture, const std::uint8_t* topRow, std::ptrdiff_t rowStep,
+                               const TChangedRows& changed) = 0;
     // Compresses picture Picture, the frame at Position, as a key frame when Key. The packets
     // may come out later (from a later Encode or from Finish); each goes to Sink with the
     // position of its frame, in stream order.

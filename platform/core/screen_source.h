@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/bitmap.h"
+#include "platform/core/changed_rows.h"
 #include "platform/core/rect.h"
 
 #include <string>
@@ -15,11 +16,13 @@ enum class TRasterOp { Copy, InvertedCopy };
 enum class TCursorShown { No, Yes };
 
 // The mouse cursor a source draws into its frames: where its image's corner lies on the screen,
-// and which shape it has. Two equal marks draw the same picture.
+// its image's size, and which shape it has. Two equal marks draw the same picture.
 struct TCursorMark {
     bool Drawn = false; // false where the frames carry the cursor, or it cannot be read
     int X = 0;
     int Y = 0;
+    int Width = 0;
+    int Height = 0;
     unsigned long Shape = 0; // the shape's serial number
     bool operator==(const TCursorMark&) const = default;
 };
@@ -39,6 +42,10 @@ public:
     // True where something may have been drawn into Area since this thread's last grab of it,
     // and wherever the source cannot tell; false only for a screen known to be unchanged there.
     virtual bool ChangedSinceLastGrab(const TRect& area) = 0;
+
+    // The rows of this thread's last grab (from its area's top) in which it may differ from
+    // the grab before it; every row wherever the source cannot tell.
+    virtual TChangedRows ChangedRowsOfLastGrab() const { return TChangedRows::Every(); }
 
     // Reads the mouse cursor that DrawCursor draws next, where the frames do not carry it.
     virtual TCursorMark ReadCursor() = 0;

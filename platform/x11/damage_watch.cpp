@@ -38,24 +38,24 @@ bool TDamageWatch::Valid() const {
     return FDamage != 0 && FConnection.Valid();
 }
 
-void TDamageWatch::Restart() {
-    if (Valid()) XDamageSubtract(FConnection.Get(), FDamage, None, None);
-}
-
-bool TDamageWatch::DrawnInto(const TRect& area) {
-    if (!Valid()) return true;
+TChangedRows TDamageWatch::DrawnRows(const TRect& area) {
+    if (!Valid()) return TChangedRows::Every();
     Display* display = FConnection.Get();
     // The damage so far moves into the region and the server's starts empty again.
     XDamageSubtract(display, FDamage, None, FRegion);
     int count = 0;
     XRectangle* parts = XFixesFetchRegion(display, FRegion, &count);
-    if (!parts) return true; // the server did not answer: the area may have changed
-    bool drawn = false;
-    for (int i = 0; i < count && !drawn; ++i)
-        drawn = !Intersect(area, TRect{parts[i].x, parts[i].y, parts[i].width, parts[i].height})
-                     .IsEmpty();
+    if (!parts)
+        return TChangedRows::Every(); // the server did not answer: anything may have changed
+    TChangedRows rows = TChangedRows::NoRows();
+    for (int i = 0; i < count; ++i) {
+        const TRect drawn =
+            Intersect(area, TRect{parts[i].x, parts[i].y, parts[i].width, parts[i].height});
+        if (!drawn.IsEmpty())
+            rows.Add(drawn.Top - area.Top, drawn.Bottom() - area.Top, area.Height);
+    }
     XFree(parts);
-    return drawn;
+    return rows;
 }
 
 } // namespace vidmora

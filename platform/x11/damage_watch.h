@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/changed_rows.h"
 #include "platform/core/rect.h"
 #include "platform/x11/display.h"
 
@@ -17,12 +18,10 @@ public:
 
     // False when the server has no DAMAGE extension: nothing can be told then.
     bool Valid() const;
-    // Forgets what was drawn so far: what the server draws after this request counts from
-    // now on. It waits for no answer.
-    void Restart();
-    // Whether anything was drawn into Area since the last Restart (true when the watch is not
-    // valid). One round trip; starts over as Restart does.
-    bool DrawnInto(const TRect& area);
+    // The rows of Area (counted from its top) that anything was drawn into since the last
+    // call; every row when the watch is not valid. One round trip; what the server draws after
+    // it counts for the next call.
+    TChangedRows DrawnRows(const TRect& area);
 
 private:
     TXConnection& FConnection;

@@ -64,8 +64,10 @@ struct TScreenGrabber::TState {
     // The last grab, when it succeeded, and the screen's size then.
     std::optional<TRect> LastGrab;
     TRect LastRoot;
-    // The damage watch saw something drawn into the last grab's area since.
-    bool DrawnSinceGrab = false;
+    // The rows of the last grab's area drawn into since (or maybe after) that grab, as far as
+    // the damage watch was asked; and the rows in which that grab may differ from the one before.
+    TChangedRows DrawnSinceGrab;
+    TChangedRows LastGrabChanged;
     bool Supported = false;
     bool SharedMemory = false;
     int RootWidth = 0;
@@ -267,16 +269,21 @@ bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
     }
     TState& state = *FState;
     state.ReadRootChanges();
-    // What is drawn from here on counts for the next grab.
-    state.Damage.Restart();
-    state.DrawnSinceGrab = false;
-    state.LastGrab.reset();
     const TRect root{0, 0, state.RootWidth, state.RootHeight};
+    const bool sameArea = state.LastGrab == area && state.LastRoot == root;
+    state.LastGrab.reset();
+    state.LastGrabChanged = TChangedRows::Every();
     const TRect onScreen = Intersect(area, root);
     const bool grabbed =
         (onScreen == area && state.SharedMemory && state.GrabIntoSegment(area, bitmap, op)) ||
         state.GrabByCopy(area, onScreen, bitmap, op);
+    // Asked after the grab, so that nothing drawn during it goes unnoticed: what was drawn
+    // before it is in this frame, what was drawn after it counts for the next grab too.
+    const TChangedRows around = state.Damage.DrawnRows(area);
     if (grabbed) {
+        if (sameArea) state.LastGrabChanged = state.DrawnSinceGrab;
+        state.LastGrabChanged.Add(around);
+        state.DrawnSinceGrab = around;
         state.LastGrab = area;
         state.LastRoot = root;
     }
@@ -290,8 +297,12 @@ bool TScreenGrabber::ChangedSinceLastGrab(const TRect& area) {
     state.ReadRootChanges();
     if (state.LastGrab != area || state.LastRoot != TRect{0, 0, state.RootWidth, state.RootHeight})
         return true;
-    if (!state.DrawnSinceGrab) state.DrawnSinceGrab = state.Damage.DrawnInto(area);
-    return state.DrawnSinceGrab;
+    state.DrawnSinceGrab.Add(state.Damage.DrawnRows(area));
+    return !state.DrawnSinceGrab.IsEmpty();
+}
+
+TChangedRows TScreenGrabber::ChangedRowsOfLastGrab() const {
+    return FState->LastGrabChanged;
 }
 
 } // namespace vidmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/bitmap.h"
+#include "platform/core/changed_rows.h"
 #include "platform/core/rect.h"
 #include "platform/core/screen_source.h"
 #include "platform/x11/display.h"
@@ -39,6 +40,11 @@ public:
     // server's DAMAGE extension says that nothing was drawn into Area since. True without
     // DAMAGE. One round trip.
     bool ChangedSinceLastGrab(const TRect& area);
+
+    // The rows of the last grab's area (from its top) in which it may differ from the grab
+    // before it: every row unless both were of the same area, the screen kept its size and
+    // DAMAGE told what was drawn in between.
+    TChangedRows ChangedRowsOfLastGrab() const;
 
 private:
     struct TState;

@@ -12,10 +12,15 @@ bool TX11ScreenSource::ChangedSinceLastGrab(const TRect& area) {
     return FGrabber.ChangedSinceLastGrab(area);
 }
 
+TChangedRows TX11ScreenSource::ChangedRowsOfLastGrab() const {
+    return FGrabber.ChangedRowsOfLastGrab();
+}
+
 TCursorMark TX11ScreenSource::ReadCursor() {
     FCursorRead = vidmora::ReadCursor(FGrabber.Connection(), FCursor);
     if (!FCursorRead) return {};
-    return {true, FCursor.X - FCursor.HotX, FCursor.Y - FCursor.HotY, FCursor.Serial};
+    return {true,          FCursor.X - FCursor.HotX, FCursor.Y - FCursor.HotY,
+            FCursor.Width, FCursor.Height,           FCursor.Serial};
 }
 
 void TX11ScreenSource::DrawCursor(TBitmap& frame, const TRect& area) {

@@ -12,6 +12,7 @@ class TX11ScreenSource : public TScreenSource {
 public:
     bool Grab(const TRect& area, TBitmap& bitmap, TRasterOp op, TCursorShown cursor) override;
     bool ChangedSinceLastGrab(const TRect& area) override;
+    TChangedRows ChangedRowsOfLastGrab() const override;
     TCursorMark ReadCursor() override;
     void DrawCursor(TBitmap& frame, const TRect& area) override;
     bool Lost() override;

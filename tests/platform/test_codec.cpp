@@ -19,7 +19,9 @@ public:
 
     const std::vector<std::uint8_t>& OutputFormat() const override { return FFormat; }
 
-    TAviResult Prepare(int, const std::uint8_t*, std::ptrdiff_t) override { return AVIERR_OK; }
+    TAviResult Prepare(int, const std::uint8_t*, std::ptrdiff_t, const TChangedRows&) override {
+        return AVIERR_OK;
+    }
 
     TAviResult Encode(int, std::int64_t position, bool, const TPacketSink& sink) override {
         FCodec.WaitAtGate();
