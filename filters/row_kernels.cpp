@@ -70,30 +70,51 @@ template <int DrawsPerGroup> struct TByteDraws {
     }
 };
 
-// Noise over Groups groups of a row; returns the seed after the last draw.
-template <int DrawsPerGroup>
-VECTOR_CLONES std::uint32_t Noise(std::uint8_t* bytes, int groups, std::uint32_t seed, int value) {
+// Noise over Groups groups of a row, each byte moved by OffsetOf(the generator's state for its
+// draw) and clamped; returns the seed after the last draw.
+template <int DrawsPerGroup, class OffsetOf>
+[[gnu::always_inline]] inline std::uint32_t NoiseRow(std::uint8_t* bytes, int groups,
+                                                     std::uint32_t seed, OffsetOf offsetOf) {
     static constexpr TByteDraws<DrawsPerGroup> byteDraws;
-    const auto range = static_cast<std::uint32_t>(value);
-    const int half = value / 2;
-    // A draw beyond Half + 256 moves every byte to 255 already: capping it there keeps each
-    // offset within an int whatever the value.
-    const auto drawCap = static_cast<std::uint32_t>(256 + std::max(half, 0));
     for (int group = 0; group < groups; group += NoiseChunkGroups) {
         const int chunkGroups = std::min(NoiseChunkGroups, groups - group);
         std::uint8_t* chunk = bytes + 3 * group;
         for (int i = 0; i < 3 * chunkGroups; ++i) {
             const std::uint32_t next = byteDraws.Multiplier[i] * seed + byteDraws.Increment[i];
-            const auto draw =
-                static_cast<std::uint32_t>((static_cast<std::uint64_t>(next) * range) >> 32);
-            const int offset = static_cast<int>(draw < drawCap ? draw : drawCap) - half;
-            const int moved = chunk[i] + offset;
+            const int moved = chunk[i] + offsetOf(next);
             chunk[i] = static_cast<std::uint8_t>(moved > 255 ? 255 : moved < 0 ? 0 : moved);
         }
         const int used = chunkGroups * DrawsPerGroup;
         seed = noiseSteps.Multiplier[used - 1] * seed + noiseSteps.Increment[used - 1];
     }
     return seed;
+}
+
+// Ranges up to this take the draw from 32-bit products (the Effects dialog's go up to 255).
+constexpr int ShortRange = 1 << 16;
+
+// Noise over Groups groups of a row; returns the seed after the last draw.
+template <int DrawsPerGroup>
+VECTOR_CLONES std::uint32_t Noise(std::uint8_t* bytes, int groups, std::uint32_t seed, int value) {
+    const auto range = static_cast<std::uint32_t>(value);
+    const int half = value / 2;
+    if (value >= 0 && value <= ShortRange) {
+        // The draw (state x range) >> 32 from the state's 16-bit halves: (high x range + (low x
+        // range) >> 16) >> 16, whose sum stays below 2^32. The same draw as the 64-bit product,
+        // which vectorises badly: the filters take about 0.6 of its time (bench_filters).
+        return NoiseRow<DrawsPerGroup>(bytes, groups, seed, [=](std::uint32_t next) {
+            const std::uint32_t low = ((next & 0xFFFFu) * range) >> 16;
+            return static_cast<int>(((next >> 16) * range + low) >> 16) - half;
+        });
+    }
+    // A draw beyond Half + 256 moves every byte to 255 already: capping it there keeps each
+    // offset within an int whatever the value.
+    const auto drawCap = static_cast<std::uint32_t>(256 + std::max(half, 0));
+    return NoiseRow<DrawsPerGroup>(bytes, groups, seed, [=](std::uint32_t next) {
+        const auto draw =
+            static_cast<std::uint32_t>((static_cast<std::uint64_t>(next) * range) >> 32);
+        return static_cast<int>(draw < drawCap ? draw : drawCap) - half;
+    });
 }
 
 // |Value| split as 255 q + r, so that a |Value| div 255 = a q + (a r) div 255 stays within

@@ -221,35 +221,47 @@ TEST(ColourFilters, NoiseFollowsTheProcessGeneratorInWalkOrder) {
     std::uint32_t seed = NoiseSeed();
     const auto draw = [&seed](std::uint32_t range) {
         seed = seed * 134775813u + 1u;
-        return static_cast<int>((static_cast<std::uint64_t>(seed) * range) >> 32);
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(seed) * range) >> 32);
     };
-    const auto clamp = [](int x) { return std::clamp(x, 0, 255); };
-    for (int value : {100, 255, 7}) {
-        // 37 pixels: rows end in the middle of a batch of draws.
-        TBitmap colour =
-            FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+    const auto clamp = [](std::int64_t x) { return std::clamp<std::int64_t>(x, 0, 255); };
+    struct Case {
+        int value, width, height;
+    };
+    // 37 pixels: rows end in the middle of a batch of draws. The Effects dialog's values, one of
+    // them over many pixels so that draws one off would show, and values either side of 2^16,
+    // past which draws take other steps.
+    std::vector<Case> cases{{100, 37, 3}, {255, 37, 3}, {7, 37, 3}, {255, 1001, 20}};
+    for (int value :
+         {0, 1, 65535, 65536, 65537, 100000, 1000000, -1, -301, 2147483647, -2147483647 - 1})
+        cases.push_back({value, 37, 3});
+    for (const auto [value, width, height] : cases) {
+        const auto rows = [](int row, int i) { return (row * 40 + i * 3) & 0xFF; };
+        TBitmap colour = FilledBitmap(width, height, pf24bit, rows);
         const TBitmap before = colour;
         ApplyColorNoise(colour, value);
-        for (int row = 0; row < 3; ++row)
-            for (int pixel = 0; pixel < 37; ++pixel) {
-                const int red = draw(value), green = draw(value), blue = draw(value);
+        for (int row = 0; row < height; ++row)
+            for (int pixel = 0; pixel < width; ++pixel) {
+                const std::int64_t red = draw(value), green = draw(value), blue = draw(value);
                 const std::uint8_t* was = before.ScanLine(row) + 3 * pixel;
                 const std::uint8_t* p = colour.ScanLine(row) + 3 * pixel;
-                ASSERT_EQ(p[2], clamp(was[2] + red - value / 2)) << row << "," << pixel;
-                ASSERT_EQ(p[1], clamp(was[1] + green - value / 2)) << row << "," << pixel;
-                ASSERT_EQ(p[0], clamp(was[0] + blue - value / 2)) << row << "," << pixel;
+                ASSERT_EQ(p[2], clamp(was[2] + red - value / 2))
+                    << value << ": " << row << "," << pixel;
+                ASSERT_EQ(p[1], clamp(was[1] + green - value / 2))
+                    << value << ": " << row << "," << pixel;
+                ASSERT_EQ(p[0], clamp(was[0] + blue - value / 2))
+                    << value << ": " << row << "," << pixel;
             }
         EXPECT_EQ(NoiseSeed(), seed);
 
-        TBitmap mono =
-            FilledBitmap(37, 3, pf24bit, [](int row, int i) { return (row * 40 + i * 3) & 0xFF; });
+        TBitmap mono = FilledBitmap(width, height, pf24bit, rows);
         ApplyMonoNoise(mono, value);
-        for (int row = 0; row < 3; ++row)
-            for (int pixel = 0; pixel < 37; ++pixel) {
-                const int offset = draw(value) - value / 2;
+        for (int row = 0; row < height; ++row)
+            for (int pixel = 0; pixel < width; ++pixel) {
+                const std::int64_t offset = draw(value) - value / 2;
                 for (int channel = 0; channel < 3; ++channel)
                     ASSERT_EQ(mono.ScanLine(row)[3 * pixel + channel],
-                              clamp(before.ScanLine(row)[3 * pixel + channel] + offset));
+                              clamp(before.ScanLine(row)[3 * pixel + channel] + offset))
+                        << value << ": " << row << "," << pixel;
             }
         EXPECT_EQ(NoiseSeed(), seed);
     }
