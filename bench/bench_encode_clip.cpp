@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(width) * 4;
     std::int64_t position = 0;
     while (std::fread(frame.data(), frame.size(), 1, stdin) == 1) {
-        if (stream->WriteRows(position++, frame.data(), rowBytes, format.biSizeImage, 0) !=
-            AVIERR_OK)
+        if (stream->WriteRows(position++, frame.data(), rowBytes, format.biSizeImage, 0,
+                              TChangedRows::Every()) != AVIERR_OK)
             return 1;
     }
     if (stream->Flush() != AVIERR_OK) return 1;

@@ -271,6 +271,8 @@ bool TScreenGrabber::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op) {
     state.ReadRootChanges();
     const TRect root{0, 0, state.RootWidth, state.RootHeight};
     const bool sameArea = state.LastGrab == area && state.LastRoot == root;
+    // For a grab that differs everywhere, only what is drawn from here on counts.
+    if (!sameArea) state.Damage.DrawnRows(area);
     state.LastGrab.reset();
     state.LastGrabChanged = TChangedRows::Every();
     const TRect onScreen = Intersect(area, root);

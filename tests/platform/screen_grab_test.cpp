@@ -175,18 +175,22 @@ TEST(ScreenGrab, TellsWhetherSomethingWasDrawnIntoTheAreaSinceItsLastGrab) {
     TBitmap frame;
     EXPECT_TRUE(grabber.ChangedSinceLastGrab(area)) << "before the first grab";
     ASSERT_TRUE(grabber.Grab(area, frame));
+    EXPECT_TRUE(grabber.ChangedRowsOfLastGrab().IsEvery()) << "the first grab";
     EXPECT_FALSE(grabber.ChangedSinceLastGrab(area)) << "nothing drawn";
     EXPECT_TRUE(grabber.ChangedSinceLastGrab({300, 300, 100, 61})) << "another area";
 
+    // Each window is drawn and taken away again between two grabs.
     struct Case {
         const char* what;
         TRect window;
         bool changed;
+        std::vector<TRowSpan> rows; // of the second grab, from the area's top
     };
-    for (const Case& c : std::vector<Case>{{"a window inside", {320, 310, 20, 20}, true},
-                                           {"a window over the corner", {390, 350, 30, 30}, true},
-                                           {"a window beside", {410, 300, 40, 60}, false},
-                                           {"a window above", {300, 200, 100, 99}, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"a window inside", {320, 310, 20, 20}, true, {{10, 30}}},
+                           {"a window over the corner", {390, 350, 30, 30}, true, {{50, 60}}},
+                           {"a window beside", {410, 300, 40, 60}, false, {}},
+                           {"a window above", {300, 200, 100, 99}, false, {}}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(grabber.Grab(area, frame));
         {
@@ -196,8 +200,20 @@ TEST(ScreenGrab, TellsWhetherSomethingWasDrawnIntoTheAreaSinceItsLastGrab) {
         // Told until the next grab, also after the window is gone again.
         EXPECT_EQ(grabber.ChangedSinceLastGrab(area), c.changed);
         ASSERT_TRUE(grabber.Grab(area, frame));
+        EXPECT_FALSE(grabber.ChangedRowsOfLastGrab().IsEvery());
+        EXPECT_EQ(grabber.ChangedRowsOfLastGrab().Spans(), c.rows);
         EXPECT_FALSE(grabber.ChangedSinceLastGrab(area));
     }
+
+    // What is drawn while nobody asks counts for the next grab all the same.
+    {
+        const TTestWindow window({300, 340, 100, 5}, {0x996633});
+        ASSERT_TRUE(grabber.Grab(area, frame));
+    }
+    ASSERT_TRUE(grabber.Grab(area, frame));
+    EXPECT_EQ(grabber.ChangedRowsOfLastGrab().Spans(), (std::vector<TRowSpan>{{40, 45}}));
+    ASSERT_TRUE(grabber.Grab({300, 300, 100, 61}, frame));
+    EXPECT_TRUE(grabber.ChangedRowsOfLastGrab().IsEvery()) << "another area";
 }
 
 // A server without the DAMAGE extension cannot tell what changed: every grab counts as needed.
@@ -215,6 +231,7 @@ TEST(ScreenGrab, WithoutDamageEveryAreaCountsAsChanged) {
         for (int grab = 0; grab < 3; ++grab) {
             ASSERT_TRUE(grabber.Grab(area, frame));
             EXPECT_TRUE(grabber.ChangedSinceLastGrab(area)) << "after grab " << grab;
+            EXPECT_TRUE(grabber.ChangedRowsOfLastGrab().IsEvery()) << "after grab " << grab;
         }
     }
     setenv("DISPLAY", before.c_str(), 1);
