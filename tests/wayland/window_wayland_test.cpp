@@ -130,6 +130,30 @@ TEST(WaylandWindow, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) 
     }
 }
 
+// The free-hand selection's window needs the X server's screen: here it says so at once, and
+// the window offers the next start, instead of waiting for a selection that cannot show.
+TEST(WaylandWindow, TheFreeHandSelectionSaysThisDesktopOffersNone) {
+    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+    QTemporaryDir cache, folder;
+    ASSERT_TRUE(cache.isValid() && folder.isValid());
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
+    WaylandApplication->Get();
+    TMessageBoxAnswerer boxes;
+    TMainWindowFixture fixture;
+    vidmora::TfrmMain& form = fixture.Form();
+    ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
+    form.storageFolder->setText(folder.path() + "/");
+    form.regionType->SetItemIndex(1);
+    form.regionTypeClicked();
+    ClickOn(form.startRecording);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
+    EXPECT_EQ(boxes.Texts().join('\n').toStdString(),
+              "This desktop offers no free-hand selection.");
+    EXPECT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
+    EXPECT_FALSE(form.Orvane().Recording());
+    EXPECT_EQ(form.Orvane().FreeHandWindow(), nullptr);
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandWindow, AsksTheDesktopAtTheFirstRecordingNotWhenTheWindowOpens) {
     if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
