@@ -37,6 +37,13 @@ template <class TWindow> bool TPreviewControl::SelectIn(TWindow*& open) {
 }
 
 bool TPreviewControl::SelectFreeHandArea() {
+    // Its window covers the X server's screen with a picture of it; through Qt's Wayland plugin
+    // it could neither cover the desktop nor show its picture.
+    if (ChosenScreenSource() == TScreenSourceKind::Portal && WidgetsAvailable() &&
+        QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        FRecorder.RaiseError("This desktop offers no free-hand selection.");
+        return false;
+    }
     return SelectIn(FFreeHandWindow);
 }
 

@@ -7,6 +7,14 @@ namespace vidmora {
 std::vector<std::string> TOrvane::GetVideoCompressors() {
     // The sample frame: the compressors listed are those that take the frame recorded now.
     const TRect area = FScreenArea.Rect();
+    if (!ScreenAnswered()) {
+        // A grab would ask the user for the screen; the codecs look at the frame's size and
+        // depth only, which the area and the colours give.
+        BITMAPINFOHEADER form{};
+        FillDibHeader(form, area.Width, area.Height, FColorBits);
+        FCompressors->Rebuild(area.IsEmpty() ? nullptr : &form);
+        return FCompressors->Descriptions();
+    }
     TDibHandle sample =
         GrabFrame(gmDib, nullptr, InvertFlag(), area.Height, area.Width, area.Top, area.Left);
     FCompressors->Rebuild(sample ? sample->Header() : nullptr);

@@ -20,7 +20,7 @@ TOrvane::TOrvane()
     FTempFolder = FRecordingFolder->Path();
     FTempVideoFileName = FTempFolder + TempVideoName;
     FTempAudioFileName = FTempFolder + TempAudioName;
-    const TRect desktop = BoundingRect(ThisThreadScreenSource().Monitors());
+    const TRect desktop = BoundingRect(Monitors());
     FInitialDesktopWidth = desktop.Width;
     FInitialDesktopHeight = desktop.Height;
     FActive = true;
@@ -140,7 +140,7 @@ void TOrvane::SetElapsed(double milliseconds) {
 }
 
 TRect TOrvane::ScreenBounds() const {
-    const std::vector<TRect> monitors = ThisThreadScreenSource().Monitors();
+    const std::vector<TRect> monitors = Monitors();
     if (FRecordAllMonitors) return BoundingRect(monitors);
     const int index = FCurrentMonitor - 1;
     if (index < 0 || index >= static_cast<int>(monitors.size())) return BoundingRect(monitors);
@@ -164,7 +164,7 @@ void TOrvane::SetAreaToScreen() {
 }
 
 int TOrvane::MonitorCount() const {
-    return static_cast<int>(ThisThreadScreenSource().Monitors().size());
+    return static_cast<int>(Monitors().size());
 }
 
 void TOrvane::FollowMouse() {

@@ -298,6 +298,18 @@ private:
     friend class TRecordingRun;
     friend class TPreviewControl;
 
+    // The screen (screen_access.cpp). A source that asks the user for the screen (the desktop's
+    // portal) is asked by the first command that needs it, AskForScreen; until then the
+    // application's screens stand in for its monitors.
+    std::vector<TRect> Monitors() const;
+    // Asks once; false while the question is still open (a command given meanwhile does
+    // nothing). Main thread.
+    bool AskForScreen();
+    // True once the screen can be read without asking the user.
+    bool ScreenAnswered() const;
+    std::atomic<bool> FScreenAsked{false};
+    bool FAskingForScreen = false;
+
     // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own.
     TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
                            TPixelFormat colors);

@@ -6,6 +6,7 @@
 namespace vidmora {
 
 void TOrvane::SetPreview(bool value) {
+    if (value && !AskForScreen()) return;
     FPreview->SetPreview(value);
 }
 
@@ -22,6 +23,7 @@ const TFlashingWnd* TOrvane::FrameWindow() const {
 }
 
 bool TOrvane::SelectFreeHandArea() {
+    if (!AskForScreen()) return false;
     return FPreview->SelectFreeHandArea();
 }
 

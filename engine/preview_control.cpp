@@ -1,6 +1,7 @@
 #include "engine/preview_control.h"
 
 #include "engine/orvane.h"
+#include "engine/screen_sources.h"
 #include "engine/status_captions.h"
 
 #include "platform/core/clock.h"
@@ -156,8 +157,10 @@ void TPreviewControl::PreviewTimerTick() {
 
 void TPreviewControl::UpdateFrameWindow(double elapsed) {
     const TOrvane& recorder = FRecorder;
-    // Widgets need a QApplication; without one (vidmora-rec) there is no frame.
-    if (!FFrameWindow && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // Widgets need a QApplication; without one (vidmora-rec) there is no frame. A Wayland
+    // desktop places every window itself, so none can go around the area there.
+    if (!FFrameWindow && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        ChosenScreenSource() != TScreenSourceKind::Portal)
         FFrameWindow = std::make_unique<TFlashingWnd>();
     if (elapsed >= FLastFlipTime + recorder.FUpdateRate) {
         FLastFlipTime = elapsed;

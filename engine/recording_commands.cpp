@@ -44,6 +44,7 @@ std::string TOrvane::TargetContainerProblem(const std::string& fileName) const {
 bool TOrvane::StartRecording(const std::string& fileName) {
     // A run that is still saving its last recording finishes first.
     if (FRecording || FThreadRunning) return false;
+    if (!AskForScreen()) return false;
     {
         std::lock_guard guard(FTextLock);
         FTargetFileName = fileName;

@@ -1,0 +1,208 @@
+// The window program on the private Wayland desktop, through Qt's Wayland plugin: its window
+// records the screen through the desktop's screen cast portal, and the desktop is asked at the
+// first recording, not when the window opens.
+#include "app_fixture.h"
+#include "child_process.h"
+#include "media_tools.h"
+#include "user_clicks.h"
+
+#include <gtest/gtest.h>
+
+#include "app/radio_group.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString Refusal = QStringLiteral("The desktop did not allow screen recording.");
+
+// The tests' application, on the Wayland desktop. Made by the first test that needs it, after
+// that test has chosen its session bus (Qt connects to the bus once for the process), and taken
+// apart when the tests end, as Qt wants it gone before the program ends.
+class TWaylandApplication : public testing::Environment {
+public:
+    QApplication& Get() {
+        if (!FApplication) {
+            qputenv("QT_QPA_PLATFORM", "wayland");
+            FApplication = std::make_unique<QApplication>(FArgc, FArgv);
+        }
+        return *FApplication;
+    }
+    void TearDown() override { FApplication.reset(); }
+
+private:
+    int FArgc = 1;
+    char FName[21] = "wayland_window_tests";
+    char* FArgv[2] = {FName, nullptr};
+    std::unique_ptr<QApplication> FApplication;
+};
+
+auto* const WaylandApplication =
+    static_cast<TWaylandApplication*>(testing::AddGlobalTestEnvironment(new TWaylandApplication));
+
+bool OnWaylandDesktop() {
+    return std::getenv("VIDMORA_WAYLAND_SESSION") && std::getenv("WAYLAND_DISPLAY");
+}
+
+// The files under Folder, its subfolders left out.
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        files << entries.next();
+    return files;
+}
+
+// An area the window records: its region type (the radio button's place), the boxes' values
+// where it takes them, and the size of the file's frames.
+struct TWindowArea {
+    std::string Name;
+    int RegionItem;
+    QString Left, Top, Width, Height;
+    std::string FrameWidth, FrameHeight;
+};
+
+const std::vector<TWindowArea> WindowAreas = {
+    {"full screen, the monitor's size", 4, {}, {}, {}, {}, "1920", "1080"},
+    {"fixed rectangle (560, 300, 640, 360)", 3, "560", "300", "640", "360", "640", "360"},
+};
+
+TEST(WaylandWindow, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) {
+    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+    QTemporaryDir cache, folder;
+    ASSERT_TRUE(cache.isValid() && folder.isValid());
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
+    WaylandApplication->Get();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    // Something changes on the screen, so that the desktop sends the cast pictures.
+    TChildProcess colours({COLOUR_WINDOW, "cycle"});
+    ASSERT_EQ(colours.ReadLine(10s), "shown") << "the colour window did not show";
+
+    TMessageBoxAnswerer boxes;
+    TMainWindowFixture fixture;
+    vidmora::TfrmMain& form = fixture.Form();
+    ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
+    EXPECT_EQ(form.regionType->ItemIndex(), 4) << "the window starts with the full screen";
+    form.storageFolder->setText(folder.path() + "/");
+    // The desktop's user cannot reach the tests' sound server.
+    form.Orvane().SetUseAudioRecord(false);
+    for (const TWindowArea& area : WindowAreas) {
+        SCOPED_TRACE(area.Name);
+        form.regionType->SetItemIndex(area.RegionItem);
+        form.regionTypeClicked();
+        if (!area.Width.isEmpty()) {
+            form.areaLeft->setText(area.Left);
+            form.areaTop->setText(area.Top);
+            form.areaWidth->setText(area.Width);
+            form.areaHeight->setText(area.Height);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
+        const qsizetype boxesBefore = boxes.Texts().size();
+        ClickOn(form.startRecording);
+        ASSERT_TRUE(WaitUntil([&] { return form.stopRecording->isEnabled(); }))
+            << boxes.Texts().join('\n').toStdString();
+        QElapsedTimer recording;
+        recording.start();
+        ASSERT_TRUE(WaitUntil([&] { return recording.elapsed() >= 3000; }));
+        // The desktop places every window itself: no frame window went around the area.
+        EXPECT_EQ(form.Orvane().FrameWindow(), nullptr);
+        ClickOn(form.stopRecording);
+        ASSERT_TRUE(WaitUntil([&] { return !form.Orvane().ThreadRunning(); }, 60000));
+
+        EXPECT_EQ(boxes.Texts().mid(boxesBefore).join('\n').toStdString(), "Recording stopped");
+        const std::string target = form.FLastFile;
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(target))) << target;
+        const auto video = ProbeStream(target, "v");
+        EXPECT_EQ(video.at("width"), area.FrameWidth);
+        EXPECT_EQ(video.at("height"), area.FrameHeight);
+        EXPECT_GE(std::atof(video.at("duration").c_str()), 2.0);
+        Decode(target, "v", "-f null");
+    }
+}
+
+// The free-hand selection's window needs the X server's screen: here it says so at once, and
+// the window offers the next start, instead of waiting for a selection that cannot show.
+TEST(WaylandWindow, TheFreeHandSelectionSaysThisDesktopOffersNone) {
+    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+    QTemporaryDir cache, folder;
+    ASSERT_TRUE(cache.isValid() && folder.isValid());
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
+    WaylandApplication->Get();
+    TMessageBoxAnswerer boxes;
+    TMainWindowFixture fixture;
+    vidmora::TfrmMain& form = fixture.Form();
+    ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
+    form.storageFolder->setText(folder.path() + "/");
+    form.regionType->SetItemIndex(1);
+    form.regionTypeClicked();
+    ClickOn(form.startRecording);
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
+    EXPECT_EQ(boxes.Texts().join('\n').toStdString(),
+              "This desktop offers no free-hand selection.");
+    EXPECT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
+    EXPECT_FALSE(form.Orvane().Recording());
+    EXPECT_EQ(form.Orvane().FreeHandWindow(), nullptr);
+}
+
+// A session bus of the test's own, with a portal on it that says no.
+TEST(WaylandWindow, AsksTheDesktopAtTheFirstRecordingNotWhenTheWindowOpens) {
+    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+    if (QCoreApplication::instance())
+        GTEST_SKIP() << "needs a process of its own (ctest runs each test alone)";
+    QTemporaryDir cache;
+    ASSERT_TRUE(cache.isValid());
+    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
+    TChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address"});
+    const std::string address = bus.ReadLine(10s);
+    ASSERT_FALSE(address.empty()) << "the test's bus did not start";
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    TChildProcess portal({REFUSING_PORTAL});
+    ASSERT_EQ(portal.ReadLine(10s), "ready");
+    // Every call reaches the portal, which prints it, before the caller gets its answer.
+    const auto portalCalls = [&portal] {
+        std::vector<std::string> calls;
+        for (std::string call; !(call = portal.ReadLine(100ms)).empty();)
+            calls.push_back(call);
+        return calls;
+    };
+
+    WaylandApplication->Get();
+    TMessageBoxAnswerer boxes;
+    TMainWindowFixture fixture;
+    vidmora::TfrmMain& form = fixture.Form();
+    // The window's start values are set once its event loop runs.
+    ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && form.currentMonitor->count() > 0; }));
+    EXPECT_EQ(portalCalls(), std::vector<std::string>{});
+    EXPECT_EQ(boxes.Texts(), QStringList{}) << boxes.Texts().join('\n').toStdString();
+    // Until the desktop is asked, the application's screen places the full screen area.
+    EXPECT_EQ(form.Orvane().ScreenArea().Rect(), (vidmora::TRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(form.currentMonitor->count(), 1);
+
+    // Each start ends with the refusal; the desktop is asked once.
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
+        ClickOn(form.startRecording);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return boxes.Texts().size() == start && !form.Orvane().ThreadRunning(); }));
+        EXPECT_EQ(boxes.Texts(), QStringList(start, Refusal))
+            << boxes.Texts().join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(form.FLastFile)));
+        EXPECT_EQ(FilesUnder(cache.path()), QStringList{});
+        const std::vector<std::string> calls = portalCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Start"), start == 1 ? 1 : 0);
+    }
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+} // namespace
