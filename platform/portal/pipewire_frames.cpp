@@ -4,14 +4,52 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
-#include <cstring>
+#include <algorithm>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vidmora {
 
-struct TPipeWireFrames::THooks {
-    spa_hook Core{};
-    spa_hook Stream{};
+// One buffer's memory, mapped here for as long as the buffer or a picture of it lives.
+struct TPipeWireFrames::TBufferMemory : std::enable_shared_from_this<TBufferMemory> {
+    pw_buffer* Buffer = nullptr;
+    void* Mapping = MAP_FAILED;
+    std::size_t MappedSize = 0;
+    const std::uint8_t* Data = nullptr; // the plane's first byte; null where it is not mapped
+    std::size_t Size = 0;
+    bool Removed = false; // PipeWire took the buffer away (under the loop's lock)
+
+    ~TBufferMemory() {
+        if (Mapping != MAP_FAILED) munmap(Mapping, MappedSize);
+    }
+};
+
+struct TPipeWireFrames::TConnection {
+    pw_thread_loop* Loop = nullptr;
+    pw_context* Context = nullptr;
+    pw_core* Core = nullptr;
+    pw_stream* Stream = nullptr;
+    spa_hook CoreHook{};
+    spa_hook StreamHook{};
+    bool Listening = false;
+    // Under the loop's lock: the loop has stopped and takes no buffer back; the stream's buffers.
+    bool Stopped = false;
+    std::vector<std::shared_ptr<TBufferMemory>> Buffers;
+
+    ~TConnection() {
+        if (Stream) pw_stream_destroy(Stream);
+        if (Core) pw_core_disconnect(Core);
+        if (Context) pw_context_destroy(Context);
+        if (Loop) pw_thread_loop_destroy(Loop);
+    }
+};
+
+// What a picture that reads a buffer holds: the buffer goes back to the stream with the picture's
+// last copy.
+struct TPipeWireFrames::TFrameReference {
+    std::shared_ptr<TConnection> Connection;
+    std::shared_ptr<TBufferMemory> Memory;
 };
 
 namespace {
@@ -41,22 +79,13 @@ bool ChannelBytes(std::uint32_t format, int& blue, int& green, int& red) {
     }
 }
 
-// Copies a frame of Format into Frame, a 32-bit picture, reusing its memory where it has
-// the frame's size and no one else holds it; false for a format of no known channels.
-bool CopyFrame(const std::uint8_t* pixels, int stride, int width, int height, std::uint32_t format,
-               QImage& frame) {
-    int blue = 0, green = 1, red = 2;
-    if (!ChannelBytes(format, blue, green, red)) return false;
-    if (frame.width() != width || frame.height() != height || !frame.isDetached())
-        frame = QImage(width, height, QImage::Format_RGB32);
-    const bool asItIs = blue == 0 && green == 1 && red == 2;
+// A 32-bit picture of pixels whose channels lie at other bytes.
+QImage Reordered(const std::uint8_t* pixels, int stride, int width, int height, int blue, int green,
+                 int red) {
+    QImage frame(width, height, QImage::Format_RGB32);
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* from = pixels + static_cast<std::size_t>(row) * stride;
         std::uint8_t* to = frame.scanLine(row);
-        if (asItIs) {
-            std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
-            continue;
-        }
         for (int x = 0; x < width; ++x, from += 4, to += 4) {
             to[0] = from[blue];
             to[1] = from[green];
@@ -64,7 +93,7 @@ bool CopyFrame(const std::uint8_t* pixels, int stride, int width, int height, st
             to[3] = 0xFF;
         }
     }
-    return true;
+    return frame;
 }
 
 } // namespace
@@ -93,32 +122,68 @@ struct TPipeWireFrames::TCallbacks {
             return;
         self->SetFormat(info.format, static_cast<int>(info.size.width),
                         static_cast<int>(info.size.height));
-        // Only memory this process can map: no GPU buffers.
+        // Only memory this process can map (no GPU buffers), and buffers enough that the
+        // desktop has one to fill while the last frame and the grabs hold theirs.
         std::uint8_t buffer[256];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))))};
-        pw_stream_update_params(self->FStream, params, 1);
+            &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+            SPA_POD_CHOICE_RANGE_Int(6, 4, 16), SPA_PARAM_BUFFERS_dataType,
+            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
+        pw_stream_update_params(self->FConnection->Stream, params, 1);
+    }
+
+    static void AddBuffer(void* data, pw_buffer* buffer) {
+        auto* self = static_cast<TPipeWireFrames*>(data);
+        auto memory = std::make_shared<TBufferMemory>();
+        memory->Buffer = buffer;
+        const spa_data& plane = buffer->buffer->datas[0];
+        if (plane.type == SPA_DATA_MemFd && plane.fd >= 0) {
+            const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            const std::size_t skip = plane.mapoffset % page;
+            memory->MappedSize = plane.maxsize + skip;
+            memory->Mapping = mmap(nullptr, memory->MappedSize, PROT_READ, MAP_SHARED,
+                                   static_cast<int>(plane.fd), plane.mapoffset - skip);
+            if (memory->Mapping != MAP_FAILED) {
+                memory->Data = static_cast<const std::uint8_t*>(memory->Mapping) + skip;
+                memory->Size = plane.maxsize;
+            }
+        }
+        buffer->user_data = memory.get();
+        self->FConnection->Buffers.push_back(std::move(memory));
+    }
+
+    static void RemoveBuffer(void* data, pw_buffer* buffer) {
+        auto& buffers = static_cast<TPipeWireFrames*>(data)->FConnection->Buffers;
+        auto* memory = static_cast<TBufferMemory*>(buffer->user_data);
+        if (!memory) return;
+        // A picture may still read it; it is no longer queued back.
+        memory->Removed = true;
+        std::erase_if(buffers, [memory](const auto& held) { return held.get() == memory; });
+        buffer->user_data = nullptr;
     }
 
     static void Process(void* data) {
         auto* self = static_cast<TPipeWireFrames*>(data);
-        pw_buffer* buffer = pw_stream_dequeue_buffer(self->FStream);
+        pw_stream* stream = self->FConnection->Stream;
+        pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
         if (!buffer) return;
-        const spa_data& plane = buffer->buffer->datas[0];
-        const bool whole = plane.data && plane.chunk && plane.chunk->size > 0 &&
-                           !(plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED);
-        const int stride = whole && plane.chunk->stride ? plane.chunk->stride : self->FWidth * 4;
-        if (whole && self->FWidth > 0 &&
-            static_cast<std::int64_t>(stride) * self->FHeight + plane.chunk->offset <=
-                static_cast<std::int64_t>(plane.maxsize)) {
-            const auto* pixels = static_cast<const std::uint8_t*>(plane.data) + plane.chunk->offset;
-            // The frame before last is written over unless a grab still holds it.
-            if (CopyFrame(pixels, stride, self->FWidth, self->FHeight, self->FFormat, self->FSpare))
-                self->TakeFrame();
-        }
-        pw_stream_queue_buffer(self->FStream, buffer);
+        bool queue = true;
+        QImage frame = self->FrameOfBuffer(buffer, queue);
+        if (queue) pw_stream_queue_buffer(stream, buffer);
+        if (!frame.isNull()) self->TakeFrame(std::move(frame));
+    }
+
+    // A picture's clean-up: its buffer goes back to the stream, on any thread.
+    static void ReturnBuffer(void* cookie) {
+        auto* reference = static_cast<TFrameReference*>(cookie);
+        TConnection& connection = *reference->Connection;
+        pw_thread_loop_lock(connection.Loop);
+        if (!connection.Stopped && !reference->Memory->Removed)
+            pw_stream_queue_buffer(connection.Stream, reference->Memory->Buffer);
+        pw_thread_loop_unlock(connection.Loop);
+        // The last picture of a cast that was closed ends its connection here.
+        delete reference;
     }
 
     static void CoreError(void* data, std::uint32_t id, int, int, const char*) {
@@ -133,6 +198,8 @@ const pw_stream_events StreamEvents = [] {
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = TPipeWireFrames::TCallbacks::StateChanged;
     events.param_changed = TPipeWireFrames::TCallbacks::ParamChanged;
+    events.add_buffer = TPipeWireFrames::TCallbacks::AddBuffer;
+    events.remove_buffer = TPipeWireFrames::TCallbacks::RemoveBuffer;
     events.process = TPipeWireFrames::TCallbacks::Process;
     return events;
 }();
@@ -146,23 +213,27 @@ const pw_core_events CoreEvents = [] {
 
 } // namespace
 
-TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node) : FHooks(new THooks) {
+TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node)
+    : FConnection(std::make_shared<TConnection>()) {
+    TConnection& connection = *FConnection;
     pw_init(nullptr, nullptr);
-    FLoop = pw_thread_loop_new("vidmora-screen", nullptr);
-    FContext = pw_context_new(pw_thread_loop_get_loop(FLoop), nullptr, 0);
-    pw_thread_loop_lock(FLoop);
-    if (pw_thread_loop_start(FLoop) < 0 ||
-        !(FCore = pw_context_connect_fd(FContext, pipeWireFd, nullptr, 0))) {
-        if (!FCore) close(pipeWireFd);
-        pw_thread_loop_unlock(FLoop);
+    connection.Loop = pw_thread_loop_new("vidmora-screen", nullptr);
+    connection.Context = pw_context_new(pw_thread_loop_get_loop(connection.Loop), nullptr, 0);
+    pw_thread_loop_lock(connection.Loop);
+    if (pw_thread_loop_start(connection.Loop) < 0 ||
+        !(connection.Core = pw_context_connect_fd(connection.Context, pipeWireFd, nullptr, 0))) {
+        if (!connection.Core) close(pipeWireFd);
+        pw_thread_loop_unlock(connection.Loop);
         SetEnded();
         return;
     }
-    pw_core_add_listener(FCore, &FHooks->Core, &CoreEvents, this);
-    FStream = pw_stream_new(FCore, "vidmora-screen",
-                            pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
-                                              "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
-    pw_stream_add_listener(FStream, &FHooks->Stream, &StreamEvents, this);
+    pw_core_add_listener(connection.Core, &connection.CoreHook, &CoreEvents, this);
+    connection.Stream =
+        pw_stream_new(connection.Core, "vidmora-screen",
+                      pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                        "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+    pw_stream_add_listener(connection.Stream, &connection.StreamHook, &StreamEvents, this);
+    connection.Listening = true;
 
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
@@ -180,21 +251,49 @@ TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node) : FHooks(ne
                                SPA_VIDEO_FORMAT_ABGR),
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &least, &most),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &rate, &fastest)))};
-    if (pw_stream_connect(
-            FStream, PW_DIRECTION_INPUT, node,
-            static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
-            params, 1) < 0)
+    // The buffers are mapped here (AddBuffer), so that a picture may outlive the stream's use.
+    if (pw_stream_connect(connection.Stream, PW_DIRECTION_INPUT, node, PW_STREAM_FLAG_AUTOCONNECT,
+                          params, 1) < 0)
         SetEnded();
-    pw_thread_loop_unlock(FLoop);
+    pw_thread_loop_unlock(connection.Loop);
 }
 
 TPipeWireFrames::~TPipeWireFrames() {
-    if (FLoop) pw_thread_loop_stop(FLoop);
-    if (FStream) pw_stream_destroy(FStream);
-    if (FCore) pw_core_disconnect(FCore);
-    if (FContext) pw_context_destroy(FContext);
-    if (FLoop) pw_thread_loop_destroy(FLoop);
-    delete FHooks;
+    TConnection& connection = *FConnection;
+    pw_thread_loop_lock(connection.Loop);
+    connection.Stopped = true;
+    if (connection.Listening) {
+        spa_hook_remove(&connection.StreamHook);
+        spa_hook_remove(&connection.CoreHook);
+    }
+    pw_thread_loop_unlock(connection.Loop);
+    pw_thread_loop_stop(connection.Loop);
+    // The connection ends with this object unless a grab still holds a picture of a buffer.
+    FLatest = QImage();
+}
+
+QImage TPipeWireFrames::FrameOfBuffer(pw_buffer* buffer, bool& queue) {
+    queue = true;
+    const auto* memory = static_cast<const TBufferMemory*>(buffer->user_data);
+    const spa_data& plane = buffer->buffer->datas[0];
+    int blue = 0, green = 1, red = 2;
+    if (!memory || !memory->Data || !plane.chunk || plane.chunk->size == 0 ||
+        (plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) || FWidth <= 0 ||
+        !ChannelBytes(FFormat, blue, green, red))
+        return {};
+    const int stride = plane.chunk->stride ? plane.chunk->stride : FWidth * 4;
+    if (stride < FWidth * 4 || static_cast<std::int64_t>(stride) * FHeight + plane.chunk->offset >
+                                   static_cast<std::int64_t>(memory->Size))
+        return {};
+    const std::uint8_t* pixels = memory->Data + plane.chunk->offset;
+    if (blue != 0 || green != 1 || red != 2)
+        return Reordered(pixels, stride, FWidth, FHeight, blue, green, red);
+    // Read where it lies (read-only: drawing into the picture copies it first).
+    queue = false;
+    auto* reference = new TFrameReference{
+        FConnection, std::const_pointer_cast<TBufferMemory>(memory->shared_from_this())};
+    return QImage(pixels, FWidth, FHeight, stride, QImage::Format_RGB32, TCallbacks::ReturnBuffer,
+                  reference);
 }
 
 QImage TPipeWireFrames::Latest(std::chrono::milliseconds wait) {
@@ -218,13 +317,15 @@ long long TPipeWireFrames::FrameCount() const {
     return FFrames;
 }
 
-void TPipeWireFrames::TakeFrame() {
+void TPipeWireFrames::TakeFrame(QImage frame) {
     {
         std::lock_guard guard(FLock);
-        std::swap(FLatest, FSpare);
+        std::swap(FLatest, frame);
         ++FFrames;
     }
     FArrived.notify_all();
+    // The frame before goes outside the lock: its buffer may go back to the stream.
+    frame = QImage();
 }
 
 void TPipeWireFrames::SetEnded() {

@@ -4,18 +4,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
-struct pw_stream;
+struct pw_buffer;
 
 namespace vidmora {
 
 // Receives the frames of one PipeWire video node (a screen cast) on PipeWire's own thread, in
 // shared memory, and keeps the last one as a 32-bit picture (blue, green, red, fourth byte).
 // The screen sends a frame only when it changes: the last frame is the screen until the next.
+// A frame in the pixels' order of the picture is not copied: the picture reads the buffer
+// PipeWire filled, which goes back to PipeWire once a newer frame came and no copy of the
+// picture is left (so at most one buffer is held for the last frame, and one for each grab
+// still in use).
 class TPipeWireFrames {
 public:
     // Connects through an open PipeWire connection (taken over) to Node.
@@ -37,23 +39,25 @@ public:
     struct TCallbacks;
 
 private:
-    // Makes the frame in FSpare the latest one.
-    void TakeFrame();
+    // The PipeWire objects and the mapped buffers: they outlive this object as long as a
+    // picture still reads one of the buffers.
+    struct TConnection;
+    struct TBufferMemory;
+    struct TFrameReference;
+
+    // The picture of a filled buffer, or null where its frame cannot be read; Queue tells
+    // whether the buffer goes back to PipeWire at once (the picture is a copy).
+    QImage FrameOfBuffer(pw_buffer* buffer, bool& queue);
+    // Makes Frame the latest one.
+    void TakeFrame(QImage frame);
     void SetEnded();
     void SetFormat(std::uint32_t format, int width, int height);
 
-    pw_thread_loop* FLoop = nullptr;
-    pw_context* FContext = nullptr;
-    pw_core* FCore = nullptr;
-    pw_stream* FStream = nullptr;
-    struct THooks;
-    THooks* FHooks = nullptr;
+    std::shared_ptr<TConnection> FConnection;
 
     mutable std::mutex FLock;
     std::condition_variable FArrived;
     QImage FLatest;
-    // The frame being received, on PipeWire's thread.
-    QImage FSpare;
     long long FFrames = 0;
     bool FEnded = false;
     bool FStreaming = false;

@@ -39,7 +39,8 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     // A refusal stands for the program's run; a cast that ended is not started again.
     if (FWithCursor && (!FProblem.empty() || FLost)) return;
     if (FWithCursor == withCursor && FFrames) return;
-    if (FFrames) FFormerFrame = FFrames->Latest(std::chrono::milliseconds(0));
+    // A copy: the frame may lie in a buffer of the cast that ends here.
+    if (FFrames) FFormerFrame = FFrames->Latest(std::chrono::milliseconds(0)).copy();
     FFrames.reset();
     FWithCursor = withCursor;
     ++FCastNumber;

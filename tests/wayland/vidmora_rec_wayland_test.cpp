@@ -110,11 +110,14 @@ protected:
         setenv("XDG_CACHE_HOME", FCache.path().toLocal8Bit().constData(), 1);
     }
 
-    // A new colour window in place of the one before.
+    // A new colour window in place of the one before, which ends once the new one covers it:
+    // the bare desktop never shows between them. A new cast's first frame may be the desktop's
+    // last picture of the screen from before, here the window before.
     void ShowWindow(const std::string& mode) {
-        FWindow.reset();
-        FWindow = std::make_unique<TChildProcess>(std::vector<std::string>{COLOUR_WINDOW, mode});
-        ASSERT_EQ(FWindow->ReadLine(10s), "shown") << "the colour window did not show";
+        auto window =
+            std::make_unique<TChildProcess>(std::vector<std::string>{COLOUR_WINDOW, mode});
+        ASSERT_EQ(window->ReadLine(10s), "shown") << "the colour window did not show";
+        FWindow = std::move(window);
     }
 
     QTemporaryDir FCache, FFolder;
