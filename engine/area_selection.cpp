@@ -19,14 +19,16 @@ bool WidgetsAvailable() {
 
 } // namespace
 
-// Shows a new selection window of type TWindow modally while Open points at it. The
-// recorder, and this object with it, may be destroyed while the window is open: then nothing
-// of either is touched.
-template <class TWindow> bool TPreviewControl::SelectIn(TWindow*& open) {
+// Shows a new selection window of type TWindow modally while Open points at it, once Prepare
+// has set it up. The recorder, and this object with it, may be destroyed while the window is
+// open: then nothing of either is touched.
+template <class TWindow, class TPrepare>
+bool TPreviewControl::SelectIn(TWindow*& open, const TPrepare& prepare) {
     const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
     bool confirmed = false;
     if (WidgetsAvailable()) {
         TWindow window;
+        prepare(window);
         open = &window;
         confirmed = RunSelection(window);
         if (!*alive) return false;
@@ -37,14 +39,26 @@ template <class TWindow> bool TPreviewControl::SelectIn(TWindow*& open) {
 }
 
 bool TPreviewControl::SelectFreeHandArea() {
-    // Its window covers the X server's screen with a picture of it; through Qt's Wayland plugin
-    // it could neither cover the desktop nor show its picture.
-    if (ChosenScreenSource() == TScreenSourceKind::Portal && WidgetsAvailable() &&
-        QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        FRecorder.RaiseError("This desktop offers no free-hand selection.");
+    // The window grabs the X server's screen itself; through Qt's Wayland plugin it is handed
+    // the cast's last picture of the monitor instead.
+    if (ChosenScreenSource() != TScreenSourceKind::Portal || !WidgetsAvailable() ||
+        QGuiApplication::platformName() == QStringLiteral("xcb"))
+        return SelectIn(FFreeHandWindow, [](TFreeHandWindow&) {});
+    TScreenSource& source = ThisThreadScreenSource();
+    const std::vector<TRect> monitors = source.Monitors();
+    TBitmap picture;
+    const TCursorShown cursor = FRecorder.FRecordCursor ? TCursorShown::Yes : TCursorShown::No;
+    if (monitors.empty() || !source.Grab(monitors.front(), picture, TRasterOp::Copy, cursor)) {
+        const std::string problem = source.Problem();
+        FRecorder.RaiseError(problem.empty() ? "The desktop sent no picture of the screen."
+                                             : problem);
         return false;
     }
-    return SelectIn(FFreeHandWindow);
+    // The grab may lie in the cast's buffer, which the desktop fills again.
+    picture.SetImage(picture.Image().copy());
+    return SelectIn(FFreeHandWindow, [&](TFreeHandWindow& window) {
+        window.CoverMonitor(monitors.front(), std::move(picture));
+    });
 }
 
 bool TPreviewControl::SelectWindowArea() {
@@ -53,7 +67,7 @@ bool TPreviewControl::SelectWindowArea() {
         FRecorder.RaiseError("This desktop offers no window pick.");
         return false;
     }
-    return SelectIn(FSelObjWindow);
+    return SelectIn(FSelObjWindow, [](TSelObjWindow&) {});
 }
 
 bool TPreviewControl::RunPendingSelection() {

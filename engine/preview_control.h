@@ -79,7 +79,7 @@ private:
     void InMainThread(std::function<void()> task);
 
     // Area selection (area_selection.cpp).
-    template <class TWindow> bool SelectIn(TWindow*& open);
+    template <class TWindow, class TPrepare> bool SelectIn(TWindow*& open, const TPrepare& prepare);
     // Runs a pending selection inside a tick; false when the tick is to end here.
     bool RunPendingSelection();
     bool RunSelection(TSelectionWindow& window);

@@ -32,12 +32,21 @@ TFreeHandWindow::~TFreeHandWindow() {
     QToolTip::hideText();
 }
 
+void TFreeHandWindow::CoverMonitor(const TRect& monitor, TBitmap picture) {
+    FMonitor = monitor;
+    FSnapshot = std::move(picture);
+    // The desktop places its windows itself: full screen is the way to cover a monitor.
+    setWindowState(windowState() | Qt::WindowFullScreen);
+}
+
 void TFreeHandWindow::showEvent(QShowEvent* event) {
-    // Taken before the window reaches the screen, so that the screen is what the user saw.
-    const TRect desktop = DesktopRect();
-    setGeometry(0, 0, desktop.Width, desktop.Height);
-    TScreenGrabber grabber(false);
-    grabber.Grab({0, 0, desktop.Width, desktop.Height}, FSnapshot);
+    if (!FMonitor) {
+        // Taken before the window reaches the screen, so that the screen is what the user saw.
+        const TRect desktop = DesktopRect();
+        setGeometry(0, 0, desktop.Width, desktop.Height);
+        TScreenGrabber grabber(false);
+        grabber.Grab({0, 0, desktop.Width, desktop.Height}, FSnapshot);
+    }
     FAreaSelected = false;
     for (TCrossLine& line : FLines)
         line.Visible = false;
@@ -46,7 +55,11 @@ void TFreeHandWindow::showEvent(QShowEvent* event) {
 
 void TFreeHandWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(event->rect(), FSnapshot.Image(), event->rect());
+    const QRect target = event->rect();
+    const double scale = PictureScale();
+    painter.drawImage(QRectF(target), FSnapshot.Image(),
+                      QRectF(target.x() * scale, target.y() * scale, target.width() * scale,
+                             target.height() * scale));
     for (const TCrossLine& line : FLines)
         if (line.Visible) painter.fillRect(LineRect(line), Qt::red);
 }
@@ -82,7 +95,24 @@ void TFreeHandWindow::Normalise() {
     span(FStartPoint.y(), FEndPoint.y(), FArea.Top, FArea.Height);
 }
 
-void TFreeHandWindow::ShowHint(const QPoint& cursor) {
+double TFreeHandWindow::PictureScale() const {
+    return FMonitor && width() > 0 ? static_cast<double>(FSnapshot.Width()) / width() : 1.0;
+}
+
+// The X server's window lies at the screen's origin, where the pointer's place is the window's;
+// elsewhere the pointer's place on the screen is not known, only the event's in the window.
+QPoint TFreeHandWindow::WindowPoint(const QMouseEvent* event) const {
+    return FMonitor ? event->position().toPoint() : QCursor::pos();
+}
+
+QPoint TFreeHandWindow::ScreenPoint(const QPoint& windowPoint) const {
+    if (!FMonitor) return windowPoint;
+    const double scale = PictureScale();
+    return {FMonitor->Left + qRound(windowPoint.x() * scale),
+            FMonitor->Top + qRound(windowPoint.y() * scale)};
+}
+
+void TFreeHandWindow::ShowHint(const QPoint& cursor, const QPoint& windowPoint) {
     QString hint = QStringLiteral("X: %1 Y: %2").arg(cursor.x()).arg(cursor.y());
     if (FArea.Width != 0 && FArea.Height != 0)
         hint += LineBreak +
@@ -92,23 +122,25 @@ void TFreeHandWindow::ShowHint(const QPoint& cursor) {
             QStringLiteral("For Select Press (Ctrl+Left Click)");
     FHint = hint;
     // A carriage return at the start of a line would show as a blank in the tip.
-    QToolTip::showText(cursor, QString(hint).remove(QLatin1Char('\r')), this);
+    const QPoint tipAt = FMonitor ? mapToGlobal(windowPoint) : cursor;
+    QToolTip::showText(tipAt, QString(hint).remove(QLatin1Char('\r')), this);
 }
 
-void TFreeHandWindow::mouseMoveEvent(QMouseEvent*) {
-    const QPoint cursor = QCursor::pos();
+void TFreeHandWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = WindowPoint(event);
+    const QPoint cursor = ScreenPoint(point);
     if (FDragging) {
         MoveLine(FLines[StartVertical], true, FLines[StartVertical].Position);
         MoveLine(FLines[StartHorizontal], true, FLines[StartHorizontal].Position);
-        MoveLine(FLines[EndVertical], true, cursor.x());
-        MoveLine(FLines[EndHorizontal], true, cursor.y());
+        MoveLine(FLines[EndVertical], true, point.x());
+        MoveLine(FLines[EndHorizontal], true, point.y());
         FEndPoint = cursor;
         FAreaSelected = true;
     } else if (!FAreaSelected) {
-        ShowStartCrossAt(cursor);
+        ShowStartCrossAt(point);
     }
     Normalise();
-    ShowHint(cursor);
+    ShowHint(cursor, point);
 }
 
 void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
@@ -119,15 +151,18 @@ void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
         done(Accepted);
         return;
     }
-    // Presses beyond the first monitor start nothing.
-    const std::vector<TRect> monitors = Monitors();
-    if (monitors.empty() || event->position().x() >= monitors.front().Width) return;
+    // Presses beyond the first monitor start nothing (a window handed its monitor covers no other).
+    if (!FMonitor) {
+        const std::vector<TRect> monitors = Monitors();
+        if (monitors.empty() || event->position().x() >= monitors.front().Width) return;
+    }
 
-    const QPoint cursor = QCursor::pos();
+    const QPoint point = WindowPoint(event);
+    const QPoint cursor = ScreenPoint(point);
     FArea = {};
     FDragging = true;
     FAreaSelected = false;
-    ShowStartCrossAt(cursor);
+    ShowStartCrossAt(point);
     FStartPoint = cursor;
     FEndPoint = cursor;
 }

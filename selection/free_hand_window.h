@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace vidmora {
 
@@ -14,10 +15,16 @@ namespace vidmora {
 // corner, a drag shows the opposite one with a second cross, and the release of a drag that
 // changed both coordinates accepts the rectangle. A click or a straight drag leaves the
 // window open. A tooltip at the mouse tells its position, the size and the keys.
+// On the X server the window grabs the screen itself as it opens; where it cannot (a Wayland
+// desktop), it is handed the monitor's picture and covers that monitor full screen.
 class TFreeHandWindow : public TSelectionWindow {
 public:
     TFreeHandWindow();
     ~TFreeHandWindow() override;
+
+    // Before the window shows: it covers Monitor full screen with Picture (the monitor's
+    // pixels) and takes the rectangle in the monitor's pixels, from the mouse events.
+    void CoverMonitor(const TRect& monitor, TBitmap picture);
 
     bool Dragging() const { return FDragging; }
     bool AreaSelected() const { return FAreaSelected; }
@@ -49,7 +56,12 @@ private:
     void MoveLine(TCrossLine& line, bool visible, int position);
     void ShowStartCrossAt(const QPoint& point);
     void Normalise();
-    void ShowHint(const QPoint& cursor);
+    void ShowHint(const QPoint& cursor, const QPoint& windowPoint);
+    // Where the mouse is in the window, and that place on the screen.
+    QPoint WindowPoint(const QMouseEvent* event) const;
+    QPoint ScreenPoint(const QPoint& windowPoint) const;
+    // Picture pixels per window pixel.
+    double PictureScale() const;
 
     std::array<TCrossLine, 4> FLines{{{true}, {false}, {true}, {false}}};
     bool FDragging = false;
@@ -58,6 +70,8 @@ private:
     QPoint FEndPoint;
     QString FHint;
     TBitmap FSnapshot;
+    // The monitor it was handed a picture of; none where it grabs the screen itself.
+    std::optional<TRect> FMonitor;
 };
 
 } // namespace vidmora

@@ -4,11 +4,14 @@
 #include "app_fixture.h"
 #include "child_process.h"
 #include "media_tools.h"
+#include "modal_script.h"
 #include "user_clicks.h"
 
 #include <gtest/gtest.h>
 
 #include "app/radio_group.h"
+#include "engine/screen_sources.h"
+#include "selection/free_hand_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 
@@ -130,28 +134,72 @@ TEST(WaylandWindow, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) 
     }
 }
 
-// The free-hand selection's window needs the X server's screen: here it says so at once, and
-// the window offers the next start, instead of waiting for a selection that cannot show.
-TEST(WaylandWindow, TheFreeHandSelectionSaysThisDesktopOffersNone) {
+// The free-hand selection covers the monitor with the cast's last picture of it, and the
+// rectangle dragged over that picture becomes the recorded area, in the monitor's pixels.
+TEST(WaylandWindow, TheFreeHandSelectionShowsTheCastsPictureAndTakesTheDraggedRectangle) {
     if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
     QTemporaryDir cache, folder;
     ASSERT_TRUE(cache.isValid() && folder.isValid());
     setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
     WaylandApplication->Get();
+    // A screen that changes every second: only a window over it keeps the picture still.
+    TChildProcess colours({COLOUR_WINDOW, "cycle"});
+    ASSERT_EQ(colours.ReadLine(10s), "shown") << "the colour window did not show";
     TMessageBoxAnswerer boxes;
     TMainWindowFixture fixture;
     vidmora::TfrmMain& form = fixture.Form();
     ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
     form.storageFolder->setText(folder.path() + "/");
+    form.Orvane().SetUseAudioRecord(false);
     form.regionType->SetItemIndex(1);
     form.regionTypeClicked();
+
+    const QPoint from(300, 200), to(940, 560);
+    bool shown = false;
+    RunWhenShown([&] { return form.Orvane().FreeHandWindow(); },
+                 [&](QDialog&) {
+                     vidmora::TFreeHandWindow& window = *form.Orvane().FreeHandWindow();
+                     shown = true;
+                     const QImage& picture = window.Snapshot().Image();
+                     EXPECT_EQ(picture.size(), QSize(1920, 1080));
+                     // The press puts a red cross over the picture at its place: a frame of the
+                     // screen with the cross's lines reaching the monitor's edges comes from the
+                     // window, and shows the picture near the corners and in the middle.
+                     QTest::mousePress(&window, Qt::LeftButton, {}, from);
+                     const std::vector<QPoint> red = {{300, 1075}, {1915, 200}};
+                     const std::vector<QPoint> places = {
+                         {100, 100}, {1819, 100}, {100, 979}, {1819, 979}, {700, 400}};
+                     const auto rgb = [](const QImage& image, QPoint place) {
+                         return image.pixel(place) & 0xFFFFFF;
+                     };
+                     vidmora::TScreenSource& screen = vidmora::ThisThreadScreenSource();
+                     vidmora::TBitmap grab;
+                     const auto screenShowsWindow = [&] {
+                         if (!screen.Grab({0, 0, 1920, 1080}, grab, vidmora::TRasterOp::Copy,
+                                          vidmora::TCursorShown::Yes))
+                             return false;
+                         const QImage& frame = grab.Image();
+                         return std::all_of(red.begin(), red.end(),
+                                            [&](QPoint p) { return rgb(frame, p) == 0xFF0000; }) &&
+                                std::all_of(places.begin(), places.end(), [&](QPoint p) {
+                                    return rgb(frame, p) == rgb(picture, p);
+                                });
+                     };
+                     EXPECT_TRUE(WaitUntil(screenShowsWindow, 10000));
+                     QTest::mouseMove(&window, to);
+                     QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+                 });
     ClickOn(form.startRecording);
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
-    EXPECT_EQ(boxes.Texts().join('\n').toStdString(),
-              "This desktop offers no free-hand selection.");
-    EXPECT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
-    EXPECT_FALSE(form.Orvane().Recording());
-    EXPECT_EQ(form.Orvane().FreeHandWindow(), nullptr);
+    ASSERT_TRUE(
+        WaitUntil([&] { return form.stopRecording->isEnabled() || !boxes.Texts().isEmpty(); }));
+    ASSERT_TRUE(shown) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(boxes.Texts(), QStringList{}) << boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(form.Orvane().ScreenArea().Rect(), (vidmora::TRect{300, 200, 640, 360}));
+    ClickOn(form.stopRecording);
+    ASSERT_TRUE(WaitUntil([&] { return !form.Orvane().ThreadRunning(); }, 60000));
+    const auto video = ProbeStream(form.FLastFile, "v");
+    EXPECT_EQ(video.at("width"), "640");
+    EXPECT_EQ(video.at("height"), "360");
 }
 
 // A session bus of the test's own, with a portal on it that says no.
