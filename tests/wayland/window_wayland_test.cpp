@@ -195,6 +195,8 @@ TEST(WaylandWindow, TheFreeHandSelectionShowsTheCastsPictureAndTakesTheDraggedRe
     ASSERT_TRUE(shown) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(boxes.Texts(), QStringList{}) << boxes.Texts().join('\n').toStdString();
     EXPECT_EQ(form.Orvane().ScreenArea().Rect(), (vidmora::TRect{300, 200, 640, 360}));
+    // Stopped once frames are in the file.
+    EXPECT_TRUE(WaitUntil([&] { return form.Orvane().CapturedFrames() >= 5; }));
     ClickOn(form.stopRecording);
     ASSERT_TRUE(WaitUntil([&] { return !form.Orvane().ThreadRunning(); }, 60000));
     const auto video = ProbeStream(form.FLastFile, "v");
