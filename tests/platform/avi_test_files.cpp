@@ -23,6 +23,17 @@ bool HasFrame(int position) {
     return std::find(Frames.begin(), Frames.end(), position) != Frames.end();
 }
 
+BITMAPINFOHEADER DibHeader(int width, int height, int bits) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<std::uint16_t>(bits);
+    header.biSizeImage = static_cast<std::uint32_t>(((width * bits + 31) / 32) * 4 * height);
+    return header;
+}
+
 TBytes FrameFormat() {
     TBytes format;
     Put32(format, 40);

@@ -2,6 +2,7 @@
 
 #include "byte_writing.h"
 #include "platform/avi/avi_file_settings.h"
+#include "platform/avi/bitmap_info_header.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::uint32_t FramesPerSecond = 10;
 inline const std::vector<int> Frames = {0, 1, 2, 4, 5, 8, 9, 11};
 inline constexpr int Positions = 13;
 bool HasFrame(int position);
+
+// The header of uncompressed Width x Height frames at Bits bits.
+vidmora::BITMAPINFOHEADER DibHeader(int width, int height, int bits);
 
 // The BITMAPINFOHEADER of the frames: BI_RGB, rows bottom up.
 TBytes FrameFormat();

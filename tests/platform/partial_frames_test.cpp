@@ -1,5 +1,7 @@
 #include "platform/avi/video_codec.h"
 
+#include "avi_test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,13 +68,7 @@ private:
 // The packets of ten frames of the moving square through the codec, each frame prepared whole
 // or only in its changed rows.
 std::vector<TEncodedFrame> Encode(TVideoCodec& codec, int bitCount, bool onlyChangedRows) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = Width;
-    header.biHeight = Height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<std::uint16_t>(bitCount);
-    header.biSizeImage = static_cast<std::uint32_t>((Width * bitCount / 8 + 3) / 4 * 4 * Height);
+    const BITMAPINFOHEADER header = DibHeader(Width, Height, bitCount);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&header);
     TCompressSettings settings;
     settings.Rate = 10;
@@ -111,13 +107,8 @@ TEST(PartialFrames, CompressToTheSameBytesAsWholeFrames) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(bitCount) + " bits");
             const std::shared_ptr<TVideoCodec> codec = FindVideoCodec(FourCCFromText(name));
             ASSERT_NE(codec, nullptr);
-            BITMAPINFOHEADER input{};
-            input.biSize = sizeof input;
-            input.biWidth = Width;
-            input.biHeight = Height;
-            input.biPlanes = 1;
-            input.biBitCount = static_cast<std::uint16_t>(bitCount);
-            if (!codec->Available() || !codec->Accepts(input)) continue;
+            if (!codec->Available() || !codec->Accepts(DibHeader(Width, Height, bitCount)))
+                continue;
             const std::vector<TEncodedFrame> whole = Encode(*codec, bitCount, false);
             const std::vector<TEncodedFrame> partial = Encode(*codec, bitCount, true);
             ASSERT_EQ(whole.size(), 10u);

@@ -21,17 +21,6 @@ using namespace vidmora;
 
 namespace {
 
-BITMAPINFOHEADER DibHeader(int width, int height, int bits) {
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<std::uint16_t>(bits);
-    header.biSizeImage = static_cast<std::uint32_t>(((width * bits + 31) / 32) * 4 * height);
-    return header;
-}
-
 std::intptr_t Query(std::uint32_t fourCC, const BITMAPINFOHEADER& input) {
     HIC codec = ICOpen(ICTYPE_VIDEO, fourCC, ICMODE_QUERY);
     EXPECT_NE(codec, nullptr) << FourCCText(fourCC);

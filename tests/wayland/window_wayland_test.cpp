@@ -81,25 +81,41 @@ const std::vector<TWindowArea> WindowAreas = {
     {"fixed rectangle (560, 300, 640, 360)", 3, "560", "300", "640", "360", "640", "360"},
 };
 
-TEST(WaylandWindow, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) {
-    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
-    QTemporaryDir cache, folder;
-    ASSERT_TRUE(cache.isValid() && folder.isValid());
-    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
-    WaylandApplication->Get();
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
-    // Something changes on the screen, so that the desktop sends the cast pictures.
-    TChildProcess colours({COLOUR_WINDOW, "cycle"});
-    ASSERT_EQ(colours.ReadLine(10s), "shown") << "the colour window did not show";
+// The main window on the private Wayland desktop over a colour window that changes every second
+// (so that the desktop sends the cast pictures, and only a window over it keeps the picture
+// still). It saves into a folder of its own, without sound: the desktop's user cannot reach the
+// tests' sound server.
+class WaylandWindowOverColours : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnWaylandDesktop())
+            GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+        ASSERT_TRUE(FCache.isValid() && FFolder.isValid());
+        setenv("XDG_CACHE_HOME", FCache.path().toLocal8Bit().constData(), 1);
+        WaylandApplication->Get();
+        FColours =
+            std::make_unique<TChildProcess>(std::vector<std::string>{COLOUR_WINDOW, "cycle"});
+        ASSERT_EQ(FColours->ReadLine(10s), "shown") << "the colour window did not show";
+        FBoxes = std::make_unique<TMessageBoxAnswerer>();
+        FFixture = std::make_unique<TMainWindowFixture>();
+        ASSERT_TRUE(WaitUntil([&] { return Form().currentMonitor->count() > 0; }));
+        Form().storageFolder->setText(FFolder.path() + "/");
+        Form().Orvane().SetUseAudioRecord(false);
+    }
 
-    TMessageBoxAnswerer boxes;
-    TMainWindowFixture fixture;
-    vidmora::TfrmMain& form = fixture.Form();
-    ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
+    vidmora::TfrmMain& Form() { return FFixture->Form(); }
+
+    QTemporaryDir FCache, FFolder;
+    std::unique_ptr<TChildProcess> FColours;
+    std::unique_ptr<TMessageBoxAnswerer> FBoxes;
+    std::unique_ptr<TMainWindowFixture> FFixture;
+};
+
+TEST_F(WaylandWindowOverColours, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    vidmora::TfrmMain& form = Form();
+    TMessageBoxAnswerer& boxes = *FBoxes;
     EXPECT_EQ(form.regionType->ItemIndex(), 4) << "the window starts with the full screen";
-    form.storageFolder->setText(folder.path() + "/");
-    // The desktop's user cannot reach the tests' sound server.
-    form.Orvane().SetUseAudioRecord(false);
     for (const TWindowArea& area : WindowAreas) {
         SCOPED_TRACE(area.Name);
         form.regionType->SetItemIndex(area.RegionItem);
@@ -136,21 +152,10 @@ TEST(WaylandWindow, RecordsTheScreenThroughThePortalWithoutAFrameAroundTheArea) 
 
 // The free-hand selection covers the monitor with the cast's last picture of it, and the
 // rectangle dragged over that picture becomes the recorded area, in the monitor's pixels.
-TEST(WaylandWindow, TheFreeHandSelectionShowsTheCastsPictureAndTakesTheDraggedRectangle) {
-    if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
-    QTemporaryDir cache, folder;
-    ASSERT_TRUE(cache.isValid() && folder.isValid());
-    setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
-    WaylandApplication->Get();
-    // A screen that changes every second: only a window over it keeps the picture still.
-    TChildProcess colours({COLOUR_WINDOW, "cycle"});
-    ASSERT_EQ(colours.ReadLine(10s), "shown") << "the colour window did not show";
-    TMessageBoxAnswerer boxes;
-    TMainWindowFixture fixture;
-    vidmora::TfrmMain& form = fixture.Form();
-    ASSERT_TRUE(WaitUntil([&] { return form.currentMonitor->count() > 0; }));
-    form.storageFolder->setText(folder.path() + "/");
-    form.Orvane().SetUseAudioRecord(false);
+TEST_F(WaylandWindowOverColours,
+       TheFreeHandSelectionShowsTheCastsPictureAndTakesTheDraggedRectangle) {
+    vidmora::TfrmMain& form = Form();
+    TMessageBoxAnswerer& boxes = *FBoxes;
     form.regionType->SetItemIndex(1);
     form.regionTypeClicked();
 
