@@ -84,12 +84,7 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         } else {
             TBitmap bitmap;
             TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
-            if (!dib) {
-                FRecorder.RaiseError("Error capturing a frame from screen.");
-                // A run that wrote no frame has nothing to save.
-                if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
-                return WritePendingRepeat(stream, timing, false);
-            }
+            if (!dib) return EndWithoutFrame(stream, timing);
             if (written && !WriteFrame(stream, *dib, position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
             if (!written) ThisThreadLastFrame().reset();
@@ -107,7 +102,12 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             WatchSoundSource();
         }
     }
-    if (!WritePendingRepeat(stream, timing, true)) return false;
+    // A run stopped before its first pass keeps the screen of its stop as its one frame: a
+    // file without a frame shows nothing and tells players no picture format.
+    const bool stoppedBeforeFirstPass = timing.LastIndex < 0 && FRecorder.FStopMode == smSave;
+    const bool lastWritten = stoppedBeforeFirstPass ? WriteStopFrame(stream, timing)
+                                                    : WritePendingRepeat(stream, timing, true);
+    if (!lastWritten) return false;
     // In real time the sound records on until the last frame's time is over, so that both
     // last as long.
     if (FSettings.RealTime())
@@ -139,6 +139,21 @@ bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int pos
     // The positions between, a pending repeat among them, become empty ones.
     timing.PendingRepeat = -1;
     return NoteWritten(result, position, timing, writeStart);
+}
+
+bool TRecordingRun::EndWithoutFrame(TAviStream& stream, TLoopTiming& timing) {
+    FRecorder.RaiseError("Error capturing a frame from screen.");
+    // A run that wrote no frame has nothing to save.
+    if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
+    return WritePendingRepeat(stream, timing, false);
+}
+
+bool TRecordingRun::WriteStopFrame(TAviStream& stream, TLoopTiming& timing) {
+    TDibHandle dib = Grab(gmDib, nullptr);
+    if (!dib) return EndWithoutFrame(stream, timing);
+    const bool good = WriteFrame(stream, *dib, 0, timing);
+    FreeDib(dib);
+    return good;
 }
 
 bool TRecordingRun::FrameWouldRepeat() {

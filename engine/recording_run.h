@@ -72,6 +72,11 @@ private:
     bool CaptureLoop(TAviStream& stream);
     void WaitWhilePaused(TLoopTiming& timing);
     bool WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing);
+    // After a grab that gave no frame: tells it, and ends the run (discarded when it wrote no
+    // frame); false after a write error.
+    bool EndWithoutFrame(TAviStream& stream, TLoopTiming& timing);
+    // Writes a frame grabbed now at the first position (a run stopped before its first pass).
+    bool WriteStopFrame(TAviStream& stream, TLoopTiming& timing);
     // Whether a frame grabbed now would repeat the last one; if so, the position is written
     // empty (WriteRepeat) instead.
     bool FrameWouldRepeat();

@@ -1,4 +1,5 @@
 #include "media_tools.h"
+#include "platform/avi/icm.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -6,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -179,4 +181,64 @@ TEST(Recording, ASecondRunThatFailsEarlyReportsNoSuccess) {
     ASSERT_TRUE(WaitForRunEnd(recorder));
     EXPECT_FALSE(recorder.SaveSucceeded());
     EXPECT_EQ(log.Only({"Saving: Saving Success"}).size(), 1u);
+}
+
+TEST(Recording, AStopBeforeTheFirstPassKeepsTheScreenAsItsOneFrame) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    struct Case {
+        const char* codec; // uncompressed without one
+        bool cancel;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, false}, {"H264", false}, {nullptr, true}}) {
+        const std::string name = std::string(c.codec ? c.codec : "uncompressed") +
+                                 (c.cancel ? ", cancelled" : ", stopped");
+        TTestRecording run(WindowArea);
+        if (c.codec) {
+            run.Recorder.SetRecordType(CompressOnFly);
+            run.Recorder.GetVideoCompressors();
+            run.Recorder.SetSelectedCompressor(run.Recorder.FindCompressor(
+                mmioFOURCC(c.codec[0], c.codec[1], c.codec[2], c.codec[3])));
+        }
+        // The stop comes while the recording thread is still telling of its start.
+        std::atomic<bool> started = false, stopped = false;
+        run.Recorder.OnStart = [&](TOrvane*) {
+            started = true;
+            while (!stopped)
+                QThread::msleep(1);
+        };
+        ASSERT_TRUE(run.Recorder.StartRecording(run.Target)) << name;
+        while (!started && run.Recorder.ThreadRunning())
+            RunFor(1);
+        ASSERT_TRUE(started) << name;
+        if (c.cancel)
+            run.Recorder.CancelCapture();
+        else
+            run.Recorder.StopRecording();
+        stopped = true;
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder)) << name;
+        EXPECT_TRUE(run.Log.Only({"Error"}).empty()) << name;
+
+        if (c.cancel) {
+            EXPECT_FALSE(std::filesystem::exists(run.Target)) << name;
+            EXPECT_EQ(run.Recorder.CapturedFrames(), 0) << name;
+            continue;
+        }
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << name;
+        EXPECT_EQ(run.Recorder.CapturedFrames(), 1) << name;
+        auto probe = ProbeVideo(run.Target);
+        EXPECT_EQ(probe["nb_frames"], "1") << name;
+        EXPECT_EQ(probe["width"], "120") << name;
+        EXPECT_NE(probe["pix_fmt"], "") << name;
+        EXPECT_EQ(DecoderWarnings(run.Target), "") << name;
+        const std::vector<std::uint8_t> frame = DecodeFrame(run.Target, 0);
+        ASSERT_EQ(frame.size(), 120u * 40u * 3u) << name;
+        for (int x = 10; x < 120; x += 20) {
+            const std::uint32_t expected = window.ColourAt(x);
+            const std::uint8_t* p = &frame[(20 * 120 + x) * 3];
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(p[channel], (expected >> (16 - 8 * channel)) & 0xFF, 8)
+                    << name << " at " << x;
+        }
+    }
 }
