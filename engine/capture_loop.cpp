@@ -83,12 +83,12 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             if (previewing) FRecorder.RaisePreview(&timing.LastPreview, true, true);
         } else {
             TBitmap bitmap;
-            TDibHandle dib = Grab(gmBitmapAndDib, &bitmap);
+            TDibHandle dib = Grab(previewing ? gmBitmapAndDib : gmDib, &bitmap);
             if (!dib) return EndWithoutFrame(stream, timing);
             if (written && !WriteFrame(stream, *dib, position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
             if (!written) ThisThreadLastFrame().reset();
-            if (FRecorder.FPreviewWhileRecording) {
+            if (previewing) {
                 FRecorder.RaisePreview(&bitmap, true, true);
                 timing.LastPreview = std::move(bitmap);
             }

@@ -99,12 +99,17 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     }
 
     // Colour depth and filters through a work bitmap, then the rotation.
-    TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
-    work.SetPixelFormat(colors);
-    ApplyFilterStep(work, FUseFilters, inputs.Values,
-                    [this](const std::string& text) { Notice(text); });
-    const bool rotate = UseFilters().Contains(UseRotateImage);
+    const TUseFilters filters = UseFilters();
+    const bool rotate = filters.Contains(UseRotateImage);
     const bool overlayAfter = overlay && !FEffectToOvelayDraw;
+    TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
+    // A frame that only changes its depth, wanted as a DIB alone, is converted once: row by
+    // row into the DIB (the same pixels as through a work bitmap).
+    if (mode != gmDib || rotate || overlayAfter || SelectsFilterStep(filters)) {
+        work.SetPixelFormat(colors);
+        ApplyFilterStep(work, FUseFilters, inputs.Values,
+                        [this](const std::string& text) { Notice(text); });
+    }
     // The frame goes on at 32 bits only when a later step needs it; otherwise the work
     // bitmap is the result (back and forth to 32 bits would give the same pixels).
     if (rotate || overlayAfter) {

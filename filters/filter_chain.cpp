@@ -3,40 +3,64 @@
 #include "filters/colour_filters.h"
 #include "filters/rotation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace vidmora {
+
+namespace {
+
+// The colour filters in the order they apply.
+constexpr TUseFilter FilterSteps[] = {UseBrightness, UseContrast,  UseDarkness,  UseSaturation,
+                                      UseColorNoise, UseMonoNoise, UsePosterize, UseColorAdjust,
+                                      UseGrayScale,  UseSepia};
+
+void ApplyFilter(TUseFilter filter, TBitmap& work, const TFilterValueSet& values) {
+    switch (filter) {
+    case UseBrightness:
+        return ApplyBrightness(work, values.ValueBrightness);
+    case UseContrast:
+        return ApplyContrast(work, values.ValueContrast);
+    case UseDarkness:
+        return ApplyDarkness(work, values.ValueDarkness);
+    case UseSaturation:
+        return ApplySaturation(work, values.ValueSaturation);
+    case UseColorNoise:
+        return ApplyColorNoise(work, values.ValueColorNoise);
+    case UseMonoNoise:
+        return ApplyMonoNoise(work, values.ValueMonoNoise);
+    case UsePosterize:
+        return ApplyPosterize(work, values.ValuePosterize);
+    case UseColorAdjust:
+        return ApplyColorAdjust(work, values.ValueRedColor, values.ValueGreenColor,
+                                values.ValueBlueColor);
+    case UseGrayScale:
+        return ApplyGrayScale(work);
+    case UseSepia:
+        return ApplySepia(work);
+    default:
+        return;
+    }
+}
+
+} // namespace
+
+bool SelectsFilterStep(TUseFilters selected) {
+    return std::any_of(std::begin(FilterSteps), std::end(FilterSteps),
+                       [selected](TUseFilter filter) { return selected.Contains(filter); });
+}
 
 void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected,
                      const TFilterValueSet& values,
                      const std::function<void(const std::string&)>& notice) {
-    struct TStep {
-        TUseFilter Member;
-        std::function<void(TBitmap&)> Apply;
-    };
-    const TStep steps[] = {
-        {UseBrightness, [&](TBitmap& b) { ApplyBrightness(b, values.ValueBrightness); }},
-        {UseContrast, [&](TBitmap& b) { ApplyContrast(b, values.ValueContrast); }},
-        {UseDarkness, [&](TBitmap& b) { ApplyDarkness(b, values.ValueDarkness); }},
-        {UseSaturation, [&](TBitmap& b) { ApplySaturation(b, values.ValueSaturation); }},
-        {UseColorNoise, [&](TBitmap& b) { ApplyColorNoise(b, values.ValueColorNoise); }},
-        {UseMonoNoise, [&](TBitmap& b) { ApplyMonoNoise(b, values.ValueMonoNoise); }},
-        {UsePosterize, [&](TBitmap& b) { ApplyPosterize(b, values.ValuePosterize); }},
-        {UseColorAdjust,
-         [&](TBitmap& b) {
-             ApplyColorAdjust(b, values.ValueRedColor, values.ValueGreenColor,
-                              values.ValueBlueColor);
-         }},
-        {UseGrayScale, ApplyGrayScale},
-        {UseSepia, ApplySepia},
-    };
-    for (const TStep& step : steps) {
-        if (!TUseFilters::FromBits(selected.load()).Contains(step.Member)) continue;
+    for (TUseFilter filter : FilterSteps) {
+        if (!TUseFilters::FromBits(selected.load()).Contains(filter)) continue;
         if (CanFilterFrame(&work)) {
-            step.Apply(work);
+            ApplyFilter(filter, work, values);
             continue;
         }
-        selected.fetch_and(static_cast<std::uint16_t>(~TUseFilters{step.Member}.Bits()));
+        selected.fetch_and(static_cast<std::uint16_t>(~TUseFilters{filter}.Bits()));
         if (notice) notice(FilterRefusedNotice);
     }
 }

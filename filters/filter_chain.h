@@ -12,6 +12,9 @@ namespace vidmora {
 inline constexpr const char* FilterRefusedNotice =
     "In mode 8-bit or 16-bit with width image 1280 effect setting is not possible.";
 
+// Whether Selected holds a colour filter, so that the filter step changes the frame.
+bool SelectsFilterStep(TUseFilters selected);
+
 // The filter step of a grabbed frame: the selected colour filters on Work (already at the
 // recording depth) in their fixed order. A filter the frame cannot take is skipped, leaves
 // Selected for good, and Notice is called with the text above before the next is tried.
