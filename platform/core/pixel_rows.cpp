@@ -6,7 +6,10 @@
 
 namespace vidmora {
 
-void Row32To24(const std::uint8_t* in, std::uint8_t* out, int width) {
+// Also built for AVX2, whose byte shuffles pack the pixels several times quicker than the
+// baseline instructions; the processor picks the build it can run when the program loads.
+__attribute__((target_clones("avx2", "default"))) void Row32To24(const std::uint8_t* in,
+                                                                 std::uint8_t* out, int width) {
     for (int x = 0; x < width; ++x) {
         out[3 * x] = in[4 * x];
         out[3 * x + 1] = in[4 * x + 1];

@@ -63,6 +63,24 @@ TEST(Bitmap, ConvertsBetweenDepthsInPlace) {
 
     bits24.SetPixelFormat(pf32bit);
     EXPECT_EQ(Pixel32(bits24, 1, 0), (std::vector<int>{0x12, 0x34, 0x56}));
+
+    // Rows short and long, converted in wide steps and the pixels left over.
+    for (int width : {1, 3, 5, 8, 15, 16, 17, 31, 33, 64, 1921}) {
+        TBitmap row(width, 1, pf32bit);
+        std::vector<int> expected;
+        for (int x = 0; x < width; ++x) {
+            const auto channel = [x](int step, int offset) {
+                return static_cast<std::uint8_t>(step * x + offset);
+            };
+            const std::uint8_t red = channel(3, 1), green = channel(7, 2), blue = channel(11, 3);
+            SetPixel32(row, x, 0, red, green, blue);
+            row.ScanLine(0)[4 * x + 3] = 0xEE; // what the server leaves in the fourth byte
+            expected.insert(expected.end(), {blue, green, red});
+        }
+        row.SetPixelFormat(pf24bit);
+        EXPECT_EQ(std::vector<int>(row.ScanLine(0), row.ScanLine(0) + 3 * width), expected)
+            << width << " wide";
+    }
 }
 
 TEST(Bitmap, EightBitsMapToTheNearestColourOfTheFixedPalette) {
