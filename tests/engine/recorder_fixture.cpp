@@ -1,5 +1,7 @@
 #include "recorder_fixture.h"
 
+#include "platform/avi/icm.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <array>
@@ -21,6 +23,14 @@ void TEventLog::Attach(TOrvane& recorder) {
         Add((question.Kind == TUserQuestion::YesNo ? "Question: " : "Notice: ") + question.Text);
         return Answer;
     };
+}
+
+void UseCodec(TOrvane& recorder, const char* fourCC) {
+    if (!fourCC) return;
+    recorder.SetRecordType(CompressOnFly);
+    recorder.GetVideoCompressors();
+    recorder.SetSelectedCompressor(
+        recorder.FindCompressor(mmioFOURCC(fourCC[0], fourCC[1], fourCC[2], fourCC[3])));
 }
 
 void TEventLog::Add(const std::string& entry) {

@@ -27,6 +27,10 @@ private:
 // A recorder set up for tests: no minimising, no cursor, no time stamp, no compression.
 void PrepareRecorder(vidmora::TOrvane& recorder, const vidmora::TRect& area);
 
+// Has the recorder compress while recording with the codec of FourCC ("H264"); nothing for
+// none.
+void UseCodec(vidmora::TOrvane& recorder, const char* fourCC);
+
 // Lets a recording run for about Milliseconds, serving Qt's events.
 void RunFor(int milliseconds);
 

@@ -1,5 +1,4 @@
 #include "media_tools.h"
-#include "platform/avi/icm.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -194,12 +193,7 @@ TEST(Recording, AStopBeforeTheFirstPassKeepsTheScreenAsItsOneFrame) {
         const std::string name = std::string(c.codec ? c.codec : "uncompressed") +
                                  (c.cancel ? ", cancelled" : ", stopped");
         TTestRecording run(WindowArea);
-        if (c.codec) {
-            run.Recorder.SetRecordType(CompressOnFly);
-            run.Recorder.GetVideoCompressors();
-            run.Recorder.SetSelectedCompressor(run.Recorder.FindCompressor(
-                mmioFOURCC(c.codec[0], c.codec[1], c.codec[2], c.codec[3])));
-        }
+        UseCodec(run.Recorder, c.codec);
         // The stop comes while the recording thread is still telling of its start.
         std::atomic<bool> started = false, stopped = false;
         run.Recorder.OnStart = [&](TOrvane*) {

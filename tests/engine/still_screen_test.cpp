@@ -30,18 +30,6 @@ constexpr double Tolerance = 0.05 + FrameSeconds;
 // x264 at the highest quality keeps plain colours within a few steps.
 constexpr int H264Tolerance = 12;
 
-std::uint32_t Code(const char* text) {
-    return static_cast<std::uint32_t>(text[0]) | static_cast<std::uint32_t>(text[1]) << 8 |
-           static_cast<std::uint32_t>(text[2]) << 16 | static_cast<std::uint32_t>(text[3]) << 24;
-}
-
-void UseCodec(TOrvane& recorder, const char* codec) {
-    if (!codec) return;
-    recorder.SetRecordType(CompressOnFly);
-    recorder.GetVideoCompressors();
-    recorder.SetSelectedCompressor(recorder.FindCompressor(Code(codec)));
-}
-
 // A recording whose times are told in seconds since its first position, as the file places
 // its frames.
 struct TTimedRecording : TTestRecording {
