@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace vidmora {
@@ -26,13 +27,16 @@ template <class Keep> void SleepUntil(double until, Keep keep) {
             std::chrono::microseconds(static_cast<long long>(std::min(left, 10.0) * 1000)));
 }
 
-// A compressing stream takes the rows where they lie; a plain one the frame DIB.
-TAviResult WriteDib(TAviStream& stream, const TFrameDib& dib, int position) {
-    const std::int64_t size = dib.Header()->biSizeImage;
-    const TAviResult result = stream.WriteRows(position, dib.TopRow(), dib.RowStep(), size,
-                                               AVIIF_KEYFRAME, dib.ChangedRows());
+// A compressing stream takes the rows where they lie; a plain one the frame DIB, which it may
+// keep until its writing thread has written it.
+TAviResult WriteDib(TAviStream& stream, TDibHandle dib, int position) {
+    const std::int64_t size = dib->Header()->biSizeImage;
+    const TAviResult result = stream.WriteRows(position, dib->TopRow(), dib->RowStep(), size,
+                                               AVIIF_KEYFRAME, dib->ChangedRows());
     if (result != AVIERR_UNSUPPORTED) return result;
-    return stream.Write(position, 1, dib.Bits(), size, AVIIF_KEYFRAME);
+    const std::uint8_t* bits = dib->Bits();
+    return stream.WriteHeld(position, 1, std::shared_ptr<const TFrameDib>(std::move(dib)), bits,
+                            size, AVIIF_KEYFRAME);
 }
 
 } // namespace
@@ -85,14 +89,13 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             TBitmap bitmap;
             TDibHandle dib = Grab(previewing ? gmBitmapAndDib : gmDib, &bitmap);
             if (!dib) return EndWithoutFrame(stream, timing);
-            if (written && !WriteFrame(stream, *dib, position, timing)) return false;
+            if (written && !WriteFrame(stream, std::move(dib), position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
             if (!written) ThisThreadLastFrame().reset();
             if (previewing) {
                 FRecorder.RaisePreview(&bitmap, true, true);
                 timing.LastPreview = std::move(bitmap);
             }
-            FreeDib(dib);
         }
         FRecorder.SetElapsed(elapsed);
         StopAtTimeLimit();
@@ -132,10 +135,10 @@ void TRecordingRun::WaitWhilePaused(TLoopTiming& timing) {
     FRecorder.RaiseEvent(FRecorder.OnResume);
 }
 
-bool TRecordingRun::WriteFrame(TAviStream& stream, const TFrameDib& dib, int position,
+bool TRecordingRun::WriteFrame(TAviStream& stream, TDibHandle dib, int position,
                                TLoopTiming& timing) {
     const double writeStart = Now();
-    const TAviResult result = WriteDib(stream, dib, position);
+    const TAviResult result = WriteDib(stream, std::move(dib), position);
     // The positions between, a pending repeat among them, become empty ones.
     timing.PendingRepeat = -1;
     return NoteWritten(result, position, timing, writeStart);
@@ -151,9 +154,7 @@ bool TRecordingRun::EndWithoutFrame(TAviStream& stream, TLoopTiming& timing) {
 bool TRecordingRun::WriteStopFrame(TAviStream& stream, TLoopTiming& timing) {
     TDibHandle dib = Grab(gmDib, nullptr);
     if (!dib) return EndWithoutFrame(stream, timing);
-    const bool good = WriteFrame(stream, *dib, 0, timing);
-    FreeDib(dib);
-    return good;
+    return WriteFrame(stream, std::move(dib), 0, timing);
 }
 
 bool TRecordingRun::FrameWouldRepeat() {
@@ -179,8 +180,7 @@ bool TRecordingRun::WritePendingRepeat(TAviStream& stream, TLoopTiming& timing, 
     timing.PendingRepeat = -1;
     TDibHandle dib = grab ? Grab(gmDib, nullptr) : nullptr;
     const TAviResult result =
-        dib ? WriteDib(stream, *dib, position) : stream.Write(position, 1, nullptr, 0, 0);
-    if (dib) FreeDib(dib);
+        dib ? WriteDib(stream, std::move(dib), position) : stream.Write(position, 1, nullptr, 0, 0);
     if (result != AVIERR_OK) TellWriteFailure(result);
     return result == AVIERR_OK;
 }

@@ -13,6 +13,7 @@
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
+#include "platform/avi/queued_stream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -215,12 +216,16 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     info.szName = FSettings.CompressorName;
     TAviStream* plain = video.File->CreateStream(info, result);
     if (!plain) return fail("Error on create AVI stream.");
-    if (!(video.Stream =
-              MakeCompressedStream(*plain,
+    // Uncompressed frames are written on a thread of their own, so that a slow write into the
+    // file costs the capture loop no position; compressed ones by the compressing thread.
+    video.Stream =
+        handler == 0
+            ? MakeQueuedStream(*plain)
+            : MakeCompressedStream(*plain,
                                    RunCompressOptions(handler, FSettings.KeyFramesEvery,
                                                       FSettings.Quality, FSettings.MsPerFrame),
-                                   result)))
-        return fail("Error on compress AVI stream.");
+                                   result);
+    if (!video.Stream) return fail("Error on compress AVI stream.");
     if (video.Stream->SetFormat(0, format.Block(), format.FormatSize()) != AVIERR_OK)
         return fail("Error on set AVI stream format.");
     return true;

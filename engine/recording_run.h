@@ -71,7 +71,7 @@ private:
     // The capture loop (capture_loop.cpp): false after a write error.
     bool CaptureLoop(TAviStream& stream);
     void WaitWhilePaused(TLoopTiming& timing);
-    bool WriteFrame(TAviStream& stream, const TFrameDib& dib, int position, TLoopTiming& timing);
+    bool WriteFrame(TAviStream& stream, TDibHandle dib, int position, TLoopTiming& timing);
     // After a grab that gave no frame: tells it, and ends the run (discarded when it wrote no
     // frame); false after a write error.
     bool EndWithoutFrame(TAviStream& stream, TLoopTiming& timing);

@@ -65,6 +65,14 @@ public:
     // stream can go on.
     virtual TAviResult WriteFrom(std::int64_t start, std::int64_t samples, TFileStream& source,
                                  const std::vector<TFileSpan>& spans, std::uint32_t flags) = 0;
+    // Write of Size bytes at Data that Owner keeps: a stream that writes on a thread of its own
+    // holds Owner until the bytes are in the file, so that the caller goes on at once. The
+    // others write as Write does.
+    virtual TAviResult WriteHeld(std::int64_t start, std::int64_t samples,
+                                 std::shared_ptr<const void> /*owner*/, const void* data,
+                                 std::int64_t size, std::uint32_t flags) {
+        return Write(start, samples, data, size, flags);
+    }
     // Write of one video frame whose rows lie top row first at TopRow, each RowStep bytes
     // after the one before, Size bytes as a frame of the stream's format: a compressing stream
     // takes them without a copy, and converts only the rows Changed in which the frame may

@@ -1,6 +1,7 @@
 #include "platform/avi/avi_file.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
+#include "platform/avi/queued_stream.h"
 
 #include "avi_layout.h"
 #include "byte_writing.h"
@@ -11,13 +12,19 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -484,14 +491,14 @@ TEST(AviFile, SkippedPositionsRepeatTheFrameBefore) {
             ASSERT_EQ(error, AVIERR_OK);
             TAviStream* plain = file->CreateStream(VideoInfo(c.rate, c.scale), error);
             ASSERT_EQ(error, AVIERR_OK);
-            // Frames go through the compressed stream, as the recorder writes them.
-            const std::unique_ptr<TAviStream> video = MakeCompressedStream(*plain, {}, error);
-            ASSERT_EQ(error, AVIERR_OK);
+            // Frames go through the queued stream, as the recorder writes them.
+            const std::unique_ptr<TAviStream> video = MakeQueuedStream(*plain);
             const TBytes format = painter.Format();
             ASSERT_EQ(video->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size())),
                       AVIERR_OK);
             for (int position : {0, 2, 3, 5})
                 ASSERT_EQ(WriteFrame(*video, painter, position), AVIERR_OK);
+            ASSERT_EQ(video->Flush(), AVIERR_OK);
             EXPECT_EQ(video->Info().dwLength, 6u);
             // The destructor closes the file.
         }
@@ -526,6 +533,146 @@ TEST(AviFile, SkippedPositionsRepeatTheFrameBefore) {
         EXPECT_EQ(header[mhWidth], static_cast<std::uint32_t>(FrameWidth));
         EXPECT_EQ(header[mhHeight], static_cast<std::uint32_t>(FrameHeight));
     }
+}
+
+// The recorder's frames are written on the queued stream's thread: what it is given lands in
+// the file in order, what it holds is let go once written, and a wrong position is refused at
+// once.
+TEST(QueuedStream, WritesWhatItHoldsInOrderAndLetsItGo) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string fileName = folder.filePath("queued.avi").toStdString();
+    const TFramePainter painter(24);
+    std::vector<std::weak_ptr<const TBytes>> held;
+    {
+        const TVideoFile file = CreateVideoFile(fileName, painter);
+        ASSERT_NE(file.Video, nullptr);
+        const std::unique_ptr<TAviStream> video = MakeQueuedStream(*file.Video);
+        // The caller's copy of a held frame is gone at once.
+        const auto writeHeld = [&](std::int64_t position) {
+            auto frame = std::make_shared<const TBytes>(painter.Frame(static_cast<int>(position)));
+            held.push_back(frame);
+            const void* bytes = frame->data();
+            const auto size = static_cast<std::int64_t>(frame->size());
+            return video->WriteHeld(position, 1, std::move(frame), bytes, size, AVIIF_KEYFRAME);
+        };
+        struct Step {
+            const char* what;
+            std::function<TAviResult()> call;
+            TAviResult expected;
+        };
+        const std::vector<Step> steps = {
+            {"frame 0, copied", [&] { return WriteFrame(*video, painter, 0); }, AVIERR_OK},
+            {"frame 2, held", [&] { return writeHeld(2); }, AVIERR_OK},
+            {"frame 3, empty", [&] { return video->Write(3, 1, nullptr, 0, 0); }, AVIERR_OK},
+            {"frame 5, held", [&] { return writeHeld(5); }, AVIERR_OK},
+            {"frame 4, before the end", [&] { return writeHeld(4); }, AVIERR_BADPARAM},
+            {"frame 5 again", [&] { return WriteFrame(*video, painter, 5); }, AVIERR_BADPARAM},
+            {"bytes missing", [&] { return video->Write(6, 1, nullptr, 10, 0); }, AVIERR_BADPARAM},
+            {"flushing", [&] { return video->Flush(); }, AVIERR_OK},
+            {"a frame after the flush", [&] { return writeHeld(6); }, AVIERR_BADHANDLE},
+        };
+        for (const Step& step : steps)
+            EXPECT_EQ(step.call(), step.expected) << step.what;
+        EXPECT_EQ(file.Video->Info().dwLength, 6u);
+        for (const auto& frame : held)
+            EXPECT_TRUE(frame.expired()) << "a frame still held after the flush";
+        ASSERT_EQ(file.File->Close(), AVIERR_OK);
+    }
+    EXPECT_EQ(Probe(folder, fileName, "v").at("nb_frames"), "6");
+    ExpectFrames(DecodeShownFrames(folder, fileName, "10"),
+                 {painter.Colour(0), painter.Colour(0), painter.Colour(2), painter.Colour(2),
+                  painter.Colour(2), painter.Colour(5)});
+    ExpectIndexedChunks(ReadAviLayout(fileName));
+}
+
+namespace {
+
+// A stream whose writes wait until they are let through, then take a moment each; it notes
+// the positions written.
+class TSlowStream final : public TAviStream {
+public:
+    TAviResult SetFormat(std::int64_t, const void*, std::int64_t) override { return AVIERR_OK; }
+    TAviResult Write(std::int64_t start, std::int64_t, const void*, std::int64_t,
+                     std::uint32_t) override {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [this] { return FOpen; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lock.lock();
+        Written.push_back(start);
+        return AVIERR_OK;
+    }
+    TAviResult WriteFrom(std::int64_t, std::int64_t, TFileStream&, const std::vector<TFileSpan>&,
+                         std::uint32_t) override {
+        return AVIERR_UNSUPPORTED;
+    }
+    const TAviStreamInfo& Info() const override { return FInfo; }
+
+    void Open() {
+        {
+            std::lock_guard guard(FLock);
+            FOpen = true;
+        }
+        FChanged.notify_all();
+    }
+    std::vector<std::int64_t> Written; // read once the queue is flushed
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FOpen = false;
+    TAviStreamInfo FInfo;
+};
+
+} // namespace
+
+// A write that takes long does not hold up the caller until a few frames wait, and no more
+// than a few are held however slow the file is.
+TEST(QueuedStream, HoldsAFewFramesWhileTheFileIsSlow) {
+    TSlowStream slow;
+    const std::unique_ptr<TAviStream> video = MakeQueuedStream(slow);
+    std::atomic<int> alive = 0;
+    const auto writeHeld = [&](std::int64_t position) {
+        ++alive;
+        static const std::uint8_t byte = 0;
+        const std::shared_ptr<const void> frame(&byte, [&](const void*) { --alive; });
+        return video->WriteHeld(position, 1, frame, &byte, 1, AVIIF_KEYFRAME);
+    };
+    // The first write waits in the file: three more are taken meanwhile.
+    for (std::int64_t position = 0; position < 4; ++position)
+        ASSERT_EQ(writeHeld(position), AVIERR_OK);
+    EXPECT_EQ(alive, 4);
+    slow.Open();
+    int mostAlive = 0;
+    for (std::int64_t position = 4; position < 40; ++position) {
+        ASSERT_EQ(writeHeld(position), AVIERR_OK);
+        mostAlive = std::max(mostAlive, alive.load());
+    }
+    EXPECT_LE(mostAlive, 4) << "the queue holds four frames";
+    EXPECT_EQ(video->Flush(), AVIERR_OK);
+    EXPECT_EQ(alive, 0);
+    std::vector<std::int64_t> expected(40);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(slow.Written, expected);
+}
+
+// A failed write comes back from a later call and from the flush; what was queued after it is
+// let go.
+TEST(QueuedStream, AFailedWriteComesBackLater) {
+    const TFramePainter painter(24);
+    const TVideoFile full = CreateVideoFile("/dev/full", painter);
+    ASSERT_NE(full.Video, nullptr);
+    const std::unique_ptr<TAviStream> video = MakeQueuedStream(*full.Video);
+    TAviResult first = AVIERR_OK;
+    int position = 0;
+    for (; position < 100 && first == AVIERR_OK; ++position)
+        first = WriteFrame(*video, painter, position);
+    EXPECT_EQ(first, AVIERR_FILEWRITE);
+    EXPECT_LT(position, 100);
+    EXPECT_EQ(video->Flush(), AVIERR_FILEWRITE);
+    EXPECT_EQ(full.File->WriteError(), std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_EQ(full.File->Close(), AVIERR_FILEWRITE);
 }
 
 TEST(AviFile, RefusedCallsLeaveTheFileReadable) {
