@@ -175,6 +175,8 @@ TEST_F(StockAudioRecorderTest, SecondStopWhileDrainingIsRefusedAndAfterTheCloseR
 
 TEST_F(StockAudioRecorderTest, RecordingIntoAnotherFileCompletesTheDrainingOneFirst) {
     ASSERT_TRUE(Recorder->RecordToFile(File("first.wav")));
+    // Samples that reach the device before it starts are not part of the recording.
+    ASSERT_TRUE(Events.WaitFor(Events.Activated, 1));
     const auto first = KnownSamples(MicBytesPerSecond, 0.5, 7);
     Mic.Feed(first);
     Mic.Drain();
@@ -236,6 +238,7 @@ TEST_F(StockAudioRecorderTest, WithoutBuffersNoDataArrivesAndTheCloseIsImmediate
 
 TEST_F(StockAudioRecorderTest, FreeingWhileRecordingCompletesTheFileBeforeReturning) {
     ASSERT_TRUE(Recorder->RecordToFile(File("freed.wav")));
+    ASSERT_TRUE(Events.WaitFor(Events.Activated, 1));
     const auto fed = KnownSamples(MicBytesPerSecond, 1.5, 5);
     Mic.Feed(fed);
     Mic.Drain();
