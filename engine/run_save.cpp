@@ -10,6 +10,7 @@
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/avi_save.h"
 #include "platform/avi/compressed_stream.h"
+#include "platform/avi/media_container.h"
 
 #include <QDateTime>
 #include <filesystem>
@@ -26,20 +27,39 @@ std::unique_ptr<TAviReadStream> TRecordingRun::OpenFileStream(const std::string&
 }
 
 bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
-    std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
-    std::vector<std::unique_ptr<TAviReadStream>> sound;
-    std::string problem;
-    if (!FSettings.MergeAudioFile.empty()) {
-        sound.push_back(
-            OpenMergeAudioFile(FSettings.MergeAudioFile, FRecorder.FTempFolder, problem));
-    } else if (FSettings.UseAudio) {
-        TRecordedSound recorded;
+    const bool kept = kind == TSaveKind::Kept;
+    const std::string caption = kept ? "Saving Video..." : "Moving to the trash...";
+    const auto progress = [this, &caption](int percent) {
+        return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, caption) ? 0 : -1;
+    };
+    const TExistingTarget existing = kept ? TExistingTarget::Replace : TExistingTarget::Keep;
+
+    TRecordedSound recorded;
+    if (FSettings.UseAudio && FSettings.MergeAudioFile.empty()) {
         if (FSound && FSound->Recorded()) recorded.First = FSound->FileName();
         if (FSecondSound && FSecondSound->Recorded()) recorded.Second = FSecondSound->FileName();
         recorded.Separate = FSettings.AudioTracksSeparate;
         recorded.SecondLater = FSecondSoundLater.value_or(std::chrono::microseconds(0));
-        sound = OpenRecordedSound(recorded, FRecorder.FTempFolder, problem);
     }
+    // The picture alone, as recorded, into an AVI file: the recorded file is what a copy would
+    // make, so where it is on the target's file system it becomes the target itself.
+    const bool pictureAlone = FSettings.MergeAudioFile.empty() && recorded.First.empty() &&
+                              recorded.Second.empty() &&
+                              FSettings.RecordType != CompressAfterRecord;
+    if (pictureAlone && ContainerOfFile(target) == TContainer::Avi &&
+        MoveWhole(FRecorder.FTempVideoFileName, target, existing)) {
+        progress(100);
+        return true;
+    }
+
+    std::unique_ptr<TAviReadStream> video = OpenFileStream(FRecorder.FTempVideoFileName);
+    std::vector<std::unique_ptr<TAviReadStream>> sound;
+    std::string problem;
+    if (!FSettings.MergeAudioFile.empty())
+        sound.push_back(
+            OpenMergeAudioFile(FSettings.MergeAudioFile, FRecorder.FTempFolder, problem));
+    else if (FSettings.UseAudio)
+        sound = OpenRecordedSound(recorded, FRecorder.FTempFolder, problem);
     if (!problem.empty()) FRecorder.RaiseError(problem);
     std::vector<TAviReadStream*> streams;
     if (video) streams.push_back(video.get());
@@ -54,14 +74,8 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
-    const bool kept = kind == TSaveKind::Kept;
-    const std::string caption = kept ? "Saving Video..." : "Moving to the trash...";
-    const auto progress = [this, &caption](int percent) {
-        return FRecorder.RaiseProgress(FRecorder.OnSaving, percent, caption) ? 0 : -1;
-    };
     std::string reason;
-    const TAviResult result = SaveWhole(target, progress, streams, options, reason,
-                                        kept ? TExistingTarget::Replace : TExistingTarget::Keep);
+    const TAviResult result = SaveWhole(target, progress, streams, options, reason, existing);
     if (result == AVIERR_OK) return true;
     FRecorder.RaiseError(AviErrorText(result, target, reason));
     FRecorder.RaiseEvent(FRecorder.OnStop);

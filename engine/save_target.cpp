@@ -154,6 +154,22 @@ TAviResult SaveInContainer(const std::string& target, const std::string& fileNam
                          writeError);
 }
 
+// False with errno the system's reason.
+bool SyncToDisk(const std::string& file) {
+    const int written = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (written < 0) return false;
+    const bool synced = ::fsync(written) == 0;
+    const int reason = errno;
+    ::close(written);
+    errno = reason;
+    return synced;
+}
+
+bool RenameOver(const std::string& file, const std::string& target, TExistingTarget existing) {
+    const unsigned int flags = existing == TExistingTarget::Keep ? RENAME_NOREPLACE : 0;
+    return ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), flags) == 0;
+}
+
 } // namespace
 
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
@@ -172,18 +188,8 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
     std::error_code writeError;
     TAviResult result = SaveInContainer(target, partial, progress, streams, options, &writeError);
     if (writeError) reason = writeError.message();
-    if (result == AVIERR_OK) {
-        // On the disk before it takes the place of the old file.
-        const int written = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
-        if (written < 0 || ::fsync(written) != 0) {
-            reason = std::strerror(errno);
-            result = AVIERR_FILEWRITE;
-        }
-        if (written >= 0) ::close(written);
-    }
-    const unsigned int renameFlags = existing == TExistingTarget::Keep ? RENAME_NOREPLACE : 0;
-    if (result == AVIERR_OK &&
-        ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), renameFlags) != 0) {
+    // On the disk before it takes the place of the old file.
+    if (result == AVIERR_OK && !(SyncToDisk(partial) && RenameOver(partial, target, existing))) {
         reason = std::strerror(errno);
         result = AVIERR_FILEWRITE;
     }
@@ -192,6 +198,11 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
         std::filesystem::remove(partial, error);
     }
     return result;
+}
+
+bool MoveWhole(const std::string& file, const std::string& target, TExistingTarget existing) {
+    // On the disk before it takes the place of the old file, as a saved copy is.
+    return SyncToDisk(file) && RenameOver(file, target, existing);
 }
 
 } // namespace vidmora

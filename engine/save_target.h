@@ -43,4 +43,10 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
                      TExistingTarget existing = TExistingTarget::Replace);
 
+// Makes the finished AVI file File the Target without copying it, where both are on one file
+// system: File goes onto the disk and is renamed over Target (with Keep, only where no file is
+// at Target). False, with File where it was, when that cannot be done; a copy is saved then.
+bool MoveWhole(const std::string& file, const std::string& target,
+               TExistingTarget existing = TExistingTarget::Replace);
+
 } // namespace vidmora

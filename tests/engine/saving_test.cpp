@@ -1,8 +1,11 @@
 #include "avi_test_files.h"
+#include "engine/recording_folder.h"
 #include "engine/save_target.h"
 #include "engine/temp_files.h"
 #include "media_tools.h"
+#include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
+#include "platform/avi/media_container.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -61,6 +64,9 @@ TEST(Saving, StoppingTheSaveKeepsTheRecording) {
     const TTestWindow window(WindowArea, {0x336699});
     QTemporaryDir folder;
     const std::string target = folder.filePath("aborted.avi").toStdString();
+    // With sound the save copies the picture, and a copy can be stopped.
+    const std::string wave = folder.filePath("sound.wav").toStdString();
+    WriteBytes(wave, WaveFile(PcmFormat(TWaveFormatKind::Extensible), Sound(8000)));
     TOrvane recorder;
     TEventLog log;
     log.Attach(recorder);
@@ -69,6 +75,7 @@ TEST(Saving, StoppingTheSaveKeepsTheRecording) {
         if (percent >= 40) continueWork = false;
     };
     PrepareRecorder(recorder, WindowArea);
+    recorder.SetMergeAudioFile(wave);
     ASSERT_TRUE(recorder.StartRecording(target));
     RunFor(1000);
     recorder.StopRecording();
@@ -116,11 +123,66 @@ TEST(Saving, NotificationsAtTheEndOfASavedRecordingComeInOrder) {
                   "Stop",           // the loop has ended
                   "Saving: Saving Video...", "Saving: Saving Success...", // the save replaces
                                                                           // the older file
-                  "Deleting: 2 Deleting Temp File", "Deleting: 100 ",     // the temporary video
-                  "Deleting: 100 ",                                       // no temporary sound
+                  "Deleting: 100 ", // the temporary video became the target
+                  "Deleting: 100 ", // no temporary sound
               }));
     EXPECT_EQ(ProbeStream(target, "v")["nb_frames"],
               std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
+}
+
+// The picture alone, into an AVI file on the temporary folder's file system, is not copied: the
+// recorded file becomes the target, compressed while recording or not. Sound, another
+// container or compressing at the save make a copy.
+TEST(Saving, APictureAloneBecomesItsTargetWithoutACopy) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    struct TCase {
+        const char* Name;
+        const char* TargetName;
+        const char* Codec; // none: uncompressed
+        TTypeRecord RecordType;
+        bool WithSound;
+        bool Moved;
+    };
+    for (const TCase& each : {
+             TCase{"uncompressed", "Capture.avi", nullptr, NoCompress, false, true},
+             TCase{"compressed while recording", "Capture.avi", "ULRG", CompressOnFly, false, true},
+             TCase{"with sound", "Capture.avi", nullptr, NoCompress, true, false},
+             TCase{"into Matroska", "Capture.mkv", "H264", CompressOnFly, false, false},
+             TCase{"compressed at the save", "Capture.avi", "ULRG", CompressAfterRecord, false,
+                   false},
+         }) {
+        SCOPED_TRACE(each.Name);
+        TTestRecording run(WindowArea);
+        const std::string target = run.Folder.filePath(each.TargetName).toStdString();
+        if (each.WithSound) {
+            const std::string wave = run.Folder.filePath("sound.wav").toStdString();
+            WriteBytes(wave, WaveFile(PcmFormat(TWaveFormatKind::Extensible), Sound(8000)));
+            run.Recorder.SetMergeAudioFile(wave);
+        }
+        UseCodec(run.Recorder, each.Codec);
+        run.Recorder.SetRecordType(each.RecordType);
+        ASSERT_TRUE(run.Recorder.StartRecording(target));
+        RunFor(500);
+        struct stat recorded {};
+        ASSERT_EQ(::stat((run.Recorder.TempFolder() + TempVideoName).c_str(), &recorded), 0);
+        run.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+
+        struct stat saved {};
+        ASSERT_EQ(::stat(target.c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_ino == recorded.st_ino && saved.st_dev == recorded.st_dev, each.Moved);
+        EXPECT_EQ(saved.st_mode & 0777, 0644u);
+        EXPECT_EQ(DecoderWarnings(target), "");
+        // Matroska keeps no empty positions, so only an AVI file counts every one.
+        if (ContainerOfFile(target) == TContainer::Avi)
+            EXPECT_EQ(ProbeVideo(target)["nb_frames"],
+                      std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
+        EXPECT_FALSE(std::filesystem::exists(PartialFileName(target)));
+        EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder() + TempVideoName));
+        EXPECT_FALSE(std::filesystem::exists(KeyJournalName(target)));
+    }
 }
 
 namespace {

@@ -132,6 +132,21 @@ TEST(AviSave, CopiesTheVideoWithItsGapsAndInterleavesTheSound) {
     }
 }
 
+// A video alone, copied as it was recorded, makes the recorded file again byte for byte, so a
+// recording of the picture alone may become its target without the copy.
+TEST(AviSave, AVideoAloneCopiedMakesTheRecordedFileAgain) {
+    QTemporaryDir folder;
+    const auto path = [&folder](const char* name) { return folder.filePath(name).toStdString(); };
+    TAviFileSettings recorded;
+    recorded.Durable = true;
+    ASSERT_TRUE(WriteVideoFile(path("recorded.avi"), Frames, Positions, recorded));
+    TAviResult error = AVIERR_ERROR;
+    const std::unique_ptr<TAviReadStream> video = TAviReadStream::Open(path("recorded.avi"), error);
+    ASSERT_NE(video, nullptr);
+    ASSERT_EQ(SaveAvi(path("saved.avi"), {}, {video.get()}, {nullptr}), AVIERR_OK);
+    EXPECT_EQ(ReadBytes(path("saved.avi")), ReadBytes(path("recorded.avi")));
+}
+
 // Sound alone goes into chunks of half a second.
 TEST(AviSave, SavesSoundAlone) {
     TRecording recording;
