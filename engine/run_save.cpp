@@ -48,7 +48,7 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
                               FSettings.RecordType != CompressAfterRecord;
     if (pictureAlone && ContainerOfFile(target) == TContainer::Avi &&
         MoveWhole(FRecorder.FTempVideoFileName, target, existing)) {
-        progress(100);
+        progress(100); // done at once: there is nothing left to stop
         return true;
     }
 
