@@ -6,9 +6,10 @@
 //   kernel> bytes <file size>
 // CPU time counts every thread of the process from the start of the recording to its stop
 // (with a codec: to the end of the run, so the last frames compressed count too); the file is
-// then saved, measured and removed. The recorder's temporary file is synced to the disk every
-// second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure what the
-// syncing costs. The syncs made, the largest resident size and, on a Wayland desktop, the
+// then saved and measured, and left for the caller to remove, so that the removal counts in no
+// measure of the process, as in none of ffmpeg's. The recorder's temporary file is synced to the
+// disk every second from a thread of its own; with VIDMORA_BENCH_NO_SYNC=1 it is not, to measure
+// what the syncing costs. The syncs made, the largest resident size and, on a Wayland desktop, the
 // frames its screen cast sent while recording ("desktop frames N") are told on the standard
 // error. Like ffmpeg, it draws the cursor and no time stamp.
 #include "engine/orvane.h"
@@ -134,6 +135,5 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "maximum resident size: %ld kB\n", usage.ru_maxrss);
-    std::filesystem::remove(argv[2]);
     return 0;
 }
