@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/orvane_types.h"
+#include "engine/playback_speed.h"
 #include "platform/core/pixel_format.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ struct TRunSettings {
 
     // A real-time run: MsPerFrame = 1000 div PlaybackFps, as full auto mode and the command
     // line's rates give; any other pair makes a time-lapse of MsPerFrame a frame.
-    bool RealTime() const { return PlaybackFps > 0 && MsPerFrame == 1000 / PlaybackFps; }
+    bool RealTime() const { return PlaysInRealTime(MsPerFrame, PlaybackFps); }
     // The time between stream positions. A real-time run places frames at the exact playing
     // rate, so that the picture keeps pace with the clock and the sound however long it runs.
     double FramePeriodMs() const { return RealTime() ? 1000.0 / PlaybackFps : MsPerFrame; }
