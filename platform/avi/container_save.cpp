@@ -193,9 +193,12 @@ private:
         parameters.codec_id = codec;
         parameters.width = header.biWidth;
         parameters.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-        const std::size_t headerSize = std::max<std::size_t>(header.biSize, sizeof header);
-        if (format.size() > headerSize) {
-            if (!SetExtradata(parameters, format.data() + headerSize, format.size() - headerSize))
+        // What the decoder needs beyond the header (FFV1's quantiser tables, say) follows it,
+        // counted in biSize as AVI describes it.
+        const std::size_t extradataEnd = std::min<std::size_t>(header.biSize, format.size());
+        if (extradataEnd > sizeof header) {
+            if (!SetExtradata(parameters, format.data() + sizeof header,
+                              extradataEnd - sizeof header))
                 return AVIERR_MEMORY;
         } else if (const TAviResult error = ExtradataFromFirstFrame(track)) {
             return error;
