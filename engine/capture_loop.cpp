@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace vidmora {
@@ -17,7 +18,7 @@ namespace {
 constexpr double SoundWatchMs = 250;
 
 double Now() {
-    return timeGetTime();
+    return static_cast<double>(MonotonicMs());
 }
 
 // Waits until the clock reads Until (ms) or Keep() turns false, a few ms at a time.
@@ -65,14 +66,20 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
     while (FRecorder.FRecording) {
         if (FRecorder.FPaused) WaitWhilePaused(timing);
 
-        // The loop sleeps while the next stream position cannot start yet, instead of
-        // grabbing frames that would be dropped. The clock counts whole milliseconds: one past
-        // the middle between two positions, the next one has started whichever way the middle
-        // itself rounds.
-        const double nextPositionAt =
-            timing.StartTime + timing.PausedTotal + (timing.LastIndex + 0.5) * framePeriod + 1;
-        SleepUntil(nextPositionAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
-        const double elapsed = Now() - (timing.StartTime + timing.PausedTotal);
+        // The loop sleeps until the next stream position's time, instead of grabbing frames
+        // that would be dropped: a frame is grabbed at the time it is placed at, so that the
+        // sound recorded meanwhile lies beside it. A time limit wakes it too.
+        const double recordingStart = timing.StartTime + timing.PausedTotal;
+        const std::optional<double> limit = TimeLimitMs();
+        double wakeAt = recordingStart + (timing.LastIndex + 1) * framePeriod;
+        if (limit) wakeAt = std::min(wakeAt, recordingStart + *limit);
+        SleepUntil(wakeAt, [this] { return FRecorder.FRecording && !FRecorder.FPaused; });
+        const double elapsed = Now() - recordingStart;
+        // The limit is reached when the elapsed time is: no position at or after it is taken.
+        if (limit && elapsed >= *limit) {
+            FRecorder.StopRecording();
+            break;
+        }
 
         // The frame goes to the stream position of its time stamp; a position already
         // taken keeps its frame, skipped positions count as dropped.
@@ -98,7 +105,6 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
             }
         }
         FRecorder.SetElapsed(elapsed);
-        StopAtTimeLimit();
         UpdateRates(timing, written, elapsed);
         if (elapsed >= timing.LastSoundWatch + SoundWatchMs) {
             timing.LastSoundWatch = elapsed;
@@ -206,16 +212,11 @@ bool TRecordingRun::NoteWritten(TAviResult result, int position, TLoopTiming& ti
     return true;
 }
 
-void TRecordingRun::StopAtTimeLimit() {
+std::optional<double> TRecordingRun::TimeLimitMs() const {
     const TCaptureTimer timer = FRecorder.CaptureTimer();
-    if (!timer.TimerOn || (timer.Hour == 0 && timer.Min == 0 && timer.Sec == 0)) return;
-    bool due;
-    {
-        std::lock_guard guard(FRecorder.FTextLock);
-        due = timer.Hour == FRecorder.FElapsedHours && timer.Min == FRecorder.FElapsedMinutes &&
-              timer.Sec == FRecorder.FElapsedSeconds;
-    }
-    if (due) FRecorder.StopRecording();
+    const double limit = ((timer.Hour * 60.0 + timer.Min) * 60 + timer.Sec) * 1000;
+    if (!timer.TimerOn || limit == 0) return std::nullopt;
+    return limit;
 }
 
 void TRecordingRun::UpdateRates(TLoopTiming& timing, bool written, double elapsed) {

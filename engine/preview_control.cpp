@@ -80,7 +80,7 @@ void TPreviewControl::UpdatePreviewTimer() {
 void TPreviewControl::SetPreview(bool value) {
     FLastUpdateTime = 0;
     FLastFlipTime = 0;
-    FPreviewStartTime = timeGetTime();
+    FPreviewStartTime = static_cast<double>(MonotonicMs());
     FRecorder.FPreviewing = value;
     // Reached from StopRecording on the recording thread, too.
     InMainThread([this] { UpdatePreviewTimer(); });
@@ -121,7 +121,7 @@ void TPreviewControl::PreviewTimerTick() {
     TOrvane& recorder = FRecorder;
     if (FPreviewTimer)
         FPreviewTimer->SetInterval(static_cast<std::uint32_t>(1000 / recorder.FPlayBackFps));
-    const double tickStart = timeGetTime();
+    const double tickStart = static_cast<double>(MonotonicMs());
     const double elapsed = tickStart - FPreviewStartTime;
 
     // A selection cannot start while a recording runs: the area stays where it is.
@@ -211,7 +211,7 @@ void TPreviewControl::SetPreviewStatistics(double elapsed, double tickStart) {
     recorder.FCapturedFrames = 0;
     recorder.FDroppedFrames = 0;
     recorder.FCurrentCapturedFps = 0;
-    const double t = timeGetTime();
+    const double t = static_cast<double>(MonotonicMs());
     recorder.FRealCapturingFps = t - tickStart > 0 ? 1000 / (t - tickStart) : 1000;
     if (elapsed >= FLastUpdateTime + recorder.FUpdateRate) {
         FLastUpdateTime = elapsed;

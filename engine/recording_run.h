@@ -86,7 +86,8 @@ private:
     bool WritePendingRepeat(TAviStream& stream, TLoopTiming& timing, bool grab);
     // The statistics and timing after a frame's write; false (told) when Result is an error.
     bool NoteWritten(TAviResult result, int position, TLoopTiming& timing, double writeStart);
-    void StopAtTimeLimit();
+    // The recording time at which the run stops by itself; none without a time limit.
+    std::optional<double> TimeLimitMs() const;
     void UpdateRates(TLoopTiming& timing, bool written, double elapsed);
 
     // The sound (run_audio.cpp): false when an old temporary WAV file is in the way.

@@ -4,10 +4,9 @@
 
 namespace vidmora {
 
-std::uint32_t timeGetTime() {
+std::int64_t MonotonicMs() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 } // namespace vidmora

@@ -4,7 +4,7 @@
 
 namespace vidmora {
 
-// Milliseconds of a steady clock, wrapping at 2^32 like the recorder's tick counts expect.
-std::uint32_t timeGetTime();
+// Milliseconds of the monotonic clock, in 64 bits: no wrap however long the machine runs.
+std::int64_t MonotonicMs();
 
 } // namespace vidmora

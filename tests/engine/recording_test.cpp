@@ -116,6 +116,34 @@ TEST(Recording, PauseHoldsTheStreamAndTheTimerStopsAndSaves) {
     EXPECT_EQ(recorder.CapturedFrames() + recorder.DroppedFrames(), positions);
 }
 
+// The limit is reached when the elapsed time reaches it, even when a pass takes longer than a
+// second and the elapsed seconds step over the limit's.
+TEST(Recording, TheTimerStopsAtItsTimeWhateverThePassesTake) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    struct Case {
+        const char* name;
+        int overlayMs; // how long each frame's overlay takes
+        int expectedPositions;
+    };
+    // One frame a second; a 1.5 s pass writes positions 0, 2, 3 (elapsed 0, 1.5, 3.0).
+    for (const Case& c : {Case{"quick passes", 0, 3}, Case{"passes of 1.5 s", 1500, 3}}) {
+        SCOPED_TRACE(c.name);
+        TTestRecording run(WindowArea);
+        run.Recorder.SetPlayBack_FPS(1);
+        run.Recorder.SetRecord_MSPF(1000);
+        run.Recorder.SetCaptureTimer({true, 0, 0, 3});
+        run.Recorder.SetOvelayDrawing(c.overlayMs > 0);
+        run.Recorder.OnOverlay = [&c](TOrvane*, TBitmap&, int, int) {
+            QThread::msleep(static_cast<unsigned long>(c.overlayMs));
+        };
+        ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder, 15000));
+        EXPECT_TRUE(run.Recorder.SaveSucceeded());
+        EXPECT_EQ(std::atoi(ProbeVideo(run.Target)["nb_frames"].c_str()), c.expectedPositions);
+    }
+}
+
 TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
     REQUIRE_DISPLAY();
     QTemporaryDir folder;

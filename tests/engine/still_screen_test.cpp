@@ -36,7 +36,7 @@ struct TTimedRecording : TTestRecording {
     TTimedRecording() : TTestRecording(Area) {
         Recorder.OnStart = [this](TOrvane*) {
             Log.Add("Start");
-            StartMs = timeGetTime();
+            StartMs = static_cast<double>(MonotonicMs());
         };
     }
     void Start() {
@@ -44,7 +44,7 @@ struct TTimedRecording : TTestRecording {
         while (StartMs == 0 && Recorder.ThreadRunning())
             RunFor(1);
     }
-    double Now() const { return (timeGetTime() - StartMs) / 1000; }
+    double Now() const { return (static_cast<double>(MonotonicMs()) - StartMs) / 1000; }
     void StopAndSave() {
         Recorder.StopRecording();
         StoppedAt = Now();
