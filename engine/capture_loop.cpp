@@ -1,6 +1,7 @@
 #include "engine/frame_inputs.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
+#include "engine/screen_sources.h"
 #include "platform/avi/avi_file.h"
 #include "platform/core/clock.h"
 
@@ -151,7 +152,9 @@ bool TRecordingRun::WriteFrame(TAviStream& stream, TDibHandle dib, int position,
 }
 
 bool TRecordingRun::EndWithoutFrame(TAviStream& stream, TLoopTiming& timing) {
-    FRecorder.RaiseError("Error capturing a frame from screen.");
+    // The screen source's own reason (the desktop ended the cast, say) tells more.
+    const std::string problem = ThisThreadScreenSource().Problem();
+    FRecorder.RaiseError(problem.empty() ? "Error capturing a frame from screen." : problem);
     // A run that wrote no frame has nothing to save.
     if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
     return WritePendingRepeat(stream, timing, false);

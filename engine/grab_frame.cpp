@@ -70,6 +70,8 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
             FinishRecording();
             return nullptr;
         }
+        // A live screen that sent no picture yet: the caller may grab again.
+        if (source.AwaitingFirstPicture()) return nullptr;
         // A reason of the source's own (the desktop refused, say) is for the caller to tell.
         if (!source.Problem().empty()) return nullptr;
         // No pixels to convert: the frame DIB cannot be made.

@@ -146,8 +146,12 @@ TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
 }
 
 TDibHandle TRecordingRun::GrabFirstFrame() {
-    // The first frame tells the stream its format.
+    // The first frame tells the stream its format. A still screen may send its first picture
+    // only when it changes: the run waits for it while the screen is live and no stop came,
+    // and records from then on.
     TDibHandle dib = Grab(gmDib, nullptr);
+    while (!dib && FRecorder.FRecording && ThisThreadScreenSource().AwaitingFirstPicture())
+        dib = Grab(gmDib, nullptr);
     // A retry with the default codec keeps that codec's name.
     if (dib && !FDefaultCodec) FRecorder.SetCodec(FRecorder.FCodecHandler, "No Compressor");
     return dib;

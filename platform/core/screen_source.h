@@ -66,6 +66,10 @@ public:
 
     // The mouse pointer's position on the screen; false where the source cannot tell.
     virtual bool CursorPosition(int& x, int& y) = 0;
+
+    // True after a Grab that gave no pixels because the screen, live, has sent no picture yet
+    // (a still screen sends its first when it changes): a later Grab may give them.
+    virtual bool AwaitingFirstPicture() { return false; }
 };
 
 } // namespace vidmora

@@ -252,7 +252,10 @@ TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node)
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &least, &most),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &rate, &fastest)))};
     // The buffers are mapped here (AddBuffer), so that a picture may outlive the stream's use.
-    if (pw_stream_connect(connection.Stream, PW_DIRECTION_INPUT, node, PW_STREAM_FLAG_AUTOCONNECT,
+    // When the desktop ends the cast, the stream is not linked to another node: it ends.
+    if (pw_stream_connect(connection.Stream, PW_DIRECTION_INPUT, node,
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                       PW_STREAM_FLAG_DONT_RECONNECT),
                           params, 1) < 0)
         SetEnded();
     pw_thread_loop_unlock(connection.Loop);
@@ -310,6 +313,11 @@ void TPipeWireFrames::Seed(QImage frame) {
 bool TPipeWireFrames::Ended() const {
     std::lock_guard guard(FLock);
     return FEnded;
+}
+
+bool TPipeWireFrames::Streaming() const {
+    std::lock_guard guard(FLock);
+    return FStreaming && !FEnded;
 }
 
 long long TPipeWireFrames::FrameCount() const {

@@ -32,6 +32,8 @@ public:
     void Seed(QImage frame);
     // True once the stream has ended or failed.
     bool Ended() const;
+    // True while the desktop streams to it (a still screen may still send nothing).
+    bool Streaming() const;
     // Frames received so far.
     long long FrameCount() const;
 

@@ -27,6 +27,14 @@ void TResponseReceiver::Response(uint code, const QVariantMap& results) {
     emit Answered();
 }
 
+void TSessionWatch::SessionClosed(const QVariantMap&) {
+    Closed = true;
+}
+
+void TSessionWatch::NameOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+    if (newOwner.isEmpty()) Closed = true;
+}
+
 TPortalAnswer PortalRequest(const QString& method, const QVariantList& arguments,
                             QVariantMap options) {
     QDBusConnection bus = QDBusConnection::sessionBus();

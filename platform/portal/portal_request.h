@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <atomic>
 
 namespace vidmora {
 
@@ -30,6 +31,17 @@ signals:
     void Answered();
 public slots:
     void Response(uint code, const QVariantMap& results);
+};
+
+// Notes that the desktop ended a session: its Closed signal, or the portal leaving the bus.
+// Lives on the application's thread, whose event loop takes the signals.
+class TSessionWatch : public QObject {
+    Q_OBJECT
+public:
+    std::atomic<bool> Closed{false};
+public slots:
+    void SessionClosed(const QVariantMap& details);
+    void NameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 };
 
 } // namespace vidmora

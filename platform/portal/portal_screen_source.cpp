@@ -6,9 +6,11 @@ namespace vidmora {
 
 namespace {
 
-// How long the first frame of a cast may take, and how long a new cast's first frame is waited
-// for when the cast before left one.
+// How long the first frame of a cast may take before it counts as not coming (unless the stream
+// is live), how long each further grab waits for it from a live stream, and how long a new cast's
+// first frame is waited for when the cast before left one.
 constexpr std::chrono::milliseconds FirstFrameWait{5000};
+constexpr std::chrono::milliseconds AwaitedFrameWait{250};
 constexpr std::chrono::milliseconds NewCastFrameWait{500};
 
 // A thread's last grab: of which cast, when it had sent how many frames, and where.
@@ -43,6 +45,7 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     if (FFrames) FFormerFrame = FFrames->Latest(std::chrono::milliseconds(0)).copy();
     FFrames.reset();
     FWithCursor = withCursor;
+    FAwaitingPicture = false;
     ++FCastNumber;
     TScreenCast cast = FSession.Start(withCursor, FSession.RestoreToken());
     FProblem = cast.Problem;
@@ -55,24 +58,30 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
                                TCursorShown cursor) {
     std::unique_lock guard(FLock);
     EnsureCast(cursor == TCursorShown::Yes);
-    if (!FFrames) {
+    if (!FFrames || CastEnded()) {
         bitmap = TBitmap();
         return false;
     }
     const std::shared_ptr<TPipeWireFrames> frames = FFrames;
     const TRect screen = FStreams[0].Area;
     const QImage former = FFormerFrame;
+    const bool awaited = FAwaitingPicture;
     // Counted before the frame is taken: one that comes in between counts as a change.
     const TLastGrab grab{FCastNumber, frames->FrameCount(), area};
     guard.unlock();
-    QImage latest = frames->Latest(former.isNull() ? FirstFrameWait : NewCastFrameWait);
+    QImage latest = frames->Latest(!former.isNull() ? NewCastFrameWait
+                                   : awaited        ? AwaitedFrameWait
+                                                    : FirstFrameWait);
     if (latest.isNull() && !former.isNull()) {
         frames->Seed(former);
         latest = frames->Latest(std::chrono::milliseconds(0));
     }
     {
         std::lock_guard again(FLock);
-        FGrabProblem = latest.isNull() ? "The desktop sent no picture of the screen." : "";
+        FAwaitingPicture = latest.isNull() && frames->Streaming();
+        FGrabProblem = latest.isNull() && !FAwaitingPicture
+                           ? "The desktop sent no picture of the screen."
+                           : "";
     }
     if (latest.isNull()) {
         bitmap = TBitmap();
@@ -90,18 +99,29 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
 bool TPortalScreenSource::ChangedSinceLastGrab(const TRect& area) {
     std::lock_guard guard(FLock);
     const TLastGrab& last = ThisThreadLastGrab();
-    return !FFrames || last.Cast != FCastNumber || last.Frames != FFrames->FrameCount() ||
-           !(last.Area == area);
+    // An ended cast is told by the next grab.
+    return !FFrames || CastEnded() || last.Cast != FCastNumber ||
+           last.Frames != FFrames->FrameCount() || !(last.Area == area);
+}
+
+bool TPortalScreenSource::CastEnded() {
+    if (FFrames && (FFrames->Ended() || FSession.Closed())) FLost = true;
+    return FLost;
+}
+
+bool TPortalScreenSource::AwaitingFirstPicture() {
+    std::lock_guard guard(FLock);
+    return FAwaitingPicture && !CastEnded();
 }
 
 bool TPortalScreenSource::Lost() {
     std::lock_guard guard(FLock);
-    if (FFrames && FFrames->Ended()) FLost = true;
-    return FLost;
+    return CastEnded();
 }
 
 std::string TPortalScreenSource::Problem() const {
     std::lock_guard guard(FLock);
+    if (FLost) return ScreenCastEnded;
     return FProblem.empty() ? FGrabProblem : FProblem;
 }
 

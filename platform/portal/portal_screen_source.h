@@ -36,6 +36,7 @@ public:
     std::vector<TRect> Monitors() override;
     // The portal's frames carry no position of the pointer here (no cursor metadata asked for).
     bool CursorPosition(int&, int&) override { return false; }
+    bool AwaitingFirstPicture() override;
 
     // Frames received in this cast so far.
     long long FrameCount() const;
@@ -43,6 +44,8 @@ public:
 private:
     // Starts the cast with the cursor shown or not, unless it runs that way or was refused.
     void EnsureCast(bool withCursor);
+    // True once the desktop ended the cast (its stream, or its session); under the lock.
+    bool CastEnded();
 
     mutable std::mutex FLock;
     TPortalSession FSession;
@@ -55,7 +58,8 @@ private:
     long long FCastNumber = 0;       // counts the casts started
     std::string FProblem;            // why the cast did not start
     std::string FGrabProblem;        // why the last grab gave no frame
-    bool FLost = false;
+    bool FAwaitingPicture = false;   // the last grab found a live cast without a frame
+    bool FLost = false;              // the desktop ended the cast
 };
 
 } // namespace vidmora

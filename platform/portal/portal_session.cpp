@@ -110,6 +110,7 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) 
     if (answer.Code != TPortalAnswer::Granted) return Failed(RequestProblem(answer));
     FSessionPath = answer.Results.value(QStringLiteral("session_handle")).toString();
     const QDBusObjectPath session(FSessionPath);
+    WatchSession();
 
     QVariantMap sources{{QStringLiteral("types"), QVariant::fromValue(MonitorSource)},
                         {QStringLiteral("multiple"), false}};
@@ -143,7 +144,40 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) 
     return cast;
 }
 
+void TPortalSession::WatchSession() {
+    FWatch = new TSessionWatch;
+    // The signals come through the event loop of the application's thread, which runs while
+    // the recording thread records.
+    if (QCoreApplication::instance()) FWatch->moveToThread(QCoreApplication::instance()->thread());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(PortalService, FSessionPath, QStringLiteral("org.freedesktop.portal.Session"),
+                QStringLiteral("Closed"), FWatch, SLOT(SessionClosed(QVariantMap)));
+    bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+                {PortalService}, QString(), FWatch,
+                SLOT(NameOwnerChanged(QString, QString, QString)));
+}
+
+bool TPortalSession::Closed() const {
+    return FWatch && FWatch->Closed;
+}
+
 void TPortalSession::Close() {
+    if (FWatch) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.disconnect(PortalService, FSessionPath,
+                       QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"),
+                       FWatch, SLOT(SessionClosed(QVariantMap)));
+        bus.disconnect(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+            {PortalService}, QString(), FWatch, SLOT(NameOwnerChanged(QString, QString, QString)));
+        if (QCoreApplication::instance())
+            FWatch->deleteLater();
+        else
+            delete FWatch;
+        FWatch = nullptr;
+    }
     if (FSessionPath.isEmpty()) return;
     // Without the application the bus connection is gone, and the portal ends the session
     // with it.

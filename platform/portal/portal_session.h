@@ -4,10 +4,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vidmora {
+
+class TSessionWatch;
 
 // One stream of a screen cast: the PipeWire node that sends the monitor's frames, and where
 // that monitor lies on the desktop.
@@ -42,12 +45,21 @@ public:
     // The token that brings this session's choice back in a later one; empty where the portal
     // gives none.
     QString RestoreToken() const { return FRestoreToken; }
+    // True once the desktop ended the session (the user stopped sharing, the portal went away).
+    bool Closed() const;
     void Close();
 
 private:
+    // Takes the desktop's end of the session.
+    void WatchSession();
+
     QString FSessionPath;
     QString FRestoreToken;
+    TSessionWatch* FWatch = nullptr;
 };
+
+// The desktop's end of a cast that was recording.
+inline const std::string ScreenCastEnded = "The desktop stopped the screen cast.";
 
 // The user's refusal (or the desktop's) to let the screen be recorded.
 inline const std::string ScreenCastRefused = "The desktop did not allow screen recording.";

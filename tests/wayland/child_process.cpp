@@ -8,11 +8,17 @@
 #include <unistd.h>
 
 TChildProcess::TChildProcess(const std::vector<std::string>& command) {
-    int pipeEnds[2];
+    int pipeEnds[2], inputEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+    if (pipe2(inputEnds, O_CLOEXEC) != 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return;
+    }
     FPid = fork();
     if (FPid == 0) {
         dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(inputEnds[0], STDIN_FILENO);
         std::vector<char*> arguments;
         for (const std::string& part : command)
             arguments.push_back(const_cast<char*>(part.c_str()));
@@ -21,7 +27,14 @@ TChildProcess::TChildProcess(const std::vector<std::string>& command) {
         _exit(127);
     }
     close(pipeEnds[1]);
+    close(inputEnds[0]);
     FOutput = pipeEnds[0];
+    FInput = inputEnds[1];
+}
+
+bool TChildProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    return FInput >= 0 && write(FInput, text.data(), text.size()) == ssize_t(text.size());
 }
 
 TChildProcess::~TChildProcess() {
@@ -30,6 +43,7 @@ TChildProcess::~TChildProcess() {
         waitpid(FPid, nullptr, 0);
     }
     if (FOutput >= 0) close(FOutput);
+    if (FInput >= 0) close(FInput);
 }
 
 std::string TChildProcess::ReadLine(std::chrono::milliseconds wait) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -208,6 +209,145 @@ TEST_F(WaylandDesktop, PreviewRecordsWithoutTheFrameItCannotShow) {
     EXPECT_EQ(ProbeStream(target, "v")["width"], "1920");
 }
 
+// The RGB colours of a file's frames at Points, each frame at Width x Height (scaled).
+std::vector<std::vector<std::uint32_t>>
+ColoursOfFrames(const std::string& file, int width, int height, const std::vector<TPoint>& points) {
+    const std::string frames =
+        Decode(file, "v",
+               "-vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                   ":flags=neighbor -f rawvideo -pix_fmt rgb24");
+    const std::size_t frameSize = static_cast<std::size_t>(width) * height * 3;
+    std::vector<std::vector<std::uint32_t>> colours;
+    for (std::size_t start = 0; start + frameSize <= frames.size(); start += frameSize) {
+        std::vector<std::uint32_t> frame;
+        for (const TPoint p : points) {
+            const auto* rgb = reinterpret_cast<const std::uint8_t*>(frames.data()) + start +
+                              (static_cast<std::size_t>(p.Y) * width + p.X) * 3;
+            frame.push_back(std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2]);
+        }
+        colours.push_back(frame);
+    }
+    return colours;
+}
+
+// A session bus of the test's own with the tests' portal on it, which casts a PipeWire stream of
+// its own making on the private desktop's PipeWire (tests/wayland/fake_portal.cpp).
+class FakePortalCast : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VIDMORA_WAYLAND_SESSION") || !std::getenv("PIPEWIRE_RUNTIME_DIR"))
+            GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
+        ASSERT_TRUE(FCache.isValid() && FFolder.isValid());
+        setenv("XDG_CACHE_HOME", FCache.path().toLocal8Bit().constData(), 1);
+        if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) FDesktopBus = bus;
+        FBus = std::make_unique<TChildProcess>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address"});
+        const std::string address = FBus->ReadLine(10s);
+        ASSERT_FALSE(address.empty()) << "the test's bus did not start";
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+
+    void TearDown() override {
+        FRecorder.reset();
+        FPortal.reset();
+        setenv("DBUS_SESSION_BUS_ADDRESS", FDesktopBus.c_str(), 1);
+    }
+
+    void StartPortal(std::vector<std::string> options) {
+        options.insert(options.begin(), FAKE_PORTAL);
+        FPortal = std::make_unique<TChildProcess>(options);
+        ASSERT_EQ(FPortal->ReadLine(10s), "ready");
+    }
+
+    // Starts vidmora-rec with Arguments into Target; Finish() tells how it ended.
+    void StartRecorder(const std::string& arguments) {
+        FTarget = FFolder.filePath("cast.avi").toStdString();
+        FErrors = FFolder.filePath("stderr.txt").toStdString();
+        FRecorder = std::make_unique<TChildProcess>(std::vector<std::string>{
+            "sh", "-c",
+            std::string(VIDMORA_REC) + " --screen-source=portal --output " + FTarget + " " +
+                arguments + " >/dev/null 2>" + FErrors + "; echo exit $?"});
+    }
+
+    // Waits for the portal's line Wanted; the lines before it are kept in PortalLines.
+    bool PortalSays(const std::string& wanted, std::chrono::milliseconds wait = 20s) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string line = FPortal->ReadLine(100ms);
+            if (line.empty()) continue;
+            FPortalLines.push_back(line);
+            if (line == wanted) return true;
+        }
+        return false;
+    }
+
+    // The recorder's exit status, and its standard error in Errors.
+    int Finish(std::string& errors, std::chrono::milliseconds wait = 60s) {
+        const std::string line = FRecorder->ReadLine(wait);
+        errors = Output("cat " + FErrors);
+        return line.rfind("exit ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
+    }
+
+    QTemporaryDir FCache, FFolder;
+    std::unique_ptr<TChildProcess> FBus, FPortal, FRecorder;
+    std::vector<std::string> FPortalLines;
+    std::string FTarget, FErrors, FDesktopBus;
+};
+
+const std::string CastUncompressed =
+    "--RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=25 --Record_MSPF=40";
+// The fake portal's picture: its colour, with white over the top-left quarter.
+const std::vector<TPoint> CastPoints = {{5, 3}, {36, 20}};
+constexpr std::uint32_t White = 0xFFFFFF;
+
+// The user stops sharing (the session's Closed signal), or the cast's stream ends: the run ends
+// at once, keeps what it recorded and says why.
+TEST_F(FakePortalCast, TheDesktopEndingTheCastEndsTheRunWhichKeepsWhatItRecorded) {
+    for (const std::string ending : {"close", "end"}) {
+        SCOPED_TRACE(ending);
+        ASSERT_NO_FATAL_FAILURE(StartPortal({}));
+        ASSERT_TRUE(FPortal->WriteLine("colour c03020"));
+        StartRecorder("--seconds 30 " + CastUncompressed);
+        ASSERT_TRUE(PortalSays("streaming"));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(FPortal->WriteLine("colour 20a040"));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(FPortal->WriteLine(ending));
+        std::string errors;
+        EXPECT_EQ(Finish(errors, 20s), 0) << errors;
+        EXPECT_NE(errors.find("error: The desktop stopped the screen cast."), std::string::npos)
+            << errors;
+        const double duration = std::atof(ProbeStream(FTarget, "v")["duration"].c_str());
+        EXPECT_GE(duration, 1.5);
+        EXPECT_LE(duration, 4.0);
+        const auto frames = ColoursOfFrames(FTarget, 48, 27, CastPoints);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), (std::vector<std::uint32_t>{White, 0xC03020}));
+        EXPECT_EQ(frames.back(), (std::vector<std::uint32_t>{White, 0x20A040}));
+        std::filesystem::remove(FTarget);
+        FPortal.reset();
+    }
+}
+
+// A still screen sends a new cast nothing until it changes: the run waits for the first picture
+// while the stream is live, and its length counts from there.
+TEST_F(FakePortalCast, AStillScreenAtTheStartIsWaitedForWhileTheCastIsLive) {
+    ASSERT_NO_FATAL_FAILURE(StartPortal({"--still"}));
+    ASSERT_TRUE(FPortal->WriteLine("colour 3050c0"));
+    StartRecorder("--seconds 2 " + CastUncompressed);
+    ASSERT_TRUE(PortalSays("streaming"));
+    // Longer than the wait for a cast that never streams.
+    std::this_thread::sleep_for(7s);
+    ASSERT_TRUE(FPortal->WriteLine("moving"));
+    std::string errors;
+    EXPECT_EQ(Finish(errors), 0) << errors;
+    const double duration = std::atof(ProbeStream(FTarget, "v")["duration"].c_str());
+    EXPECT_GE(duration, 1.9);
+    EXPECT_LE(duration, 2.5);
+    for (const auto& frame : ColoursOfFrames(FTarget, 48, 27, CastPoints))
+        ASSERT_EQ(frame, (std::vector<std::uint32_t>{White, 0x3050C0}));
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
@@ -218,7 +358,7 @@ TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     ASSERT_FALSE(address.empty()) << "the test's bus did not start";
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
-    TChildProcess portal({REFUSING_PORTAL});
+    TChildProcess portal({FAKE_PORTAL, "--refuse"});
     ASSERT_EQ(portal.ReadLine(10s), "ready");
 
     const std::string target = folder.filePath("refused.avi").toStdString();

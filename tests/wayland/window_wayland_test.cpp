@@ -221,7 +221,7 @@ TEST(WaylandWindow, AsksTheDesktopAtTheFirstRecordingNotWhenTheWindowOpens) {
     const std::string address = bus.ReadLine(10s);
     ASSERT_FALSE(address.empty()) << "the test's bus did not start";
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    TChildProcess portal({REFUSING_PORTAL});
+    TChildProcess portal({FAKE_PORTAL, "--refuse"});
     ASSERT_EQ(portal.ReadLine(10s), "ready");
     // Every call reaches the portal, which prints it, before the caller gets its answer.
     const auto portalCalls = [&portal] {
