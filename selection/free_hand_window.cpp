@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 
 namespace vidmora {
@@ -95,6 +96,10 @@ void TFreeHandWindow::Normalise() {
     span(FStartPoint.y(), FEndPoint.y(), FArea.Top, FArea.Height);
 }
 
+bool TFreeHandWindow::TakesMouse() const {
+    return !FMonitor || (isFullScreen() && screen() && size() == screen()->size());
+}
+
 double TFreeHandWindow::PictureScale() const {
     return FMonitor && width() > 0 ? static_cast<double>(FSnapshot.Width()) / width() : 1.0;
 }
@@ -127,6 +132,7 @@ void TFreeHandWindow::ShowHint(const QPoint& cursor, const QPoint& windowPoint) 
 }
 
 void TFreeHandWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!TakesMouse()) return;
     const QPoint point = WindowPoint(event);
     const QPoint cursor = ScreenPoint(point);
     if (FDragging) {
@@ -146,7 +152,7 @@ void TFreeHandWindow::mouseMoveEvent(QMouseEvent* event) {
 void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
     FHint.clear();
     QToolTip::hideText();
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || !TakesMouse()) return;
     if (FAreaSelected && FArea.Width != 0 && FArea.Height != 0) {
         done(Accepted);
         return;
@@ -168,6 +174,7 @@ void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TFreeHandWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (!TakesMouse()) return;
     Normalise();
     FDragging = false;
     const TCrossLine& startX = FLines[StartVertical];

@@ -62,6 +62,9 @@ private:
     QPoint ScreenPoint(const QPoint& windowPoint) const;
     // Picture pixels per window pixel.
     double PictureScale() const;
+    // False while a window handed its monitor is not yet full screen: the desktop shows it at
+    // another size first, and a press then would be taken at another scale than its release.
+    bool TakesMouse() const;
 
     std::array<TCrossLine, 4> FLines{{{true}, {false}, {true}, {false}}};
     bool FDragging = false;

@@ -161,39 +161,44 @@ TEST_F(WaylandWindowOverColours,
 
     const QPoint from(300, 200), to(940, 560);
     bool shown = false;
-    RunWhenShown([&] { return form.Orvane().FreeHandWindow(); },
-                 [&](QDialog&) {
-                     vidmora::TFreeHandWindow& window = *form.Orvane().FreeHandWindow();
-                     shown = true;
-                     const QImage& picture = window.Snapshot().Image();
-                     EXPECT_EQ(picture.size(), QSize(1920, 1080));
-                     // The press puts a red cross over the picture at its place: a frame of the
-                     // screen with the cross's lines reaching the monitor's edges comes from the
-                     // window, and shows the picture near the corners and in the middle.
-                     QTest::mousePress(&window, Qt::LeftButton, {}, from);
-                     const std::vector<QPoint> red = {{300, 1075}, {1915, 200}};
-                     const std::vector<QPoint> places = {
-                         {100, 100}, {1819, 100}, {100, 979}, {1819, 979}, {700, 400}};
-                     const auto rgb = [](const QImage& image, QPoint place) {
-                         return image.pixel(place) & 0xFFFFFF;
-                     };
-                     vidmora::TScreenSource& screen = vidmora::ThisThreadScreenSource();
-                     vidmora::TBitmap grab;
-                     const auto screenShowsWindow = [&] {
-                         if (!screen.Grab({0, 0, 1920, 1080}, grab, vidmora::TRasterOp::Copy,
-                                          vidmora::TCursorShown::Yes))
-                             return false;
-                         const QImage& frame = grab.Image();
-                         return std::all_of(red.begin(), red.end(),
-                                            [&](QPoint p) { return rgb(frame, p) == 0xFF0000; }) &&
-                                std::all_of(places.begin(), places.end(), [&](QPoint p) {
-                                    return rgb(frame, p) == rgb(picture, p);
-                                });
-                     };
-                     EXPECT_TRUE(WaitUntil(screenShowsWindow, 10000));
-                     QTest::mouseMove(&window, to);
-                     QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
-                 });
+    RunWhenShown(
+        [&] { return form.Orvane().FreeHandWindow(); },
+        [&](QDialog&) {
+            vidmora::TFreeHandWindow& window = *form.Orvane().FreeHandWindow();
+            shown = true;
+            const QImage& picture = window.Snapshot().Image();
+            EXPECT_EQ(picture.size(), QSize(1920, 1080));
+            // The desktop shows the window at another size before it is full screen;
+            // a user's press lands once it covers the monitor.
+            EXPECT_TRUE(WaitUntil(
+                [&] { return window.isFullScreen() && window.size() == QSize(1920, 1080); },
+                10000));
+            // The press puts a red cross over the picture at its place: a frame of the
+            // screen with the cross's lines reaching the monitor's edges comes from the
+            // window, and shows the picture near the corners and in the middle.
+            QTest::mousePress(&window, Qt::LeftButton, {}, from);
+            const std::vector<QPoint> red = {{300, 1075}, {1915, 200}};
+            const std::vector<QPoint> places = {
+                {100, 100}, {1819, 100}, {100, 979}, {1819, 979}, {700, 400}};
+            const auto rgb = [](const QImage& image, QPoint place) {
+                return image.pixel(place) & 0xFFFFFF;
+            };
+            vidmora::TScreenSource& screen = vidmora::ThisThreadScreenSource();
+            vidmora::TBitmap grab;
+            const auto screenShowsWindow = [&] {
+                if (!screen.Grab({0, 0, 1920, 1080}, grab, vidmora::TRasterOp::Copy,
+                                 vidmora::TCursorShown::Yes))
+                    return false;
+                const QImage& frame = grab.Image();
+                return std::all_of(red.begin(), red.end(),
+                                   [&](QPoint p) { return rgb(frame, p) == 0xFF0000; }) &&
+                       std::all_of(places.begin(), places.end(),
+                                   [&](QPoint p) { return rgb(frame, p) == rgb(picture, p); });
+            };
+            EXPECT_TRUE(WaitUntil(screenShowsWindow, 10000));
+            QTest::mouseMove(&window, to);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+        });
     ClickOn(form.startRecording);
     ASSERT_TRUE(
         WaitUntil([&] { return form.stopRecording->isEnabled() || !boxes.Texts().isEmpty(); }));
