@@ -101,7 +101,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     }
 
     // Colour depth and filters through a work bitmap, then the rotation.
-    const TUseFilters filters = UseFilters();
+    const TUseFilters filters = TUseFilters::FromBits(inputs.Filters);
     const bool rotate = filters.Contains(UseRotateImage);
     const bool overlayAfter = overlay && !FEffectToOvelayDraw;
     TBitmap work = std::move(frame); // no copy of its pixels when the depth stays at 32 bits
@@ -117,7 +117,7 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     if (rotate || overlayAfter) {
         frame = work;
         frame.SetPixelFormat(pf32bit);
-        if (rotate) ApplyRotationStep(frame, colors, FFilterValues.TypeScreenRotate());
+        if (rotate) ApplyRotationStep(frame, colors, inputs.Values.TypeScreenRotate);
         // An overlay on the finished frame.
         if (overlayAfter) OnOverlay(this, frame, width, height);
         work = frame;

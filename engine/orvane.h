@@ -236,7 +236,7 @@ public:
     bool KeyCommandsBound() const;
     // The hidden window that receives the keys; 0 until keys were first bound.
     unsigned long KeyCommandWindow() const;
-    // Video compressors (compressors.cpp). GetVideoCompressors rebuilds the table and the list
+    // Video compressors (compressor_list.cpp). GetVideoCompressors rebuilds the table and the list
     // of the installed compressors that accept the frame recorded now (ScreenArea at Colors)
     // and returns the list of their descriptions; a list index is a table index.
     std::vector<std::string> GetVideoCompressors();
@@ -404,12 +404,15 @@ private:
     std::unique_ptr<TRecordingRun> FRun;
     // The preview tick, the frame window, the selections and the key commands.
     std::unique_ptr<TPreviewControl> FPreview;
+    // Set by the constructor and never changed, so the recording thread reads them freely
+    // (the folder's Prepare runs on the recording thread, one run at a time).
     int FInitialDesktopWidth = 0;
     int FInitialDesktopHeight = 0;
     std::unique_ptr<TRecordingFolder> FRecordingFolder;
     std::string FTempFolder;
     std::string FTempVideoFileName;
     std::string FTempAudioFileName;
+    // Main thread only.
     TGetAudioInfo FAudioInputInfo;
     std::vector<std::string> FAudioInputList;
     std::vector<std::string> FAudioFormatList;

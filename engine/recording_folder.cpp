@@ -61,7 +61,9 @@ std::string TRecordingFolder::Prepare() {
     const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
     // Made under a hidden name, which the recovery of other processes passes by, and shown
     // only with its lock held.
-    const std::filesystem::path aside = folder.parent_path() / ("." + folder.filename().string());
+    // Appended, not "." + name, which GCC 12 takes for an overlapping copy (-Wrestrict).
+    const std::filesystem::path aside =
+        folder.parent_path() / std::string(".").append(folder.filename().string());
     std::filesystem::create_directories(aside, error);
     if (error) return error.message();
     const int handle = TakeLock(aside);

@@ -87,8 +87,10 @@ std::string TargetProblem(const std::string& target, const std::string& soundFil
 }
 
 std::string TargetFolderProblem(const std::string& target) {
-    std::string folder = std::filesystem::path(target).parent_path().string();
-    if (folder.empty()) folder = ".";
+    // Not an assignment of "." to a string: GCC 12 takes that for an overlapping copy
+    // (a false -Wrestrict), and so it does "." + string below.
+    const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) return folder + ": " + std::strerror(errno);
     if (!S_ISDIR(status.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
@@ -97,7 +99,9 @@ std::string TargetFolderProblem(const std::string& target) {
 
 std::string PartialFileName(const std::string& target) {
     const std::filesystem::path path(target);
-    return (path.parent_path() / ("." + path.filename().string() + ".partial")).string();
+    return (path.parent_path() /
+            std::string(".").append(path.filename().string()).append(".partial"))
+        .string();
 }
 
 std::string FreeFileName(const std::string& target, const std::string& mark) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -76,8 +77,14 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void TakeScreenshot(const QString& name) {
+QImage TakeScreenshot(const QString& name) {
     QApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                 QStringLiteral(SCREENSHOT_FOLDER "/") + name});
+    const QString file = QStringLiteral(SCREENSHOT_FOLDER "/") + name;
+    EXPECT_EQ(QProcess::execute(QStringLiteral("import"),
+                                {QStringLiteral("-window"), QStringLiteral("root"), file}),
+              0)
+        << "import -window root " << file.toStdString();
+    QImage screenshot(file);
+    EXPECT_FALSE(screenshot.isNull()) << file.toStdString();
+    return screenshot;
 }

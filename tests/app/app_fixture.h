@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 
+#include <QImage>
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
@@ -58,5 +59,6 @@ private:
 // Serves Qt's events until Condition holds; false after TimeoutMs.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
 
-// A screenshot of the whole display into the tests' build folder.
-void TakeScreenshot(const QString& name);
+// A screenshot of the whole display into the tests' build folder, as it was taken (a failure
+// of the screenshot fails the test).
+QImage TakeScreenshot(const QString& name);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -392,8 +393,20 @@ TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
     EXPECT_FALSE(Recorder().AudioTracksSeparate());
 }
 
+// The screenshot for the eye shows the dialog as it draws itself: nothing covers it.
 TEST_F(OptionDialogSound, Screenshot) {
     ClickOn(Dialog().AudioRecord);
     ClickOn(Dialog().AudioRecord);
-    TakeScreenshot("option_dialog.png");
+    QTest::qWait(200);
+    const QImage drawn = Dialog().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage screen = TakeScreenshot("option_dialog.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(screen.isNull());
+    const QPoint origin = Dialog().mapToGlobal(QPoint(0, 0));
+    ASSERT_TRUE(screen.rect().contains(QRect(origin, drawn.size())));
+    long same = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            same += drawn.pixel(x, y) == screen.pixel(origin.x() + x, origin.y() + y);
+    // A caret may blink between the two pictures.
+    EXPECT_GT(same, 0.99 * drawn.width() * drawn.height());
 }

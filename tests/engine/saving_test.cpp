@@ -176,9 +176,10 @@ TEST(Saving, APictureAloneBecomesItsTargetWithoutACopy) {
         EXPECT_EQ(saved.st_mode & 0777, 0644u);
         EXPECT_EQ(DecoderWarnings(target), "");
         // Matroska keeps no empty positions, so only an AVI file counts every one.
-        if (ContainerOfFile(target) == TContainer::Avi)
+        if (ContainerOfFile(target) == TContainer::Avi) {
             EXPECT_EQ(ProbeVideo(target)["nb_frames"],
                       std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
+        }
         EXPECT_FALSE(std::filesystem::exists(PartialFileName(target)));
         EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder() + TempVideoName));
         EXPECT_FALSE(std::filesystem::exists(KeyJournalName(target)));
@@ -314,8 +315,9 @@ TEST(Saving, ASoundFileThatIsNoWaveFileIsRefusedBeforeRecording) {
 TEST(Saving, NamesKeepEveryByte) {
     REQUIRE_DISPLAY();
     const TTestWindow window(WindowArea, {0x336699});
-    for (const std::string name : {std::string("a\nnew line.avi"), std::string("quotes ' \" `.avi"),
-                                   std::string("bytes \xff\xfe not UTF-8.avi")}) {
+    for (const std::string& name :
+         {std::string("a\nnew line.avi"), std::string("quotes ' \" `.avi"),
+          std::string("bytes \xff\xfe not UTF-8.avi")}) {
         SCOPED_TRACE(name);
         TTestRecording run(WindowArea);
         const std::string target = run.Folder.filePath("x").toStdString();

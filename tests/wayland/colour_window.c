@@ -147,8 +147,9 @@ static void toplevel_close(void *data, struct xdg_toplevel *toplevel) {
     (void)toplevel;
     exit(0);
 }
-static const struct xdg_toplevel_listener toplevel_listener = {toplevel_configure,
-                                                               toplevel_close};
+/* Bound at version 1: the later events never come. */
+static const struct xdg_toplevel_listener toplevel_listener = {.configure = toplevel_configure,
+                                                               .close = toplevel_close};
 
 static void global(void *data, struct wl_registry *registry, uint32_t name, const char *interface,
                    uint32_t version) {
