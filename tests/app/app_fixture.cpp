@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <gtest/gtest.h>
 
 TMessageBoxAnswerer::TMessageBoxAnswerer() {
     FTimer.setInterval(10);

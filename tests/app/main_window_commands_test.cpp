@@ -373,7 +373,7 @@ TEST(MainWindowCommands, StatusBarKeepsTheFirstTextOfARun) {
 
 TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     REQUIRE_DISPLAY();
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "scripts/test starts a tray host";
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host runs";
     TMainWindowFixture fixture;
     TfrmMain& form = fixture.Form();
     EXPECT_TRUE(form.trayIcon->isVisible());

@@ -228,7 +228,7 @@ void Signal(QProcess& process, int signal) {
 TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
     REQUIRE_DISPLAY();
     REQUIRE_PULSE();
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "scripts/test starts a tray host";
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host runs";
     RestoreServerState();
     const QString display = qEnvironmentVariable("DISPLAY");
     const std::vector<std::pair<std::string, std::function<void(TEndingRun&)>>> endings = {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-// The microphone of the private sound server that scripts/test starts: a pipe source whose
+// The microphone of a private sound server (tests/with_private_servers): a pipe source whose
 // FIFO the test feeds. A pipe has no clock of its own, so the samples go in at the real rate,
 // and Drain waits until the server has taken all of them. What is left in the pipe when the
 // microphone goes is taken back, so that no backlog reaches the next test.
