@@ -256,7 +256,8 @@ bool RecoverEarlierRecordings() {
         std::fflush(stdout);
         if (!report.Problem.empty())
             std::cerr << "vidmora-rec: " << RecoveryMessage(report) << std::endl;
-        allSaved = allSaved && !report.SavedFile.empty();
+        // A recording that ended before its first frame had nothing to save.
+        allSaved = allSaved && (!report.SavedFile.empty() || !report.Kept);
     }
     return allSaved;
 }

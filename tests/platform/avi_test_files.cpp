@@ -65,13 +65,13 @@ TBytes DecodedFrame(int number) {
 }
 
 bool WriteVideoFile(const std::string& fileName, const std::vector<int>& frames, int length,
-                    const TAviFileSettings& settings) {
+                    const TAviFileSettings& settings, std::uint32_t rate) {
     TAviResult error = AVIERR_OK;
     const std::unique_ptr<TAviFile> file = CreateAviFile(fileName, settings, error);
     if (!file) return false;
     TAviStreamInfo info;
     info.fccType = streamtypeVIDEO;
-    info.dwRate = FramesPerSecond;
+    info.dwRate = rate;
     info.dwScale = 1;
     info.dwQuality = 7500;
     info.rcFrame = {0, 0, FrameWidth, FrameHeight};

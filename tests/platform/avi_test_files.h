@@ -33,10 +33,11 @@ TBytes Frame(int number);
 // Frame Number as ffmpeg decodes it to bgr24, rows top down.
 TBytes DecodedFrame(int number);
 
-// An AVI file with a video stream "Screen" of Length positions: those in Frames hold
-// Frame(position), the others are empty. True when the writer took every call.
+// An AVI file with a video stream "Screen" of Length positions, Rate a second: those in Frames
+// hold Frame(position), the others are empty. True when the writer took every call.
 bool WriteVideoFile(const std::string& fileName, const std::vector<int>& frames, int length,
-                    const vidmora::TAviFileSettings& settings = {});
+                    const vidmora::TAviFileSettings& settings = {},
+                    std::uint32_t rate = FramesPerSecond);
 
 // Sound of 8000 samples a second, mono, 16 bits: Samples samples of a known sweep.
 inline constexpr std::uint32_t SampleRate = 8000;
