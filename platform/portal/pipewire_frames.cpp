@@ -4,6 +4,8 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <QTransform>
+
 #include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -79,6 +81,17 @@ bool ChannelBytes(std::uint32_t format, int& blue, int& green, int& red) {
     }
 }
 
+// The picture upright: Turn is what the desktop did to it (a turn counter-clockwise, after a
+// mirror for the flipped ones), which is undone here.
+QImage Upright(const QImage& frame, std::uint32_t turn) {
+    const bool flipped = turn >= SPA_META_TRANSFORMATION_Flipped;
+    const int counterClockwise = 90 * static_cast<int>(turn - (flipped ? 4 : 0));
+    // Qt turns clockwise for positive angles on the screen's downward y axis.
+    QImage upright =
+        counterClockwise == 0 ? frame : frame.transformed(QTransform().rotate(counterClockwise));
+    return flipped ? upright.mirrored(true, false) : upright;
+}
+
 // A 32-bit picture of pixels whose channels lie at other bytes.
 QImage Reordered(const std::uint8_t* pixels, int stride, int width, int height, int blue, int green,
                  int red) {
@@ -123,14 +136,20 @@ struct TPipeWireFrames::TCallbacks {
         self->SetFormat(info.format, static_cast<int>(info.size.width),
                         static_cast<int>(info.size.height));
         // Only memory this process can map (no GPU buffers), and buffers enough that the
-        // desktop has one to fill while the last frame and the grabs hold theirs.
-        std::uint8_t buffer[256];
+        // desktop has one to fill while the last frame and the grabs hold theirs; each buffer
+        // tells how the desktop turned its picture (a turned monitor).
+        std::uint8_t buffer[512];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-        const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
-            &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-            SPA_POD_CHOICE_RANGE_Int(6, 4, 16), SPA_PARAM_BUFFERS_dataType,
-            SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
-        pw_stream_update_params(self->FConnection->Stream, params, 1);
+        const spa_pod* params[] = {
+            static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers,
+                SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(6, 4, 16),
+                SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd))),
+            static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+                SPA_POD_Id(SPA_META_VideoTransform), SPA_PARAM_META_size,
+                SPA_POD_Int(sizeof(spa_meta_videotransform))))};
+        pw_stream_update_params(self->FConnection->Stream, params, 2);
     }
 
     static void AddBuffer(void* data, pw_buffer* buffer) {
@@ -289,8 +308,19 @@ QImage TPipeWireFrames::FrameOfBuffer(pw_buffer* buffer, bool& queue) {
                                    static_cast<std::int64_t>(memory->Size))
         return {};
     const std::uint8_t* pixels = memory->Data + plane.chunk->offset;
+    const auto* transform = static_cast<const spa_meta_videotransform*>(spa_buffer_find_meta_data(
+        buffer->buffer, SPA_META_VideoTransform, sizeof(spa_meta_videotransform)));
+    const std::uint32_t turn =
+        transform && transform->transform <= SPA_META_TRANSFORMATION_Flipped270
+            ? transform->transform
+            : std::uint32_t(SPA_META_TRANSFORMATION_None);
     if (blue != 0 || green != 1 || red != 2)
-        return Reordered(pixels, stride, FWidth, FHeight, blue, green, red);
+        return turn == SPA_META_TRANSFORMATION_None
+                   ? Reordered(pixels, stride, FWidth, FHeight, blue, green, red)
+                   : Upright(Reordered(pixels, stride, FWidth, FHeight, blue, green, red), turn);
+    // A turned picture is a copy, made here.
+    if (turn != SPA_META_TRANSFORMATION_None)
+        return Upright(QImage(pixels, FWidth, FHeight, stride, QImage::Format_RGB32), turn);
     // Read where it lies (read-only: drawing into the picture copies it first).
     queue = false;
     auto* reference = new TFrameReference{
@@ -348,6 +378,18 @@ void TPipeWireFrames::SetFormat(std::uint32_t format, int width, int height) {
     FFormat = format;
     FWidth = width;
     FHeight = height;
+    {
+        std::lock_guard guard(FLock);
+        FFormatSize = QSize(width, height);
+    }
+    FArrived.notify_all();
+}
+
+QSize TPipeWireFrames::PictureSize(std::chrono::milliseconds wait) {
+    std::unique_lock guard(FLock);
+    FArrived.wait_for(guard, wait,
+                      [this] { return !FLatest.isNull() || FFormatSize.isValid() || FEnded; });
+    return FLatest.isNull() ? FFormatSize : FLatest.size();
 }
 
 } // namespace vidmora

@@ -12,7 +12,8 @@ struct pw_buffer;
 namespace vidmora {
 
 // Receives the frames of one PipeWire video node (a screen cast) on PipeWire's own thread, in
-// shared memory, and keeps the last one as a 32-bit picture (blue, green, red, fourth byte).
+// shared memory, and keeps the last one as a 32-bit picture (blue, green, red, fourth byte),
+// upright: a frame the desktop turned (its buffer's VideoTransform) is turned back, in a copy.
 // The screen sends a frame only when it changes: the last frame is the screen until the next.
 // A frame in the pixels' order of the picture is not copied: the picture reads the buffer
 // PipeWire filled, which goes back to PipeWire once a newer frame came and no copy of the
@@ -28,6 +29,10 @@ public:
 
     // The last frame; waits up to Wait for the first one. Null when none came.
     QImage Latest(std::chrono::milliseconds wait);
+    // The size of the last frame, or before the first one the size the stream agreed on (the
+    // picture as the desktop keeps it, which a turn may change); waits up to Wait for that.
+    // Invalid when it is not known.
+    QSize PictureSize(std::chrono::milliseconds wait);
     // Makes Frame the last frame where none came yet.
     void Seed(QImage frame);
     // True once the stream has ended or failed.
@@ -63,6 +68,7 @@ private:
     long long FFrames = 0;
     bool FEnded = false;
     bool FStreaming = false;
+    QSize FFormatSize;
     // The negotiated format, read on PipeWire's thread only.
     std::uint32_t FFormat = 0;
     int FWidth = 0;

@@ -12,6 +12,8 @@ namespace {
 constexpr std::chrono::milliseconds FirstFrameWait{5000};
 constexpr std::chrono::milliseconds AwaitedFrameWait{250};
 constexpr std::chrono::milliseconds NewCastFrameWait{500};
+// How long the stream may take to agree on its picture's size.
+constexpr std::chrono::milliseconds PictureSizeWait{2000};
 
 // A thread's last grab: of which cast, when it had sent how many frames, and where.
 struct TLastGrab {
@@ -130,6 +132,21 @@ std::vector<TRect> TPortalScreenSource::Monitors() {
     // The cast's monitor is only known once the desktop said which; the cursor is as the last
     // cast had it (shown at first, as recordings start).
     EnsureCast(FWithCursor.value_or(true));
+    // The portal tells the monitor's size in the desktop's coordinates, which a scaled monitor
+    // has smaller than its pixels: the areas are in the pixels of the frames. Before the first
+    // frame the stream's size is the picture as the desktop keeps it, which a turn of a quarter
+    // (known with each frame) sets on its side.
+    if (FFrames && !FStreams.empty()) {
+        TRect& monitor = FStreams[0].Area;
+        QSize pixels = FFrames->PictureSize(PictureSizeWait);
+        if (pixels.isValid() &&
+            (pixels.width() > pixels.height()) != (monitor.Width > monitor.Height))
+            pixels.transpose();
+        if (pixels.isValid()) {
+            monitor.Width = pixels.width();
+            monitor.Height = pixels.height();
+        }
+    }
     std::vector<TRect> monitors;
     for (const TCastStream& stream : FStreams)
         monitors.push_back(stream.Area);

@@ -5,7 +5,9 @@
 // $XDG_RUNTIME_DIR): a picture of --size (1920x1080) in one colour with a white block over its
 // top-left quarter, sent 30 times a second. The offered features are options: --cursor-metadata
 // (cursor mode 4: the pointer's position and image with each frame), --windows (windows as
-// sources), --transform=N (the frames carry that turn), --still (no frame until "moving").
+// sources), --transform=N (the frames carry that turn), --still (no frame until "moving"),
+// --logical=WxH (the monitor's size in the desktop's coordinates, as Start tells it; the picture's
+// size by default).
 // Lines on the standard input change the picture while it runs:
 //   colour RRGGBB   the picture's colour         still / moving  frames stop / go on
 //   cursor X Y      the pointer's position       size W H        the picture's size
@@ -64,6 +66,7 @@ struct TPicture {
     spa_source* Timer = nullptr;
     TOptions Options;
     int Width = 1920, Height = 1080;
+    int LogicalWidth = 0, LogicalHeight = 0;
     std::uint32_t Colour = 0x808080;
     bool Moving = true;
     int CursorX = 0, CursorY = 0;
@@ -353,7 +356,9 @@ public:
                 QVariantMap properties{
                     {QStringLiteral("position"), QVariant::fromValue(Pair(0, 0))},
                     {QStringLiteral("size"),
-                     QVariant::fromValue(Pair(FPicture.Width, FPicture.Height))},
+                     QVariant::fromValue(
+                         Pair(FPicture.LogicalWidth ? FPicture.LogicalWidth : FPicture.Width,
+                              FPicture.LogicalWidth ? FPicture.LogicalHeight : FPicture.Height))},
                     {QStringLiteral("source_type"), 1u}};
                 const QList<TStreamEntry> streams{{FNode, properties}};
                 results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
@@ -439,6 +444,11 @@ int main(int argc, char** argv) {
             const QStringList size = argument.mid(7).split(QLatin1Char('x'));
             picture.Width = size.value(0).toInt();
             picture.Height = size.value(1).toInt();
+        }
+        if (argument.startsWith(QStringLiteral("--logical="))) {
+            const QStringList size = argument.mid(10).split(QLatin1Char('x'));
+            picture.LogicalWidth = size.value(0).toInt();
+            picture.LogicalHeight = size.value(1).toInt();
         }
     }
     pw_init(&argc, &argv);

@@ -348,6 +348,42 @@ TEST_F(FakePortalCast, AStillScreenAtTheStartIsWaitedForWhileTheCastIsLive) {
         ASSERT_EQ(frame, (std::vector<std::uint32_t>{White, 0x3050C0}));
 }
 
+// A monitor the desktop turned, or scaled: the full screen is the monitor upright, in its
+// pixels. The portal's picture is white over the top-left quarter of its buffer.
+TEST_F(FakePortalCast, TurnedAndScaledMonitorsAreRecordedUprightInTheirPixels) {
+    struct TMonitorCase {
+        std::vector<std::string> Portal;
+        int Width, Height;
+        TPoint White, Colour; // in the frame at a tenth of its size
+    };
+    const std::vector<TMonitorCase> cases = {
+        {{"--transform=1", "--logical=1080x1920"}, 1080, 1920, {100, 20}, {20, 20}},
+        {{"--transform=2"}, 1920, 1080, {185, 100}, {20, 20}},
+        {{"--transform=3", "--logical=1080x1920"}, 1080, 1920, {5, 185}, {5, 20}},
+        {{"--transform=4"}, 1920, 1080, {185, 20}, {20, 20}},
+        {{"--size=3840x2160", "--logical=1920x1080"}, 3840, 2160, {20, 20}, {200, 20}},
+    };
+    for (const TMonitorCase& monitor : cases) {
+        SCOPED_TRACE(monitor.Portal.front());
+        ASSERT_NO_FATAL_FAILURE(StartPortal(monitor.Portal));
+        ASSERT_TRUE(FPortal->WriteLine("colour 3050c0"));
+        StartRecorder("--seconds 1 --RecordType=NoCompress --Colors=pf24bit --PlayBack_FPS=5"
+                      " --Record_MSPF=200 --RecordCursor=false");
+        std::string errors;
+        EXPECT_EQ(Finish(errors), 0) << errors;
+        auto probe = ProbeStream(FTarget, "v");
+        EXPECT_EQ(probe["width"], std::to_string(monitor.Width));
+        EXPECT_EQ(probe["height"], std::to_string(monitor.Height));
+        const auto frames = ColoursOfFrames(FTarget, monitor.Width / 10, monitor.Height / 10,
+                                            {monitor.White, monitor.Colour});
+        ASSERT_FALSE(frames.empty());
+        for (const auto& frame : frames)
+            ASSERT_EQ(frame, (std::vector<std::uint32_t>{White, 0x3050C0}));
+        std::filesystem::remove(FTarget);
+        FPortal.reset();
+    }
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
