@@ -22,6 +22,14 @@ struct TLastGrab {
     TRect Area;
 };
 
+std::string OutsideMonitorProblem(const TRect& area, const TRect& screen, QSize monitor) {
+    return "The area (" + std::to_string(area.Left) + ", " + std::to_string(area.Top) + ", " +
+           std::to_string(area.Width) + " x " + std::to_string(area.Height) +
+           ") does not lie within the monitor the desktop casts, which is " +
+           std::to_string(monitor.width()) + " x " + std::to_string(monitor.height()) +
+           " pixels at " + std::to_string(screen.Left) + ", " + std::to_string(screen.Top) + ".";
+}
+
 TLastGrab& ThisThreadLastGrab() {
     thread_local TLastGrab last;
     return last;
@@ -91,6 +99,13 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
     }
     // The frame's own size counts: the monitor may have changed since the cast started.
     const QRect part(area.Left - screen.Left, area.Top - screen.Top, area.Width, area.Height);
+    if (!latest.rect().contains(part)) {
+        // The cast holds this monitor alone: beyond it there is nothing to record.
+        std::lock_guard again(FLock);
+        FGrabProblem = OutsideMonitorProblem(area, screen, latest.size());
+        bitmap = TBitmap();
+        return false;
+    }
     QImage frame = part == latest.rect() ? latest : latest.copy(part);
     if (op == TRasterOp::InvertedCopy) frame.invertPixels();
     bitmap.SetImage(std::move(frame));

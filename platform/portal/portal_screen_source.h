@@ -14,10 +14,11 @@ namespace vidmora {
 // process, used from any thread: the desktop asks the user once per run of the program, when
 // the first grab or monitor query needs the cast, and the answer holds for the program's life.
 // Frames come as the screen changes; a grab cuts its area out of the last one, so a still
-// screen gives the same picture again. The cursor is the desktop's own, embedded in the frames
-// or left out: a change of the cursor setting starts a new cast with the restore token (which
-// does not ask again where the portal keeps choices), and until that cast sends its first
-// frame, which a still screen may never do, the last one of the cast before stands.
+// screen gives the same picture again. The cast holds one monitor: an area that does not lie
+// within it gives no pixels (Problem says why) instead of black ones. The cursor is the desktop's
+// own, embedded in the frames or left out: a change of the cursor setting starts a new cast with
+// the restore token (which does not ask again where the portal keeps choices), and until that cast
+// sends its first frame, which a still screen may never do, the last one of the cast before stands.
 class TPortalScreenSource : public TScreenSource {
 public:
     // The process's one.

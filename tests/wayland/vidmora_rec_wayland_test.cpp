@@ -384,6 +384,26 @@ TEST_F(FakePortalCast, TurnedAndScaledMonitorsAreRecordedUprightInTheirPixels) {
     }
 }
 
+// The cast holds one monitor: an area beyond it is refused before anything is recorded, and the
+// monitor is the only one to choose.
+TEST_F(FakePortalCast, AnAreaBeyondTheCastsMonitorIsRefusedWithTheMonitorsSize) {
+    ASSERT_NO_FATAL_FAILURE(StartPortal({}));
+    StartRecorder("--seconds 1 " + CastUncompressed +
+                  " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenLeft=1800"
+                  " --ScreenArea.ScreenTop=100 --ScreenArea.ScreenWidth=320"
+                  " --ScreenArea.ScreenHeight=200");
+    std::string errors;
+    EXPECT_EQ(Finish(errors), 1) << errors;
+    EXPECT_NE(errors.find("error: The area (1800, 100, 320 x 200) does not lie within the monitor "
+                          "the desktop casts, which is 1920 x 1080 pixels at 0, 0."),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(FTarget));
+    StartRecorder("--CurrentMonitor=2 --seconds 1");
+    EXPECT_EQ(Finish(errors), 2) << errors;
+    EXPECT_NE(errors.find("CurrentMonitor"), std::string::npos) << errors;
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
