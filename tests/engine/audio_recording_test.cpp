@@ -242,28 +242,36 @@ TEST_F(AudioRecording, SoundPlaysAtTheTimeItWasRecordedWhateverTheSourceDoes) {
 
 // At 30 and 24 frames a second a frame lasts no whole number of milliseconds; a real-time run
 // places its frames at the exact rate, so its picture lasts as long as its sound.
-TEST_F(AudioRecording, RealTimeRunsAtUnevenRatesKeepPictureAndSoundOneLength) {
+// Rates whose frame period is no whole number of milliseconds: placed a millisecond apart,
+// the picture would fall behind the sound by 1 % at 30 fps and 1.6 % at 24, three and four
+// frames in the ten seconds fed.
+class RealTimeRates : public AudioRecording, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RealTimeRates, KeepPictureAndSoundOneLength) {
     REQUIRE_PULSE();
+    const int fps = GetParam();
     const TTestWindow window(Area, {0x336699});
-    for (const int fps : {30, 24}) {
-        SCOPED_TRACE(fps);
-        recorder.SetPlayBack_FPS(fps);
-        recorder.SetRecord_MSPF(1000 / fps);
-        QTemporaryDir runFolder;
-        const std::string file = runFolder.filePath("rate.avi").toStdString();
-        const TBytes fed = KnownSamples(MicBytesPerSecond, 15.0, static_cast<std::uint32_t>(fps));
-        ASSERT_TRUE(recorder.StartRecording(file));
-        ASSERT_TRUE(WaitForRecordStreams(1));
-        const std::size_t before = mic.Fed();
-        mic.Feed(fed);
-        while (mic.Fed() < before + fed.size())
-            RunFor(20);
-        recorder.StopRecording();
-        ASSERT_TRUE(WaitForRunEnd(recorder));
-        ASSERT_TRUE(recorder.SaveSucceeded());
-        EXPECT_NEAR(Duration(file, "v"), Duration(file, "a"), 1.0 / fps);
-    }
+    recorder.SetPlayBack_FPS(fps);
+    recorder.SetRecord_MSPF(1000 / fps);
+    QTemporaryDir runFolder;
+    const std::string file = runFolder.filePath("rate.avi").toStdString();
+    const TBytes fed = KnownSamples(MicBytesPerSecond, 10.0, static_cast<std::uint32_t>(fps));
+    ASSERT_TRUE(recorder.StartRecording(file));
+    ASSERT_TRUE(WaitForRecordStreams(1));
+    const std::size_t before = mic.Fed();
+    mic.Feed(fed);
+    while (mic.Fed() < before + fed.size())
+        RunFor(20);
+    recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(recorder));
+    ASSERT_TRUE(recorder.SaveSucceeded());
+    EXPECT_NEAR(Duration(file, "v"), Duration(file, "a"), 1.0 / fps);
 }
+
+INSTANTIATE_TEST_SUITE_P(AudioRecording, RealTimeRates, ::testing::Values(30, 24),
+                         [](const ::testing::TestParamInfo<int>& rate) {
+                             return std::to_string(rate.param) + "fps";
+                         });
 
 TEST_F(AudioRecording, WithoutAnAudioFormatTheRecordingGoesOnSilentAndSaysSoOnce) {
     const TTestWindow window(Area, {0x336699});
