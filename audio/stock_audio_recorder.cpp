@@ -4,6 +4,7 @@
 #include "audio/wave_stream_adapter.h"
 #include "platform/core/stream.h"
 
+#include <cerrno>
 #include <thread>
 
 namespace vidmora {
@@ -77,7 +78,16 @@ void TStockAudioRecorder::ObtainWaveFormat(PWaveFormatEx& format, bool& freeIt) 
 
 void TStockAudioRecorder::ProcessData(void* buffer, std::uint32_t size, bool&) {
     const std::int64_t written = FAdapter ? FAdapter->WriteData(buffer, size) : -1;
-    if (written != size) CheckResult(MMSYSERR_ERROR);
+    if (written == size) return;
+    const std::error_code reason = FAdapter ? FAdapter->WriteError() : std::error_code();
+    int none = 0;
+    FWriteError.compare_exchange_strong(none, reason ? reason.value() : EIO);
+    CheckResult(MMSYSERR_ERROR);
+}
+
+std::error_code TStockAudioRecorder::WriteError() const {
+    const int reason = FWriteError;
+    return reason == 0 ? std::error_code() : std::error_code(reason, std::generic_category());
 }
 
 void TStockAudioRecorder::FinishAdapter() {

@@ -3,8 +3,10 @@
 #include "audio/wave_audio_in.h"
 #include "audio/wave_storage.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace vidmora {
 
@@ -31,6 +33,8 @@ public:
     bool RecordToStock(int index);
     // A recording that runs is completed first. Owned: the recorder frees Stream when done.
     bool RecordToStream(TStream& stream, bool owned);
+    // Why writing the file failed (the disk is full, say); none while every write went in.
+    std::error_code WriteError() const;
     // Starts the close; the file is complete once the device has closed.
     bool Stop();
     // True starts recording into Stock's first wave, false stops.
@@ -49,6 +53,7 @@ private:
 
     std::unique_ptr<TWaveStreamAdapter> FAdapter;
     TCustomWaveStorage* FStock = nullptr;
+    std::atomic<int> FWriteError{0}; // an errno value, set on the callback thread
 };
 
 } // namespace vidmora

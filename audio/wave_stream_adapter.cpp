@@ -6,6 +6,7 @@
 #include "audio/wave_duration.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -372,8 +373,10 @@ bool TWaveStreamAdapter::MixWaves(std::span<TWaveStreamAdapter* const> sources) 
 
 bool TWaveStreamAdapter::BeginWrite(const WAVEFORMATEX& format) {
     if (FMode != TWaveStreamMode::Idle) return false;
+    errno = 0;
     FRiff = StartWaveOnStream(*FStream, format, FRiffChunk, FDataChunk);
     if (!FRiff) {
+        if (errno != 0) FWriteError = std::error_code(errno, std::generic_category());
         MarkStale(); // the stream may have been emptied
         return false;
     }
@@ -388,8 +391,10 @@ bool TWaveStreamAdapter::BeginWrite(const WAVEFORMATEX& format) {
 std::int64_t TWaveStreamAdapter::WriteData(const void* buffer, std::int64_t count) {
     if (FMode != TWaveStreamMode::Writing) return -1;
     const std::int64_t start = FRiff->Position();
+    errno = 0;
     const std::int64_t written = FRiff->Write(buffer, count);
     if (written == count) return written;
+    FWriteError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     const std::int64_t data = FRiff->Position() - FDataOffset;
     const std::int64_t end = FDataOffset + data - data % FWriteBlockAlign;
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace vidmora {
 
@@ -35,6 +36,8 @@ public:
     TStream& Stream() { return *FStream; }
     bool StreamOwned() const { return FOwnedStream != nullptr; }
     TWaveStreamMode Mode() const { return FMode; }
+    // The system's reason why the last write into the stream failed; none while none did.
+    std::error_code WriteError() const { return FWriteError; }
 
     // The details of the wave, read again first when they are stale; none and 0 for a stream
     // that holds no readable wave, and while a wave is being written.
@@ -127,6 +130,7 @@ private:
     std::uint16_t FWriteBlockAlign = 1; // of the wave being written
     TWaveFormatPtr FFormat;
     TWaveStreamMode FMode = TWaveStreamMode::Idle;
+    std::error_code FWriteError;
     TRiffChunkInfo FRiffChunk;
     TRiffChunkInfo FDataChunk;
     std::unique_ptr<TRiffFile> FRiff;

@@ -110,6 +110,7 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         if (elapsed >= timing.LastSoundWatch + SoundWatchMs) {
             timing.LastSoundWatch = elapsed;
             WatchSoundSource();
+            if (SoundWriteFailed()) return false;
         }
     }
     // A run stopped before its first pass keeps the screen of its stop as its one frame: a

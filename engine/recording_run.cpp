@@ -119,6 +119,8 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     // The sound ends where the picture ends, whatever the stop's handlers and the codec's
     // last frames take.
     StopAudio();
+    // A sound file that took not all of the sound fails the run as the video's would.
+    if (SoundWriteFailed()) good = false;
     FRecorder.RaiseEvent(FRecorder.OnStop);
     good = CloseVideo(video, good);
     FRecorder.RestoreApplication();

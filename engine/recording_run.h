@@ -99,6 +99,9 @@ private:
     void NoteSecondSoundStart();
     // Closes the devices and completes the WAV files.
     void StopAudio();
+    // Tells, once, that writing a sound file failed, with the folder and the system's reason;
+    // the run then ends as after a failed write of the video.
+    bool SoundWriteFailed();
 
     // The save (run_save.cpp), compressed when the run compresses after recording: a recording
     // kept goes into its target in place of a file there; one thrown away into a file that was
@@ -128,6 +131,7 @@ private:
     TAviFile* FVideoFile = nullptr; // the temporary video while it is open
     // Writing the temporary files failed for the disk (full, say), not for the codec.
     bool FDiskFailed = false;
+    bool FSoundWriteTold = false;
     // Where the trash took the recording; empty when it did not.
     std::string FPathInTrash;
     std::thread FThread;

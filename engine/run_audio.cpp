@@ -105,4 +105,18 @@ void TRecordingRun::StopAudio() {
                                  problem);
 }
 
+bool TRecordingRun::SoundWriteFailed() {
+    if (FSoundWriteTold) return true;
+    for (const TRunSoundSource* source : {FSound.get(), FSecondSound.get()}) {
+        const std::error_code reason = source ? source->WriteError() : std::error_code();
+        if (!reason) continue;
+        FSoundWriteTold = true;
+        FDiskFailed = true;
+        FRecorder.RaiseError("Error on write data to the sound file.\n" + FRecorder.FTempFolder +
+                             ": " + reason.message());
+        return true;
+    }
+    return false;
+}
+
 } // namespace vidmora

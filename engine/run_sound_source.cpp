@@ -18,6 +18,10 @@ std::string TRunSoundSource::Start(TPCMFormat format) {
     FRecorder->OnError = [this](TWaveAudioIO* device) {
         std::uint32_t none = MMSYSERR_NOERROR;
         FError.compare_exchange_strong(none, device->LastError());
+        // Also while the recorder closes the device in its destruction.
+        int noWriteError = 0;
+        if (const auto* recorder = dynamic_cast<const TStockAudioRecorder*>(device))
+            FWriteError.compare_exchange_strong(noWriteError, recorder->WriteError().value());
     };
     try {
         // Onto the disk as it comes, so that the sound outlives a kill of the process.
@@ -26,7 +30,15 @@ std::string TRunSoundSource::Start(TPCMFormat format) {
         return error.what(); // the file cannot be created
     }
     FRecorded = FRecorder->Active();
-    return FRecorded ? "" : FRecorder->ErrorText(FError);
+    if (FRecorded) return "";
+    // A device that did not start without an error code is not told as a success.
+    return FError != MMSYSERR_NOERROR ? FRecorder->ErrorText(FError)
+                                      : "The sound device could not be started.";
+}
+
+std::error_code TRunSoundSource::WriteError() const {
+    const int reason = FWriteError;
+    return reason == 0 ? std::error_code() : std::error_code(reason, std::generic_category());
 }
 
 std::string TRunSoundSource::SetPaused(bool paused) {
@@ -66,8 +78,8 @@ std::vector<std::string> TRunSoundSource::Stop() {
     const std::string errorText = FRecorder->ErrorText(FError);
     // Freeing the recorder waits until the WAV file is complete and closed.
     FRecorder.reset();
-    // An error while recording (a full disk, say) is told once, at the end.
-    if (FRecorded && FError != MMSYSERR_NOERROR) problems.push_back(errorText);
+    // An error of the device while recording is told once, at the end.
+    if (FRecorded && FError != MMSYSERR_NOERROR && FWriteError == 0) problems.push_back(errorText);
     return problems;
 }
 

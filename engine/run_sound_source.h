@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vidmora {
@@ -39,8 +40,11 @@ public:
     bool Quiet();
     // When the device began to record; none before it did or when it does not record.
     std::optional<std::chrono::steady_clock::time_point> StartedAt();
+    // Why writing the WAV file failed (the disk is full, say); none while every write went in,
+    // also after Stop.
+    std::error_code WriteError() const;
     // Closes the device and completes the WAV file; once. What failed, stopping or while
-    // recording (a full disk, say).
+    // recording, but a failed write, which WriteError tells.
     std::vector<std::string> Stop();
 
 private:
@@ -51,6 +55,8 @@ private:
     bool FQuietTold = false;
     // The first error of the device (0: none).
     std::atomic<std::uint32_t> FError{0};
+    // The first failed write's errno value (0: none).
+    std::atomic<int> FWriteError{0};
 };
 
 } // namespace vidmora

@@ -1,14 +1,20 @@
 // Folders that dead recorders left, made file by file: how much picture and sound the recovery
 // saves from what is on disk, and what it does with what it cannot read.
+#include "audio/wave_format.h"
 #include "avi_test_files.h"
 #include "engine/recording_folder.h"
 #include "engine/recovery.h"
 #include "engine/run_description.h"
 #include "media_tools.h"
+#include "pipe_microphone.h"
+#include "recorder_fixture.h"
+#include "small_file_system.h"
+#include "test_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -167,4 +173,56 @@ TEST(LeftFolders, KeptUnsavedFilesAreSavedTogether) {
     EXPECT_EQ(reports[0].SavedFile, saved) << reports[0].Problem;
     EXPECT_EQ(Lengths(saved), std::make_pair(90, 24000));
     EXPECT_FALSE(fs::exists(left.Folder)) << "nothing is left in the folder";
+}
+
+// The cache's file system fills while the run records: the sound file that takes no more ends
+// the run as a failed video write does, keeping what was written, and a later recovery saves
+// the kept picture and sound together.
+TEST(LeftFolders, AFullCacheEndsTheRunAndItsKeptFilesAreRecovered) {
+    REQUIRE_DISPLAY();
+    REQUIRE_PULSE();
+    const TSmallFileSystem cache("1m");
+    if (!cache.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    RestoreServerState();
+    const std::string cacheBefore = qEnvironmentVariable("XDG_CACHE_HOME").toStdString();
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.Path()));
+    const TRect area{100, 100, 64, 32};
+    const TTestWindow window(area, {0x336699}); // a still screen: the picture takes little room
+    TPipeMicrophone mic{"VIDMORA_MIC_FIFO", 16000};
+    std::string folder;
+    {
+        TTestRecording run(area);
+        run.Recorder.SetUseAudioRecord(true);
+        // Sound of 176 kB a second, in writes larger than the picture's.
+        run.Recorder.SetAudioFormatIndex(Stereo16bit44100Hz - 1);
+        folder = run.Recorder.TempFolder();
+        ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+        ASSERT_TRUE(WaitForRecordStreams(1));
+        mic.Feed(KnownSamples(16000, 20));
+        // About 5 s of sound fill the file system; nobody stops the run.
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder, 15000));
+        mic.Stop();
+        EXPECT_FALSE(run.Recorder.SaveSucceeded());
+        const std::vector<std::string> errors = run.Log.Only({"Error"});
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], "Error: Error on write data to the sound file.\n" + folder +
+                                 ": No space left on device");
+        for (const std::string& error : errors) {
+            EXPECT_EQ(error.find("completed"), std::string::npos) << error;
+            EXPECT_EQ(error.find("unspecified"), std::string::npos) << error;
+        }
+        EXPECT_NE(errors.back().find("The recording was not saved; it is kept in"),
+                  std::string::npos);
+    }
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheBefore));
+
+    QTemporaryDir loose;
+    const std::vector<TRecoveryReport> reports =
+        RecoverRecordings(nullptr, cache.Path() + "/vidmora/", loose.path().toStdString() + "/");
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_NE(reports[0].SavedFile, "") << reports[0].Problem;
+    const auto [frames, samples] = Lengths(reports[0].SavedFile);
+    // Picture and sound of the seconds before the disk filled, within a frame of each other.
+    EXPECT_GE(samples, 3 * 44100);
+    EXPECT_NEAR(frames * 0.02, samples / 44100.0, 0.02);
 }

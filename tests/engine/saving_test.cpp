@@ -7,6 +7,7 @@
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/media_container.h"
 #include "recorder_fixture.h"
+#include "small_file_system.h"
 #include "test_window.h"
 
 #include <gtest/gtest.h>
@@ -187,28 +188,6 @@ TEST(Saving, APictureAloneBecomesItsTargetWithoutACopy) {
 }
 
 namespace {
-
-// A small file system of its own (a tmpfs mounted for the test, which needs root).
-class TSmallFileSystem {
-public:
-    explicit TSmallFileSystem(const std::string& size) {
-        if (geteuid() != 0) return;
-        FMounted =
-            RunCommand("mount -t tmpfs -o size=" + size + " tmpfs '" +
-                       FFolder.path().toStdString() + "' 2>&1 && echo mounted") == "mounted\n";
-    }
-    ~TSmallFileSystem() {
-        if (FMounted) RunCommand("umount '" + FFolder.path().toStdString() + "'");
-    }
-    bool Mounted() const { return FMounted; }
-    std::string FilePath(const std::string& name) const {
-        return FFolder.filePath(QString::fromStdString(name)).toStdString();
-    }
-
-private:
-    QTemporaryDir FFolder;
-    bool FMounted = false;
-};
 
 std::string FileText(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
