@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         if (!picture || !samples) return false;
         const std::vector<TAviReadStream*> streams{picture.get(), samples.get()};
         const bool saved = container
-                               ? SaveContainer(fileName, *container, {}, streams) == AVIERR_OK
+                               ? SaveContainer(fileName, *container, {}, streams,
+                                               DefaultSoundCodec(*container)) == AVIERR_OK
                                : SaveAvi(fileName, {}, streams, {nullptr, nullptr}) == AVIERR_OK;
         std::filesystem::remove(fileName);
         return saved;

@@ -127,21 +127,23 @@ TSaveProgress ProgressPart(const TSaveProgress& progress, int from, int to) {
         [&progress, from, to](int percent) { return progress(from + percent * (to - from) / 100); };
 }
 
-// Saves into FileName in the container that Target's extension chooses. Matroska and MP4 take
+// Saves into FileName in the container that Target's extension chooses. Matroska, MP4 and WebM take
 // the video as it comes; a video compressed at the save is first compressed into a hidden AVI
 // file beside FileName, whose video then goes in.
 TAviResult SaveInContainer(const std::string& target, const std::string& fileName,
                            const TSaveProgress& progress, std::vector<TAviReadStream*> streams,
                            const std::vector<const TAviCompressOptions*>& options,
-                           std::error_code* writeError) {
+                           std::optional<TSoundCodec> soundCodec, std::error_code* writeError) {
     const TContainer container = ContainerOfFile(target);
+    const TSoundCodec sound = soundCodec.value_or(DefaultSoundCodec(container));
     if (container == TContainer::Avi)
         return SaveAvi(fileName, progress, streams, options, writeError);
     const bool compressing =
         std::any_of(options.begin(), options.end(), [](const TAviCompressOptions* option) {
             return option && option->fccHandler != 0;
         });
-    if (!compressing) return SaveContainer(fileName, container, progress, streams, writeError);
+    if (!compressing)
+        return SaveContainer(fileName, container, progress, streams, sound, writeError);
     if (streams.empty() || options.size() != streams.size() || !options[0]) return AVIERR_BADPARAM;
     const std::string compressedName = fileName + ".avi";
     // Compressing takes far longer than copying.
@@ -155,7 +157,7 @@ TAviResult SaveInContainer(const std::string& target, const std::string& fileNam
     if (!compressed) return result;
     streams[0] = compressed.get();
     return SaveContainer(fileName, container, ProgressPart(progress, CompressedShare, 100), streams,
-                         writeError);
+                         sound, writeError);
 }
 
 // False with errno the system's reason.
@@ -179,7 +181,7 @@ bool RenameOver(const std::string& file, const std::string& target, TExistingTar
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
-                     TExistingTarget existing) {
+                     TExistingTarget existing, std::optional<TSoundCodec> sound) {
     reason.clear();
     const std::string partial = PartialFileName(target);
     // Made here first, so that a file that cannot be made is told with the system's reason.
@@ -190,7 +192,8 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
     }
     ::close(probe);
     std::error_code writeError;
-    TAviResult result = SaveInContainer(target, partial, progress, streams, options, &writeError);
+    TAviResult result =
+        SaveInContainer(target, partial, progress, streams, options, sound, &writeError);
     if (writeError) reason = writeError.message();
     // On the disk before it takes the place of the old file.
     if (result == AVIERR_OK && !(SyncToDisk(partial) && RenameOver(partial, target, existing))) {

@@ -2,6 +2,9 @@
 
 #include "platform/avi/avi_errors.h"
 #include "platform/avi/avi_save.h"
+#include "platform/avi/media_container.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -33,7 +36,8 @@ std::string FreeFileName(const std::string& target, const std::string& mark);
 // What a save does with a file that is already at its target.
 enum class TExistingTarget { Replace, Keep };
 
-// Saves Streams into Target, in the container its extension chooses (ContainerOfFile), whole
+// Saves Streams into Target, in the container its extension chooses (ContainerOfFile), with
+// the sound as Sound (none: the container's own, DefaultSoundCodec), whole
 // or not at all: they are written into the partial file, which goes onto the disk and is
 // renamed over Target only when it is complete, so a failed or killed save leaves an earlier
 // Target as it was. With Keep, a file that is at Target by then stays and the save fails.
@@ -41,7 +45,8 @@ enum class TExistingTarget { Replace, Keep };
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
-                     TExistingTarget existing = TExistingTarget::Replace);
+                     TExistingTarget existing = TExistingTarget::Replace,
+                     std::optional<TSoundCodec> sound = std::nullopt);
 
 // Makes the finished AVI file File the Target without copying it, where both are on one file
 // system: File goes onto the disk and is renamed over Target (with Keep, only where no file is

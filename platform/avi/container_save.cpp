@@ -21,8 +21,11 @@ namespace vidmora {
 
 namespace {
 
-// MP4 sound: AAC at this many bits a second for each channel.
+// Compressed sound at this many bits a second for each channel: AAC in MP4, Opus (always at
+// 48000 Hz) in WebM and Matroska.
 constexpr int AacBitRatePerChannel = 64000;
+constexpr int OpusBitRatePerChannel = 48000;
+constexpr int OpusSampleRate = 48000;
 
 template <auto Free> struct TFreeWith {
     template <typename T> void operator()(T* pointer) const { Free(&pointer); }
@@ -80,8 +83,8 @@ void TakeExtradataOf(AVCodecParameters& parameters, const std::vector<std::uint8
 
 class TMuxer {
 public:
-    TMuxer(TContainer container, std::error_code* writeError)
-        : FContainer(container), FWriteError(writeError) {}
+    TMuxer(TContainer container, TSoundCodec sound, std::error_code* writeError)
+        : FContainer(container), FSound(sound), FWriteError(writeError) {}
 
     TAviResult Open(const std::string& fileName, const std::vector<TAviReadStream*>& streams) {
         AVFormatContext* context = nullptr;
@@ -103,6 +106,7 @@ public:
         AVDictionary* options = nullptr;
         // Players can start an MP4 file before they have all of it.
         if (FContainer == TContainer::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+        if (FContainer == TContainer::WebM) av_dict_set(&options, "cues_to_front", "1", 0);
         const int error = avformat_write_header(context, &options);
         av_dict_free(&options);
         if (error < 0) return Failed(error, AVIERR_FILEWRITE);
@@ -139,6 +143,7 @@ public:
                 return error;
         for (TTrack& track : FTracks) {
             if (!track.Encoder) continue;
+            if (const TAviResult error = ResampleInto(track, nullptr, 0)) return error;
             const int left = av_audio_fifo_size(track.Fifo.get());
             if (left > 0)
                 if (const TAviResult error = EncodeFromFifo(track, left)) return error;
@@ -223,13 +228,15 @@ private:
         if (format.size() < offsetof(WAVEFORMATEX, cbSize)) return AVIERR_BADFORMAT;
         WAVEFORMATEX wave{};
         std::memcpy(&wave, format.data(), offsetof(WAVEFORMATEX, cbSize));
-        if (wave.wBitsPerSample != 8 && wave.wBitsPerSample != 16) return AVIERR_UNSUPPORTED;
+        if ((wave.wBitsPerSample != 8 && wave.wBitsPerSample != 16) ||
+            !ContainerTakesSound(FContainer, FSound))
+            return AVIERR_UNSUPPORTED;
         const AVCodecID pcm = wave.wBitsPerSample == 8 ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S16LE;
         const int rate = static_cast<int>(wave.nSamplesPerSec);
         track.SourceTime = {1, rate};
         AVStream& stream = *track.Target;
         stream.time_base = track.SourceTime;
-        if (FContainer == TContainer::Mp4) return OpenAacEncoder(track, wave);
+        if (FSound != TSoundCodec::Pcm) return OpenSoundEncoder(track, wave);
         AVCodecParameters& parameters = *stream.codecpar;
         parameters.codec_type = AVMEDIA_TYPE_AUDIO;
         parameters.codec_id = pcm;
@@ -240,28 +247,32 @@ private:
         return AVIERR_OK;
     }
 
-    TAviResult OpenAacEncoder(TTrack& track, const WAVEFORMATEX& wave) {
-        const AVCodec* aac = avcodec_find_encoder_by_name("aac");
-        if (!aac) return AVIERR_NOCOMPRESSOR;
-        track.Encoder.reset(avcodec_alloc_context3(aac));
+    // AAC at the sound's own rate, or Opus at 48000 Hz, resampled from the sound's rate.
+    TAviResult OpenSoundEncoder(TTrack& track, const WAVEFORMATEX& wave) {
+        const bool opus = FSound == TSoundCodec::Opus;
+        const AVCodec* codec = avcodec_find_encoder_by_name(opus ? "libopus" : "aac");
+        if (!codec) return AVIERR_NOCOMPRESSOR;
+        track.Encoder.reset(avcodec_alloc_context3(codec));
         if (!track.Encoder) return AVIERR_MEMORY;
         AVCodecContext& encoder = *track.Encoder;
-        encoder.sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder.sample_rate = static_cast<int>(wave.nSamplesPerSec);
+        encoder.sample_fmt = opus ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+        encoder.sample_rate = opus ? OpusSampleRate : static_cast<int>(wave.nSamplesPerSec);
         av_channel_layout_default(&encoder.ch_layout, wave.nChannels);
-        encoder.bit_rate = AacBitRatePerChannel * wave.nChannels;
-        encoder.time_base = track.SourceTime;
+        encoder.bit_rate =
+            (opus ? OpusBitRatePerChannel : AacBitRatePerChannel) * std::int64_t{wave.nChannels};
+        encoder.time_base = {1, encoder.sample_rate};
         if (FOutput->oformat->flags & AVFMT_GLOBALHEADER)
             encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(&encoder, aac, nullptr) < 0 ||
+        if (avcodec_open2(&encoder, codec, nullptr) < 0 ||
             avcodec_parameters_from_context(track.Target->codecpar, &encoder) < 0)
             return AVIERR_COMPRESSOR;
+        track.Target->time_base = encoder.time_base;
         const AVSampleFormat input =
             wave.wBitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
         SwrContext* resampler = nullptr;
         if (swr_alloc_set_opts2(&resampler, &encoder.ch_layout, encoder.sample_fmt,
-                                encoder.sample_rate, &encoder.ch_layout, input, encoder.sample_rate,
-                                0, nullptr) < 0)
+                                encoder.sample_rate, &encoder.ch_layout, input,
+                                static_cast<int>(wave.nSamplesPerSec), 0, nullptr) < 0)
             return AVIERR_MEMORY;
         track.Resampler.reset(resampler);
         if (swr_init(resampler) < 0) return AVIERR_COMPRESSOR;
@@ -270,23 +281,32 @@ private:
         return track.Fifo ? AVIERR_OK : AVIERR_MEMORY;
     }
 
-    // Takes Samples interleaved PCM samples at Data into the encoder, a whole AAC frame at a time.
-    TAviResult EncodeSound(TTrack& track, const std::uint8_t* data, std::int64_t samples) {
+    // Converts Samples interleaved PCM samples at Data (none: what the resampler still holds)
+    // into the encoder's format and rate, into the track's queue.
+    TAviResult ResampleInto(TTrack& track, const std::uint8_t* data, std::int64_t samples) {
         AVCodecContext& encoder = *track.Encoder;
+        const int room = swr_get_out_samples(track.Resampler.get(), static_cast<int>(samples));
+        if (room < 0) return AVIERR_COMPRESSOR;
+        if (room == 0) return AVIERR_OK;
         FConverted->format = encoder.sample_fmt;
-        FConverted->nb_samples = static_cast<int>(samples);
+        FConverted->nb_samples = room;
         if (av_channel_layout_copy(&FConverted->ch_layout, &encoder.ch_layout) < 0 ||
             av_frame_get_buffer(FConverted.get(), 0) < 0)
             return AVIERR_MEMORY;
-        const int converted =
-            swr_convert(track.Resampler.get(), FConverted->data, static_cast<int>(samples), &data,
-                        static_cast<int>(samples));
+        const int converted = swr_convert(track.Resampler.get(), FConverted->data, room,
+                                          data ? &data : nullptr, static_cast<int>(samples));
         const bool kept =
             converted >= 0 &&
             av_audio_fifo_write(track.Fifo.get(), reinterpret_cast<void**>(FConverted->data),
                                 converted) == converted;
         av_frame_unref(FConverted.get());
-        if (!kept) return AVIERR_MEMORY;
+        return kept ? AVIERR_OK : AVIERR_MEMORY;
+    }
+
+    // Takes Samples interleaved PCM samples at Data into the encoder, a whole frame at a time.
+    TAviResult EncodeSound(TTrack& track, const std::uint8_t* data, std::int64_t samples) {
+        AVCodecContext& encoder = *track.Encoder;
+        if (const TAviResult error = ResampleInto(track, data, samples)) return error;
         while (av_audio_fifo_size(track.Fifo.get()) >= encoder.frame_size)
             if (const TAviResult error = EncodeFromFifo(track, encoder.frame_size)) return error;
         return AVIERR_OK;
@@ -335,6 +355,7 @@ private:
     }
 
     const TContainer FContainer;
+    const TSoundCodec FSound;
     std::error_code* const FWriteError;
     std::unique_ptr<AVFormatContext, TOutputFree> FOutput;
     std::vector<TTrack> FTracks;
@@ -347,12 +368,12 @@ private:
 
 TAviResult SaveContainer(const std::string& fileName, TContainer container,
                          const TSaveProgress& progress, const std::vector<TAviReadStream*>& streams,
-                         std::error_code* writeError) {
+                         TSoundCodec sound, std::error_code* writeError) {
     if (streams.empty() || container == TContainer::Avi ||
         std::find(streams.begin(), streams.end(), nullptr) != streams.end())
         return AVIERR_BADPARAM;
     try {
-        TMuxer muxer(container, writeError);
+        TMuxer muxer(container, sound, writeError);
         TAviResult error = muxer.Open(fileName, streams);
         if (error == AVIERR_OK)
             error = WalkInterleaved(

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -51,6 +52,50 @@ void X264(AVCodecContext& context, AVDictionary*& options, const TCompressSettin
     av_dict_set(&options, "preset", preset.c_str(), 0);
     av_dict_set(&options, "tune", "zerolatency", 0);
     av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 18, 51), 0);
+}
+
+// Pixels a second the encoder is given at most: the frame's area at the stream's rate.
+double PixelRate(const AVCodecContext& context) {
+    return static_cast<double>(context.width) * context.height * av_q2d(context.framerate);
+}
+constexpr double FullHd30 = 1920.0 * 1080.0 * 30.0;
+
+// SVT-AV1 in low delay (every frame coded from earlier ones only, given out once coded), with
+// its screen-content tools; CRF 30 (visually lossless on text) to 63. The presets keep up in
+// real time on two cores: 8 up to half of 1920x1080 at 30 frames a second, 10 up to that
+// rate, 12 above it.
+void SvtAv1(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
+            const std::string&) {
+    const double rate = PixelRate(context);
+    const int preset = rate <= FullHd30 / 2 ? 8 : rate <= FullHd30 ? 10 : 12;
+    av_dict_set_int(&options, "preset", preset, 0);
+    av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 30, 63), 0);
+    av_dict_set(&options, "svtav1-params", "pred-struct=1:scm=1", 0);
+}
+
+// libaom in its real-time mode without look-ahead, tuned for screens, on the same CRF scale.
+void AomAv1(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
+            const std::string&) {
+    context.bit_rate = 0;
+    av_dict_set(&options, "usage", "realtime", 0);
+    av_dict_set_int(&options, "cpu-used", PixelRate(context) <= FullHd30 / 2 ? 8 : 10, 0);
+    av_dict_set_int(&options, "lag-in-frames", 0, 0);
+    av_dict_set_int(&options, "row-mt", 1, 0);
+    av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 30, 63), 0);
+    av_dict_set(&options, "aom-params", "tune-content=screen", 0);
+}
+
+// libvpx's VP9 in real time, without look-ahead, rows in parallel, tuned for screens; CRF 20
+// (visually lossless on text) to 63.
+void Vp9(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
+         const std::string&) {
+    context.bit_rate = 0;
+    av_dict_set(&options, "deadline", "realtime", 0);
+    av_dict_set_int(&options, "cpu-used", PixelRate(context) <= FullHd30 / 2 ? 7 : 8, 0);
+    av_dict_set_int(&options, "lag-in-frames", 0, 0);
+    av_dict_set_int(&options, "row-mt", 1, 0);
+    av_dict_set_int(&options, "tune-content", 1, 0); // screen
+    av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 20, 63), 0);
 }
 
 void EncoderDefaults(AVCodecContext&, AVDictionary*&, const TCompressSettings&,
@@ -97,6 +142,10 @@ const TLibavCodecKind Kinds[] = {
     {"FMP4", "MPEG-4", "MPEG-4 Part 2 video", "mpeg4", 2, 1, 24, Yuv420, FixedQuantiser},
     {"MPNG", "PNG", "PNG images (lossless)", "png", 1, 1, 24, PngFormat, EncoderDefaults},
     {"MSVC", "MS Video 1", "Microsoft Video 1", "msvideo1", 1, 4, 16, Rgb555, EncoderDefaults},
+    // AV1 through the first of its encoders that libavcodec has.
+    {"AV01", "AV1", "AV1 for screens (SVT-AV1)", "libsvtav1", 2, 1, 24, Yuv420, SvtAv1, 64},
+    {"AV01", "AV1", "AV1 for screens (libaom)", "libaom-av1", 2, 1, 24, Yuv420, AomAv1},
+    {"VP90", "VP9", "VP9 (libvpx, real time)", "libvpx-vp9", 2, 1, 24, Yuv420, Vp9},
 };
 
 std::uint32_t FourCCOf(const TLibavCodecKind& kind) {
@@ -130,9 +179,9 @@ public:
         // Bottom-up uncompressed frames of the four depths a frame DIB has.
         return input.biSize >= sizeof(BITMAPINFOHEADER) && input.biCompression == 0 &&
                input.biPlanes == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
-               input.biWidth > 0 && input.biHeight > 0 && input.biWidth <= 16384 &&
-               input.biHeight <= 16384 && input.biWidth % FKind.SizeMultiple == 0 &&
-               input.biHeight % FKind.SizeMultiple == 0;
+               input.biWidth >= FKind.MinimumSide && input.biHeight >= FKind.MinimumSide &&
+               input.biWidth <= 16384 && input.biHeight <= 16384 &&
+               input.biWidth % FKind.SizeMultiple == 0 && input.biHeight % FKind.SizeMultiple == 0;
     }
 
     bool HasAbout() const override { return true; }
@@ -200,9 +249,18 @@ bool IsIntraOnlyVideo(std::uint32_t fourCC) {
 std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs() {
     // Encoders report their statistics and notes on the log; only errors are for the user.
     av_log_set_level(AV_LOG_ERROR);
+    // SVT-AV1 writes its notes onto standard error itself, unless told to say errors only.
+    setenv("SVT_LOG", "1", 0);
     std::vector<std::shared_ptr<TVideoCodec>> codecs;
-    for (const TLibavCodecKind& kind : Kinds)
-        codecs.push_back(std::make_shared<TLibavCodec>(kind));
+    for (const TLibavCodecKind& kind : Kinds) {
+        const auto listed = std::find_if(codecs.begin(), codecs.end(), [&](const auto& codec) {
+            return codec->FourCC() == FourCCOf(kind);
+        });
+        if (listed == codecs.end())
+            codecs.push_back(std::make_shared<TLibavCodec>(kind));
+        else if (!(*listed)->Available()) // a later encoder of the FourCC stands in
+            *listed = std::make_shared<TLibavCodec>(kind);
+    }
     return codecs;
 }
 

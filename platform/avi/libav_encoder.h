@@ -31,6 +31,8 @@ struct TLibavCodecKind {
     // Sets quality and other options beyond the key-frame interval.
     void (*Tune)(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
                  const std::string& preset);
+    // Frames must be at least this wide and high.
+    int MinimumSide = 1;
 };
 
 // libavcodec's pixel format of frame DIB rows of BitCount bits.

@@ -30,6 +30,8 @@ const char* ContainerExtension(TContainer container) {
         return ".mkv";
     case TContainer::Mp4:
         return ".mp4";
+    case TContainer::WebM:
+        return ".webm";
     default:
         return ".avi";
     }
@@ -41,9 +43,44 @@ const char* ContainerTitle(TContainer container) {
         return "Matroska (MKV)";
     case TContainer::Mp4:
         return "MP4";
+    case TContainer::WebM:
+        return "WebM";
     default:
         return "AVI";
     }
+}
+
+TSoundCodec DefaultSoundCodec(TContainer container) {
+    switch (container) {
+    case TContainer::Mp4:
+        return TSoundCodec::Aac;
+    case TContainer::WebM:
+        return TSoundCodec::Opus;
+    default:
+        return TSoundCodec::Pcm;
+    }
+}
+
+bool ContainerTakesSound(TContainer container, TSoundCodec codec) {
+    return codec == DefaultSoundCodec(container) ||
+           (container == TContainer::Matroska && codec == TSoundCodec::Opus);
+}
+
+const char* SoundCodecTitle(TSoundCodec codec) {
+    switch (codec) {
+    case TSoundCodec::Aac:
+        return "AAC";
+    case TSoundCodec::Opus:
+        return "Opus";
+    default:
+        return "PCM";
+    }
+}
+
+std::optional<TSoundCodec> SoundCodecNamed(const std::string& shortName) {
+    if (shortName == "pcm") return TSoundCodec::Pcm;
+    if (shortName == "opus") return TSoundCodec::Opus;
+    return std::nullopt;
 }
 
 bool ContainerTakesVideo(TContainer container, std::uint32_t fourCC) {
@@ -52,6 +89,8 @@ bool ContainerTakesVideo(TContainer container, std::uint32_t fourCC) {
     if (fourCC == 0) return false;
     const AVOutputFormat* muxer = av_guess_format(MuxerName(container), nullptr, nullptr);
     const AVCodecID codec = VideoCodecOfFourCC(fourCC);
+    // FFmpeg's MP4 muxer describes VP9 only from what the stream format does not carry.
+    if (container == TContainer::Mp4 && codec == AV_CODEC_ID_VP9) return false;
     return muxer && codec != AV_CODEC_ID_NONE &&
            avformat_query_codec(muxer, codec, FF_COMPLIANCE_NORMAL) == 1;
 }

@@ -7,21 +7,35 @@
 namespace vidmora {
 
 // The kinds of file a recording can be saved as. AVI is the recorder's own.
-enum class TContainer { Avi, Matroska, Mp4 };
+enum class TContainer { Avi, Matroska, Mp4, WebM };
 
 inline constexpr TContainer AllContainers[] = {TContainer::Avi, TContainer::Matroska,
-                                               TContainer::Mp4};
+                                               TContainer::Mp4, TContainer::WebM};
 
 // The container the extension of FileName chooses, whatever its case: ".mkv" Matroska,
-// ".mp4" MP4, anything else AVI.
+// ".mp4" MP4, ".webm" WebM, anything else AVI.
 TContainer ContainerOfFile(const std::string& fileName);
-// The container of a short name as the command line takes it ("avi", "mkv", "mp4"); none for
-// any other.
+// The container of a short name as the command line takes it ("avi", "mkv", "mp4", "webm"); none
+// for any other.
 std::optional<TContainer> ContainerNamed(const std::string& shortName);
-// ".avi", ".mkv", ".mp4".
+// ".avi", ".mkv", ".mp4", ".webm".
 const char* ContainerExtension(TContainer container);
-// What the user reads: "AVI", "Matroska (MKV)", "MP4".
+// What the user reads: "AVI", "Matroska (MKV)", "MP4", "WebM".
 const char* ContainerTitle(TContainer container);
+
+// How sound goes into a file: PCM as recorded, or compressed as AAC or Opus.
+enum class TSoundCodec { Pcm, Aac, Opus };
+
+// The sound codec of Container when none is asked for: PCM in AVI and Matroska files, AAC in
+// MP4 ones, Opus in WebM ones.
+TSoundCodec DefaultSoundCodec(TContainer container);
+// Whether Container takes sound of Codec: PCM in AVI and Matroska, Opus in Matroska and WebM,
+// AAC in MP4.
+bool ContainerTakesSound(TContainer container, TSoundCodec codec);
+// "PCM", "AAC", "Opus".
+const char* SoundCodecTitle(TSoundCodec codec);
+// The codec of a short name as the command line takes it ("pcm", "opus"); none for any other.
+std::optional<TSoundCodec> SoundCodecNamed(const std::string& shortName);
 
 // Whether Container can hold video of the codec FourCC as it was recorded (0: uncompressed
 // frames), as FFmpeg's muxer for it says. AVI holds all of them.

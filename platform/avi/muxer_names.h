@@ -13,7 +13,14 @@ namespace vidmora {
 
 // The name of FFmpeg's muxer that writes Container (not AVI, which the recorder writes itself).
 inline const char* MuxerName(TContainer container) {
-    return container == TContainer::Mp4 ? "mp4" : "matroska";
+    switch (container) {
+    case TContainer::Mp4:
+        return "mp4";
+    case TContainer::WebM:
+        return "webm";
+    default:
+        return "matroska";
+    }
 }
 
 // FFmpeg's codec of compressed video whose AVI FourCC is FourCC; none when FFmpeg knows none.

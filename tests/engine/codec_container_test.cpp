@@ -43,6 +43,8 @@ const TCodecKinds Table[] = {
     {"FMP4", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4}},
     {"MPNG", {TContainer::Avi, TContainer::Mp4}},
     {"MSVC", {TContainer::Avi}},
+    {"AV01", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::WebM}},
+    {"VP90", {TContainer::Avi, TContainer::Matroska, TContainer::WebM}},
 };
 
 } // namespace
