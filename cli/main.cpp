@@ -43,20 +43,25 @@ void PrintHelp() {
     std::cout <<
         R"(Usage: vidmora-rec [options] [--Name=value ...]
 
-Records the screen of $DISPLAY (or of the Wayland desktop) into an AVI, Matroska or MP4 file until a duration, Ctrl+C, SIGTERM or SIGHUP;
+Records the screen of $DISPLAY (or of the Wayland desktop) into an AVI, Matroska, MP4 or WebM file until a duration, Ctrl+C, SIGTERM or SIGHUP;
 every way of ending keeps the recording and saves it, also when the X display goes away.
 
 Options:
   --seconds N        stop after N seconds of recording (otherwise at Ctrl+C, SIGTERM or
                      SIGHUP)
   --output FILE      the file to record into; its extension chooses the container: .mkv
-                     Matroska, .mp4 MP4, any other AVI
+                     Matroska, .mp4 MP4, .webm WebM, any other AVI
   --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
                      (default: the videos folder + "/Vidmora/")
-  --format=avi|mkv|mp4
+  --format=avi|mkv|mp4|webm
                      the container of the files --folder names (default avi); the video
-                     goes in as recorded, the sound as PCM (AVI, Matroska) or AAC (MP4); a
-                     codec the container cannot hold is refused before recording
+                     goes in as recorded, the sound as PCM (AVI, Matroska), AAC (MP4) or
+                     Opus (WebM); a codec the container cannot hold is refused before
+                     recording
+  --audio-codec=pcm|opus
+                     the sound of a Matroska file: PCM as recorded (the default) or Opus
+                     at 48000 Hz; refused before recording for a kind of file that cannot
+                     hold it
   --answer=yes|no    the answer to the recorder's questions (default yes); each question
                      is printed on standard error
   --audio-file WAV   a WAV file to put into the recording as its sound (in place of the
@@ -114,6 +119,7 @@ struct TOptions {
     bool ListCodecs = false;
     std::string Codec;
     TContainer Format = TContainer::Avi;
+    std::optional<TSoundCodec> AudioCodec;
     bool ListAudioInputs = false;
     bool Recover = false;
     std::string AudioInput;
@@ -187,10 +193,17 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             if (!takeValue()) return false;
             const std::optional<TContainer> format = ContainerNamed(value);
             if (!format) {
-                std::cerr << "vidmora-rec: --format takes avi, mkv or mp4\n";
+                std::cerr << "vidmora-rec: --format takes avi, mkv, mp4 or webm\n";
                 return false;
             }
             options.Format = *format;
+        } else if (name == "audio-codec") {
+            if (!takeValue()) return false;
+            options.AudioCodec = SoundCodecNamed(value);
+            if (!options.AudioCodec) {
+                std::cerr << "vidmora-rec: --audio-codec takes pcm or opus\n";
+                return false;
+            }
         } else if (name == "screen-source") {
             if (!takeValue()) return false;
             const std::optional<TScreenSourceKind> source = ScreenSourceNamed(value);
@@ -339,6 +352,7 @@ int main(int argc, char** argv) {
     // A second source that is not there is told by the recording, which goes on without it.
     recorder.SetSecondAudioInput(options.SecondAudioInput);
     recorder.SetAudioTracksSeparate(options.AudioTracksSeparate);
+    recorder.SetAudioCodec(options.AudioCodec);
     if (options.ListAudioInputs) {
         PrintAudioInputs(recorder);
         return 0;

@@ -30,4 +30,18 @@ std::string ContainerProblem(const std::string& target, std::uint32_t fourCC) {
            " files cannot hold " + codec + "; " + takers + " files can.";
 }
 
+std::string SoundCodecProblem(const TRunSettings& settings) {
+    const bool sound = settings.UseAudio || !settings.MergeAudioFile.empty();
+    const TContainer container = ContainerOfFile(settings.TargetFileName);
+    if (!sound || !settings.SoundCodec || ContainerTakesSound(container, *settings.SoundCodec))
+        return "";
+    std::string takers;
+    for (const TContainer other : AllContainers)
+        if (ContainerTakesSound(other, *settings.SoundCodec))
+            takers += std::string(takers.empty() ? "" : " and ") + ContainerTitle(other);
+    return "Cannot record into \"" + settings.TargetFileName + "\": " + ContainerTitle(container) +
+           " files cannot hold " + SoundCodecTitle(*settings.SoundCodec) + " sound; " + takers +
+           " files can.";
+}
+
 } // namespace vidmora

@@ -16,4 +16,8 @@ std::uint32_t SavedVideoCodec(const TRunSettings& settings);
 // The start of a run and vidmora-rec ask it before recording.
 std::string ContainerProblem(const std::string& target, std::uint32_t fourCC);
 
+// Empty when a run with Settings records no sound, or sound of the codec it asks for can go
+// into its target's kind of file; otherwise why not, naming the kinds that take it.
+std::string SoundCodecProblem(const TRunSettings& settings);
+
 } // namespace vidmora

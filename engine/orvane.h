@@ -291,6 +291,10 @@ public:
     // The two sources go into the file as two sound streams instead of mixed into one.
     bool AudioTracksSeparate() const { return FAudioTracksSeparate; }
     void SetAudioTracksSeparate(bool value) { FAudioTracksSeparate = value; }
+    // How the sound goes into the file: none for the kind of file's own (PCM in AVI and
+    // Matroska, AAC in MP4, Opus in WebM), or Opus in Matroska. Main thread.
+    std::optional<TSoundCodec> AudioCodec() const { return FAudioCodec; }
+    void SetAudioCodec(std::optional<TSoundCodec> value) { FAudioCodec = value; }
 
 private:
     // The recording run and the preview control read the shared state below and raise the
@@ -374,6 +378,7 @@ private:
     std::string FMergeAudioFile;
     std::string FSecondAudioInput;
     std::atomic<bool> FAudioTracksSeparate{false};
+    std::optional<TSoundCodec> FAudioCodec;
 
     // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};

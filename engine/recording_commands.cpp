@@ -33,12 +33,15 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
     settings.AudioFormatIndex = FAudioFormatIndex;
     settings.SecondAudioInput = FSecondAudioInput;
     settings.AudioTracksSeparate = FAudioTracksSeparate;
+    settings.SoundCodec = FAudioCodec;
     settings.MergeAudioFile = FMergeAudioFile;
     return settings;
 }
 
 std::string TOrvane::TargetContainerProblem(const std::string& fileName) const {
-    return ContainerProblem(fileName, SavedVideoCodec(RunSettings(fileName)));
+    const TRunSettings settings = RunSettings(fileName);
+    const std::string problem = ContainerProblem(fileName, SavedVideoCodec(settings));
+    return problem.empty() ? SoundCodecProblem(settings) : problem;
 }
 
 bool TOrvane::StartRecording(const std::string& fileName) {

@@ -52,6 +52,7 @@ void TRecordingRun::Execute() {
     std::string targetProblem = TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
     if (targetProblem.empty())
         targetProblem = ContainerProblem(FSettings.TargetFileName, SavedVideoCodec(FSettings));
+    if (targetProblem.empty()) targetProblem = SoundCodecProblem(FSettings);
     const std::string soundProblem = MergeAudioFileProblem(FSettings.MergeAudioFile);
     const std::string folderProblem = TargetFolderProblem(FSettings.TargetFileName);
     if (!targetProblem.empty()) {

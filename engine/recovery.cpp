@@ -113,6 +113,7 @@ struct TLeftRecording {
     std::string Target;
     TTypeRecord RecordType = CompressOnFly;
     TAviCompressOptions CompressAfter;
+    std::optional<TSoundCodec> SoundCodec; // none: the target's kind of file's own
 };
 
 // Saves Recording into a free name at its target; the report says how it went.
@@ -134,7 +135,8 @@ TRecoveryReport SaveLeftRecording(std::unique_ptr<TAviReadStream> video,
     std::filesystem::remove(PartialFileName(recording.Target), error);
     const std::string target = FreeFileName(recording.Target, "recovered");
     std::string reason;
-    const TAviResult result = SaveWhole(target, progress, streams, options, reason);
+    const TAviResult result = SaveWhole(target, progress, streams, options, reason,
+                                        TExistingTarget::Replace, recording.SoundCodec);
     if (result != AVIERR_OK) {
         report.Problem = AviErrorText(result, target, reason);
         return report;
@@ -224,6 +226,7 @@ std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::
             return TRecoveryReport{folder, "", "Not exist file path.\n" + folderProblem};
         recording.Target = description->TargetFileName;
         recording.RecordType = description->RecordType;
+        recording.SoundCodec = description->SoundCodec;
         recording.CompressAfter = RunCompressOptions(
             description->CodecHandler, description->KeyFramesEvery, description->Quality, 0);
         sound = OpenSound(folder, *description, soundProblem);

@@ -47,6 +47,7 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
     description.MergeAudioFile = settings.MergeAudioFile;
     if (settings.UseAudio) description.SecondAudioInput = settings.SecondAudioInput;
     description.AudioTracksSeparate = settings.AudioTracksSeparate;
+    description.SoundCodec = settings.SoundCodec;
     return description;
 }
 
@@ -69,6 +70,7 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     json["secondAudioInput"] = QString::fromStdString(description.SecondAudioInput);
     json["audioTracksSeparate"] = description.AudioTracksSeparate;
     json["secondAudioLaterUs"] = static_cast<qint64>(description.SecondAudioLaterUs);
+    if (description.SoundCodec) json["soundCodec"] = static_cast<int>(*description.SoundCodec);
     QSaveFile file(QString::fromStdString(folder + DescriptionFileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 ||
         !file.commit())
@@ -101,6 +103,10 @@ std::optional<TRunDescription> ReadRunDescription(const std::string& folder) {
     description.SecondAudioInput = json["secondAudioInput"].toString().toStdString();
     description.AudioTracksSeparate = json["audioTracksSeparate"].toBool();
     description.SecondAudioLaterUs = json["secondAudioLaterUs"].toInteger();
+    const int soundCodec = json["soundCodec"].toInt(-1);
+    if (soundCodec >= static_cast<int>(TSoundCodec::Pcm) &&
+        soundCodec <= static_cast<int>(TSoundCodec::Opus))
+        description.SoundCodec = static_cast<TSoundCodec>(soundCodec);
     return description;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/orvane_types.h"
+#include "platform/avi/media_container.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,7 @@ struct TRunDescription {
     std::string SecondAudioInput;
     bool AudioTracksSeparate = false;
     std::int64_t SecondAudioLaterUs = 0;
+    std::optional<TSoundCodec> SoundCodec; // none: the target's kind of file's own
 };
 
 // The description of a run with Settings whose codec is CodecHandler.

@@ -75,7 +75,8 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
     std::string reason;
-    const TAviResult result = SaveWhole(target, progress, streams, options, reason, existing);
+    const TAviResult result =
+        SaveWhole(target, progress, streams, options, reason, existing, FSettings.SoundCodec);
     if (result == AVIERR_OK) return true;
     FRecorder.RaiseError(AviErrorText(result, target, reason));
     FRecorder.RaiseEvent(FRecorder.OnStop);

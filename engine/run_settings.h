@@ -2,9 +2,11 @@
 
 #include "engine/orvane_types.h"
 #include "engine/playback_speed.h"
+#include "platform/avi/media_container.h"
 #include "platform/core/pixel_format.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vidmora {
@@ -34,6 +36,8 @@ struct TRunSettings {
     // none), and whether the two go into the file as two sound streams instead of mixed.
     std::string SecondAudioInput;
     bool AudioTracksSeparate = false;
+    // How the sound goes into the target (none: as its kind of file takes it by default).
+    std::optional<TSoundCodec> SoundCodec;
     // A WAV file saved as the recording's sound in place of the microphone (empty: none).
     std::string MergeAudioFile;
 

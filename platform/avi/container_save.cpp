@@ -144,9 +144,10 @@ public:
         for (TTrack& track : FTracks) {
             if (!track.Encoder) continue;
             if (const TAviResult error = ResampleInto(track, nullptr, 0)) return error;
-            const int left = av_audio_fifo_size(track.Fifo.get());
-            if (left > 0)
-                if (const TAviResult error = EncodeFromFifo(track, left)) return error;
+            for (int left; (left = av_audio_fifo_size(track.Fifo.get())) > 0;)
+                if (const TAviResult error =
+                        EncodeFromFifo(track, std::min(left, track.Encoder->frame_size)))
+                    return error;
             if (const TAviResult error = SendToEncoder(track, nullptr)) return error;
         }
         if (const int error = av_write_trailer(FOutput.get()); error < 0)

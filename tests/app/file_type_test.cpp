@@ -48,7 +48,7 @@ TEST(MainWindowFileType, TheChosenTypeNamesTheRecordingAndMakesItsFile) {
     QDir().mkpath(folder);
     form.storageFolder->setText(folder);
     EXPECT_EQ(form.fileType->currentText(), "AVI");
-    EXPECT_EQ(form.fileType->count(), 3);
+    EXPECT_EQ(form.fileType->count(), 4);
 
     ChooseWithKeys(form.fileType, QStringLiteral("MP4"));
     form.startRecordingClicked();

@@ -306,7 +306,14 @@ TEST(VidmoraRecContainers, ACodecTheContainerCannotHoldIsRefusedBeforeRecording)
                     "\": MP4 files cannot hold MS Video 1 (MSVC) video; AVI files can."},
           TCase{
               {"--RecordType=NoCompress", "--format=mkv", "--folder", folder.path().toStdString()},
-              ": Matroska (MKV) files cannot hold uncompressed frames; AVI files can."}}) {
+              ": Matroska (MKV) files cannot hold uncompressed frames; AVI files can."},
+          TCase{{"--codec=H264", "--format=webm", "--folder", folder.path().toStdString()},
+                ": WebM files cannot hold H.264 (H264) video; AVI and Matroska (MKV) and MP4 "
+                "files can."},
+          TCase{{"--codec=AV01", "--UseAudioRecord=true", "--audio-codec=opus", "--output",
+                 folder.filePath("opus.mp4").toStdString()},
+                "opus.mp4\": MP4 files cannot hold Opus sound; Matroska (MKV) and WebM files "
+                "can."}}) {
         SCOPED_TRACE(each.Message);
         const TRun run = RunRecorder(With(each.Arguments, {"--seconds", "1"}),
                                      cache.path().toStdString(), folder.path().toStdString());

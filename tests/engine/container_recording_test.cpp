@@ -5,6 +5,7 @@
 #include "media_tools.h"
 #include "pipe_microphone.h"
 #include "platform/avi/avi_file.h"
+#include "platform/avi/media_container.h"
 #include "recorder_fixture.h"
 #include "test_window.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace vidmora;
 using TBytes = std::vector<std::uint8_t>;
@@ -203,7 +205,13 @@ TEST(ContainerSaving, ACodecTheContainerCannotHoldIsRefusedBeforeRecording) {
           TCase{"plain.mkv", NoCompress, "H264",
                 "Matroska (MKV) files cannot hold uncompressed frames; AVI files can."},
           TCase{"plain.mp4", NoCompress, "H264",
-                "MP4 files cannot hold uncompressed frames; AVI files can."}}) {
+                "MP4 files cannot hold uncompressed frames; AVI files can."},
+          TCase{"h264.webm", CompressOnFly, "H264",
+                "WebM files cannot hold H.264 (H264) video; AVI and Matroska (MKV) and MP4 files "
+                "can."},
+          TCase{"vp9.mp4", CompressOnFly, "VP90",
+                "MP4 files cannot hold VP9 (VP90) video; AVI and Matroska (MKV) and WebM files "
+                "can."}}) {
         SCOPED_TRACE(each.File);
         TTestRecording run(Area);
         const std::string target = run.Folder.filePath(each.File).toStdString();
@@ -302,4 +310,54 @@ TEST(ContainerSaving, AVideoCompressedAfterRecordingIsCompressedFirst) {
     ASSERT_FALSE(percentages.empty());
     EXPECT_EQ(percentages.back(), 100);
     EXPECT_EQ(InFolder(run.Folder.path()), "later.mkv");
+}
+
+// Opus is coded at 48000 Hz: the microphone's 8000 Hz are resampled on the way. SVT-AV1 takes
+// frames of 64 by 64 pixels and more.
+TEST(ContainerSaving, OpusSoundIsResampledAndLastsAsLongAsThePicture) {
+    REQUIRE_DISPLAY();
+    REQUIRE_PULSE();
+    RestoreServerState();
+    const TRect area{100, 100, 128, 64};
+    const TTestWindow window(area, {0x336699});
+    struct TCase {
+        const char* File;
+        const char* Codec;
+        std::optional<TSoundCodec> Sound;
+        const char* VideoName; // as ffprobe names the codec
+    };
+    for (const TCase& each : {TCase{"av1.webm", "AV01", std::nullopt, "av1"},
+                              TCase{"vp9.webm", "VP90", std::nullopt, "vp9"},
+                              TCase{"opus.mkv", "AV01", TSoundCodec::Opus, "av1"}}) {
+        SCOPED_TRACE(each.File);
+        TTestRecording run(area);
+        const std::string target = run.Folder.filePath(each.File).toStdString();
+        UseCodec(run.Recorder, each.Codec);
+        run.Recorder.SetUseAudioRecord(true);
+        run.Recorder.SetAudioFormatIndex(Mono16bit8000Hz - 1);
+        run.Recorder.SetAudioCodec(each.Sound);
+        TPipeMicrophone mic{"VIDMORA_MIC_FIFO", MicBytesPerSecond};
+        const TBytes fed = KnownSamples(MicBytesPerSecond, 1.5);
+        ASSERT_TRUE(run.Recorder.StartRecording(target));
+        ASSERT_TRUE(WaitForRecordStreams(1));
+        mic.Feed(fed);
+        while (mic.Fed() < fed.size())
+            RunFor(20);
+        mic.Drain();
+        run.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+
+        EXPECT_EQ(ProbeStream(target, "v")["codec_name"], each.VideoName);
+        EXPECT_EQ(ProbeStream(target, "a")["codec_name"], "opus");
+        EXPECT_EQ(ProbeStream(target, "a")["sample_rate"], "48000");
+        const double pictureEnd = EndOf(ProbePackets(target, "v"));
+        EXPECT_GT(pictureEnd, 1.0);
+        EXPECT_NEAR(pictureEnd, EndOf(ProbePackets(target, "a")), FrameSeconds);
+        Decode(target, "v", "-f null");
+        // Decoded, the sound lasts as long as the picture too.
+        const std::string samples = Decode(target, "a", "-f s16le -ac 1 -ar 8000");
+        EXPECT_NEAR(static_cast<double>(samples.size()) / MicBytesPerSecond, pictureEnd,
+                    FrameSeconds);
+    }
 }
