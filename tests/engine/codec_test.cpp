@@ -135,7 +135,7 @@ TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
     EXPECT_EQ(recorder.GetVideoCompressors(), recorder.CompressorList());
     EXPECT_EQ(ListedCodecs(recorder),
               (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU", "FMP4",
-                                        "MPNG", "MSVC"}));
+                                        "MPNG", "MSVC", "AV01", "VP90"}));
     EXPECT_EQ(recorder.CompressorList().front(), "H.264 / AVC (x264)");
     // At odd sizes the codecs that halve the chroma stay: a run grows the area for them.
     const std::vector<std::string> atEvenSizes = ListedCodecs(recorder);
@@ -143,6 +143,11 @@ TEST(Codecs, TheListHoldsTheCodecsThatTakeTheSampleFrame) {
     recorder.GetVideoCompressors();
     EXPECT_EQ(ListedCodecs(recorder), atEvenSizes);
     EXPECT_EQ(recorder.CompressorList().size(), atEvenSizes.size());
+    // AV1 takes frames of 64 by 64 pixels and more.
+    recorder.ScreenArea().SetRect({0, 0, 200, 40});
+    recorder.GetVideoCompressors();
+    EXPECT_EQ(recorder.FindCompressor(Code("AV01")), -1);
+    EXPECT_NE(recorder.FindCompressor(Code("VP90")), -1);
 
     // A codec of 24-bit frames only is listed at 24 bits, not at 8.
     const TInstalledCodec only24(std::make_shared<TTestCodec>(Code("T24B")));

@@ -42,7 +42,7 @@ TEST(VideoCodecs, AreListedInOrderAndDescribeThemselves) {
     for (std::uint32_t i = 0; ICInfo(ICTYPE_VIDEO, i, info); ++i)
         listed.push_back(FourCCText(info.fccHandler));
     EXPECT_EQ(listed, (std::vector<std::string>{"H264", "ULRG", "MJPG", "ZMBV", "FFV1", "HFYU",
-                                                "FMP4", "MPNG", "MSVC"}));
+                                                "FMP4", "MPNG", "MSVC", "AV01", "VP90"}));
     EXPECT_FALSE(ICInfo(mmioFOURCC('a', 'u', 'd', 'c'), 0, info));
     EXPECT_EQ(ICOpen(ICTYPE_VIDEO, Code("NONE"), ICMODE_QUERY), nullptr);
 
