@@ -6,6 +6,7 @@
 #include "app/file_type_box.h"
 #include "app/help_window.h"
 #include "app/option_dialog.h"
+#include "app/program_icon.h"
 #include "app/radio_group.h"
 #include "app/settings_store.h"
 #include "app/up_down.h"
@@ -68,7 +69,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FOrvane(std::make_uni
     InitResources();
     setWindowTitle(QStringLiteral("Vidmora Screen"));
     // Every window of the program, the about box among them, shows the program's icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vidmora/resources/vidmora.png")));
+    QApplication::setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

@@ -1,8 +1,8 @@
 // The recorder's events as the main window shows them. Events raised on the recording
 // thread are handed to the GUI thread, and the recording thread waits for each, but for the
 // boxes that need no answer: errors and notices are shown while the recording goes on.
-#include "app/demo_overlay.h"
 #include "app/main_window.h"
+#include "engine/demo_overlay.h"
 
 #include "app/message_boxes.h"
 #include "app/radio_group.h"

@@ -1,5 +1,6 @@
 // vidmora-rec: records the screen from the command line with the same recorder as the window.
 #include "cli/property_setters.h"
+#include "engine/demo_overlay.h"
 #include "engine/file_names.h"
 #include "engine/merge_audio_file.h"
 #include "engine/recovery.h"
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
     recorder.OnMovedToTrash = [&](TOrvane*, const std::string& path) {
         std::lock_guard guard(output);
         pathInTrash = path;
+    };
+    // --OvelayDrawing=true draws the demo overlay into the frames, as the window does.
+    recorder.OnOverlay = [](TOrvane* r, TBitmap& frame, int, int) {
+        DrawDemoOverlay(frame.Image(), QString::fromStdString(r->ORV_Version()), DemoLogoFile());
     };
     int lastPercent = -1;
     recorder.OnSaving = [&](TOrvane*, int percent, const std::string& caption, bool&) {

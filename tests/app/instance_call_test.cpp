@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace vidmora;
 
@@ -40,7 +41,7 @@ TEST(InstanceCall, ReachesTheListenerAlsoWhereAKilledOneLeftItsSocket) {
     EXPECT_FALSE(CallRunningInstance(path)) << "nobody listens";
 
     int calls = 0;
-    TInstanceCalls listener(path, [&] { ++calls; });
+    TInstanceCalls listener(path, [&](TInstanceRequest) { ++calls; });
     ASSERT_TRUE(listener.Listening());
     // For this user only.
     EXPECT_EQ(QFileInfo(path).permissions() &
@@ -53,4 +54,20 @@ TEST(InstanceCall, ReachesTheListenerAlsoWhereAKilledOneLeftItsSocket) {
     // Another program's name is another socket.
     EXPECT_FALSE(
         CallRunningInstance(InstanceCallPath("VIDMORA-COPY", folder.path().toStdString())));
+}
+
+TEST(InstanceCall, SaysWhetherTheCallerAsksForARecording) {
+    QTemporaryDir folder;
+    const QString path = InstanceCallPath("VIDMORA", folder.path().toStdString());
+    std::vector<TInstanceRequest> requests;
+    TInstanceCalls listener(path, [&](TInstanceRequest request) { requests.push_back(request); });
+    ASSERT_TRUE(listener.Listening());
+    const std::vector<TInstanceRequest> sent{TInstanceRequest::Record, TInstanceRequest::Show,
+                                             TInstanceRequest::Record};
+    for (const TInstanceRequest request : sent) {
+        const std::size_t before = requests.size();
+        ASSERT_TRUE(CallRunningInstance(path, request));
+        ASSERT_TRUE(WaitUntil([&] { return requests.size() == before + 1; }));
+    }
+    EXPECT_EQ(requests, sent);
 }

@@ -1,11 +1,11 @@
 // Recording from the main window and from the tray menu, saving with Cancel, and closing
 // into the tray, on the test display with a tray host.
 #include "app/about_form.h"
-#include "app/demo_overlay.h"
 #include "app/help_window.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
 #include "audio/wave_format.h"
+#include "engine/demo_overlay.h"
 #include "media_tools.h"
 #include "own_trash.h"
 #include "pipe_microphone.h"

@@ -1,8 +1,13 @@
-#include "app/demo_overlay.h"
+#include "engine/demo_overlay.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStandardPaths>
+#include <atomic>
+#include <iostream>
 
 namespace vidmora {
 
@@ -40,8 +45,29 @@ void DrawDemoOverlay(QImage& frame, const QString& version, const QString& logoF
     painter.drawImage(cx - logo.width() / 2, cy - logo.height(), logo);
 }
 
+QStringList DemoLogoFolders() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList folders{programFolder,
+                        QDir::cleanPath(programFolder + QStringLiteral("/../share/vidmora"))};
+    for (const QString& dataFolder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders << dataFolder + QStringLiteral("/vidmora");
+    folders.removeDuplicates();
+    return folders;
+}
+
 QString DemoLogoFile() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Logo.bmp");
+    const QStringList folders = DemoLogoFolders();
+    for (const QString& folder : folders) {
+        const QString path = folder + QStringLiteral("/Logo.bmp");
+        if (QFileInfo(path).isFile()) return path;
+    }
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::cerr << QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()
+                  << ": the overlay is drawn without its logo: Logo.bmp is in none of "
+                  << folders.join(QStringLiteral(", ")).toStdString() << std::endl;
+    return {};
 }
 
 } // namespace vidmora
