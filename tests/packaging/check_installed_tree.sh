@@ -23,7 +23,9 @@ for program in vidmora vidmora-rec; do
 done
 for file in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" share/vidmora/Logo.bmp \
-    share/doc/vidmora/copyright share/doc/vidmora/LICENSE; do
+    share/doc/vidmora/copyright share/doc/vidmora/LICENSE share/man/man1/vidmora.1.gz \
+    share/man/man1/vidmora-rec.1.gz share/bash-completion/completions/vidmora-rec \
+    share/zsh/vendor-completions/_vidmora-rec; do
     need_file "$file"
 done
 for size in 16 22 24 32 48 64 128 256; do
