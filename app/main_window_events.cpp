@@ -2,11 +2,11 @@
 // thread are handed to the GUI thread, and the recording thread waits for each, but for the
 // boxes that need no answer: errors and notices are shown while the recording goes on.
 #include "app/main_window.h"
-#include "engine/demo_overlay.h"
 
 #include "app/message_boxes.h"
 #include "app/radio_group.h"
 #include "app/up_down.h"
+#include "engine/demo_overlay.h"
 #include "engine/status_captions.h"
 
 #include <QAction>
