@@ -8,9 +8,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen recorder for X11 and Wayland desktops")
 # The long description below the summary; CPack indents its lines.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vidmora Screen records the screen into AVI, Matroska or MP4 files: a monitor, a
-fixed area, an area that follows the mouse, a window or a rectangle drawn by
-hand, with the mouse cursor, a time stamp, image effects and sound from a
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vidmora Screen records the screen into AVI, Matroska, MP4 or WebM files: a
+monitor, a fixed area, an area that follows the mouse, a window or a rectangle
+drawn by hand, with the mouse cursor, a time stamp, image effects and sound from a
 microphone or from what plays. It has a window with a tray menu (vidmora) and a
 command-line tool (vidmora-rec).")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Vidmora Screen developers <vidmora@users.invalid>")
