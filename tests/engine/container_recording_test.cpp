@@ -64,14 +64,6 @@ std::string InFolder(const QString& folder) {
         .toStdString();
 }
 
-// Where a stream's packets end: the latest start plus duration, in seconds.
-double EndOf(const std::vector<TProbedPacket>& packets) {
-    double end = 0;
-    for (const TProbedPacket& packet : packets)
-        end = std::max(end, packet.Time + packet.Duration);
-    return end;
-}
-
 // A recorder of Area with H.264 while it records, into Target.
 void RecordWithH264(TOrvane& recorder) {
     PrepareRecorder(recorder, Area);
@@ -138,8 +130,8 @@ TEST_P(ContainerRecording, KeepsTheRecordedVideoPacketsBesideTheSound) {
     EXPECT_EQ(ProbeStream(target, "a", allowed)["sample_rate"], "8000");
     const std::vector<TProbedPacket> video = ProbePackets(target, "v", allowed);
     const std::vector<TProbedPacket> sound = ProbePackets(target, "a", allowed);
-    EXPECT_GT(EndOf(video), 1.5);
-    EXPECT_NEAR(EndOf(video), EndOf(sound), FrameSeconds);
+    EXPECT_GT(StreamEnd(target, "v", allowed), 1.5);
+    EXPECT_NEAR(StreamEnd(target, "v", allowed), StreamEnd(target, "a", allowed), FrameSeconds);
     // Both streams decode to their ends without another word from ffmpeg.
     Decode(target, "v", "-f null", allowed);
     Decode(target, "a", "-f null", allowed);
@@ -351,9 +343,9 @@ TEST(ContainerSaving, OpusSoundIsResampledAndLastsAsLongAsThePicture) {
         EXPECT_EQ(ProbeStream(target, "v")["codec_name"], each.VideoName);
         EXPECT_EQ(ProbeStream(target, "a")["codec_name"], "opus");
         EXPECT_EQ(ProbeStream(target, "a")["sample_rate"], "48000");
-        const double pictureEnd = EndOf(ProbePackets(target, "v"));
+        const double pictureEnd = StreamEnd(target, "v");
         EXPECT_GT(pictureEnd, 1.0);
-        EXPECT_NEAR(pictureEnd, EndOf(ProbePackets(target, "a")), FrameSeconds);
+        EXPECT_NEAR(pictureEnd, StreamEnd(target, "a"), FrameSeconds);
         Decode(target, "v", "-f null");
         // Decoded, the sound lasts as long as the picture too.
         const std::string samples = Decode(target, "a", "-f s16le -ac 1 -ar 8000");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -97,6 +98,13 @@ std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::
                            seconds(time == "N/A" ? decodingTime : time), seconds(duration)});
     }
     return packets;
+}
+
+double StreamEnd(const std::string& fileName, const std::string& kind, TAllowedMessage allowed) {
+    double end = 0;
+    for (const TProbedPacket& packet : ProbePackets(fileName, kind, allowed))
+        end = std::max(end, packet.Time + packet.Duration);
+    return end;
 }
 
 std::string Decode(const std::string& fileName, const std::string& kind,

@@ -34,6 +34,11 @@ struct TProbedPacket {
 std::vector<TProbedPacket> ProbePackets(const std::string& fileName, const std::string& kind,
                                         TAllowedMessage allowed = TAllowedMessage::None);
 
+// Where the file's first stream of the kind ends: the latest packet's start plus its duration,
+// in seconds.
+double StreamEnd(const std::string& fileName, const std::string& kind,
+                 TAllowedMessage allowed = TAllowedMessage::None);
+
 // The file's first stream of the kind (or the later one Index picks), decoded by ffmpeg with
 // Arguments (for example "-f s16le") and written to the standard output.
 std::string Decode(const std::string& fileName, const std::string& kind,
