@@ -372,7 +372,7 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
         {"Window/CurrentMonitor", "first", 1},
         {"Window/VideoPriority", "high", 7},
         {"Window/RecordType", "raw", -1},
-        {"Window/FileType", "mp4", 3},
+        {"Window/FileType", "mp4", 99},
         {"Window/ColourMode", "24 bit", 4},
         {"Window/ColourDepth", "deep", 2},
         {"Window/Colours", "many", -1},
