@@ -49,7 +49,7 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
 }
 
 TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert,
-                                const TRect& area, TPixelFormat colors) {
+                                const TRect& area, TPixelFormat colors, TFrameSize fitInto) {
     TScreenSource& source = ThisThreadScreenSource();
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
@@ -114,12 +114,16 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     }
     // The frame goes on at 32 bits only when a later step needs it; otherwise the work
     // bitmap is the result (back and forth to 32 bits would give the same pixels).
-    if (rotate || overlayAfter) {
+    // A frame turned since the run began, or no longer turned, fits into the run's size.
+    const bool refit = rotate || fitInto.Width != work.Width() || fitInto.Height != work.Height();
+    const bool fit = fitInto.Width > 0 && fitInto.Height > 0 && refit;
+    if (rotate || overlayAfter || fit) {
         frame = work;
         frame.SetPixelFormat(pf32bit);
         if (rotate) ApplyRotationStep(frame, colors, inputs.Values.TypeScreenRotate);
+        if (fit) FitWhole(frame, fitInto.Width, fitInto.Height);
         // An overlay on the finished frame.
-        if (overlayAfter) OnOverlay(this, frame, width, height);
+        if (overlayAfter) OnOverlay(this, frame, frame.Width(), frame.Height());
         work = frame;
         work.SetPixelFormat(colors);
     }
@@ -130,7 +134,8 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
     // The output.
     if (bitmap && (mode == gmBitmap || mode == gmBitmapAndDib)) *bitmap = work;
     if (mode == gmBitmap) return nullptr;
-    TDibHandle dib = BitmapToDib(rotate || overlayAfter ? frame : work, BitsPerPixel(colors));
+    TDibHandle dib =
+        BitmapToDib(rotate || overlayAfter || fit ? frame : work, BitsPerPixel(colors));
     if (dib && grabbed)
         dib->SetChangedRows(
             FrameChangedRows(previousFrame, inputs, source.ChangedRowsOfLastGrab(), stampRows));

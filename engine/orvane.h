@@ -205,6 +205,11 @@ public:
     // extension chooses it); otherwise why not. A run that starts asks it too and records
     // nothing then.
     std::string TargetContainerProblem(const std::string& fileName) const;
+    // Empty unless the run records sound (the microphone or a sound file) at a record interval
+    // and playback rate that do not play in real time: then why StartRecording refuses it.
+    std::string SoundTimingProblem() const;
+    // A start is waiting for the user to pick a window or drag an area.
+    bool StartWaitsForSelection() const;
     void StopRecording();
     void PauseRecording() { FPaused = true; }
     void ResumeRecording() {
@@ -314,9 +319,11 @@ private:
     std::atomic<bool> FScreenAsked{false};
     bool FAskingForScreen = false;
 
-    // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own.
+    // Frame grab (grab_frame.cpp) at a colour depth: the run grabs at its own. A frame whose
+    // size is not FitInto (when given) is fitted into it whole: a rotation switched on or off
+    // during a run keeps the file's size.
     TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
-                           TPixelFormat colors);
+                           TPixelFormat colors, TFrameSize fitInto = {});
     // What a frame grabbed now on this thread is drawn with (frame_inputs.cpp; reads the
     // cursor), and whether it would be the same picture as this thread's last frame: the
     // screen unchanged in Area and nothing drawn into the frame changed.

@@ -15,6 +15,12 @@ enum TStopMode : std::uint8_t { smNone, smSave, smDiscard };
 // What a grab hands back: the frame in a bitmap, as a frame DIB, or both.
 enum TGrabMode : std::uint8_t { gmBitmap, gmDib, gmBitmapAndDib };
 
+// The size of a run's frames; 0 x 0 until its first frame is known.
+struct TFrameSize {
+    int Width = 0;
+    int Height = 0;
+};
+
 // Automatic stop after a recording time.
 struct TCaptureTimer {
     bool TimerOn = false;

@@ -60,6 +60,7 @@ public:
 
     // Key commands (key_commands.cpp).
     bool KeyCommandsBound() const;
+    bool StartWaitsForSelection() const { return FStartAfterSelection; }
     unsigned long KeyCommandWindow() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
 #include "engine/orvane.h"
+#include "engine/playback_speed.h"
 #include "engine/preview_control.h"
 #include "engine/recording_run.h"
 #include "platform/core/thread_priority.h"
@@ -44,9 +45,23 @@ std::string TOrvane::TargetContainerProblem(const std::string& fileName) const {
     return problem.empty() ? SoundCodecProblem(settings) : problem;
 }
 
+std::string TOrvane::SoundTimingProblem() const {
+    if (!FUseAudioRecord && FMergeAudioFile.empty()) return {};
+    return vidmora::SoundTimingProblem(FRecordMspf, FPlayBackFps);
+}
+
+bool TOrvane::StartWaitsForSelection() const {
+    return FPreview->StartWaitsForSelection();
+}
+
 bool TOrvane::StartRecording(const std::string& fileName) {
     // A run that is still saving its last recording finishes first.
     if (FRecording || FThreadRunning) return false;
+    // Sound plays in real time: a picture that does not would drift away from it.
+    if (const std::string problem = SoundTimingProblem(); !problem.empty()) {
+        RaiseError(problem);
+        return false;
+    }
     if (!AskForScreen()) return false;
     {
         std::lock_guard guard(FTextLock);

@@ -105,6 +105,8 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
 
     TVideoFile video;
     bool good = OpenVideo(*dib, video);
+    // The first frame set the file's size (turned when the rotation was on); the others keep it.
+    FFrameSize = {dib->Header()->biWidth, std::abs(dib->Header()->biHeight)};
     FreeDib(dib);
     if (good) {
         FRecorder.RaiseEvent(FRecorder.OnStart);
@@ -145,7 +147,7 @@ TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
     const TRect area = FRecorder.FScreenArea.Rect();
     return FRecorder.GrabFrameAt(mode, bitmap, FRecorder.InvertFlag(),
                                  TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
-                                 FSettings.Colors);
+                                 FSettings.Colors, FFrameSize);
 }
 
 TDibHandle TRecordingRun::GrabFirstFrame() {

@@ -120,6 +120,7 @@ private:
     std::uint32_t FCodecHandler = 0;
     // The default codec was chosen (or forced for a retry): no further codec question.
     bool FDefaultCodec = false;
+    TFrameSize FFrameSize;
     // What the run records, as its folder's description says.
     TRunDescription FDescription;
     // The microphone and the second source (run_audio.cpp); none without sound.

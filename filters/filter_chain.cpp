@@ -3,6 +3,7 @@
 #include "filters/colour_filters.h"
 #include "filters/rotation.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -86,11 +87,23 @@ void ApplyRotationStep(TBitmap& frame, TPixelFormat colors, TScreenRotate rotate
         FlipBitmap(&work, 1);
         break;
     }
-    if (work.Width() < frame.Width() || work.Height() < frame.Height()) {
-        for (int row = 0; row < frame.Height(); ++row)
-            std::memset(frame.ScanLine(row), 0, static_cast<std::size_t>(frame.BytesPerLine()));
+    work.SetPixelFormat(pf32bit);
+    frame = std::move(work);
+}
+
+void FitWhole(TBitmap& frame, int width, int height) {
+    if (frame.Width() == width && frame.Height() == height) return;
+    TBitmap fitted(width, height, pf32bit);
+    fitted.Image().fill(Qt::black);
+    if (!frame.Empty()) {
+        const QSize size = frame.Image().size().scaled(width, height, Qt::KeepAspectRatio);
+        QPainter painter(&fitted.Image());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(
+            QRect(QPoint((width - size.width()) / 2, (height - size.height()) / 2), size),
+            frame.Image());
     }
-    frame.Draw(0, 0, work);
+    frame = std::move(fitted);
 }
 
 } // namespace vidmora

@@ -23,8 +23,11 @@ void ApplyFilterStep(TBitmap& work, std::atomic<std::uint16_t>& selected,
                      const std::function<void(const std::string&)>& notice);
 
 // The rotation step: Frame (32 bits, Width x Height) turned or mirrored by Rotate, passing
-// through a bitmap at the recording depth Colors. The frame keeps its size: a quarter turn
-// fills it from the turned picture's top-left corner, black where that picture ends.
+// through a bitmap at the recording depth Colors. A quarter turn makes it Height x Width.
 void ApplyRotationStep(TBitmap& frame, TPixelFormat colors, TScreenRotate rotate);
+
+// Frame (32 bits) made Width x Height: the whole picture scaled to fit, keeping its shape,
+// centred between black bars. A frame of that size stays as it is.
+void FitWhole(TBitmap& frame, int width, int height);
 
 } // namespace vidmora

@@ -92,7 +92,7 @@ TEST(GrabFrame, FiltersA1280WideFrameCannotTakeAreDroppedWithANotice) {
     }
 }
 
-TEST(GrabFrame, QuarterTurnKeepsTheFrameSize) {
+TEST(GrabFrame, QuarterTurnTurnsTheFrame) {
     REQUIRE_DISPLAY();
     // Left half red, right half blue: turned left, the top of the frame shows the blue half.
     const TTestWindow window({0, 0, 64, 32}, {0xFF0000, 0x0000FF});
@@ -103,8 +103,8 @@ TEST(GrabFrame, QuarterTurnKeepsTheFrameSize) {
     recorder.FilterValues().SetTypeScreenRotate(RLeft);
     TBitmap frame;
     recorder.GrabFrame(gmBitmap, &frame, 0, 32, 64, 0, 0);
-    ASSERT_EQ(frame.Width(), 64);
-    ASSERT_EQ(frame.Height(), 32);
+    ASSERT_EQ(frame.Width(), 32);
+    ASSERT_EQ(frame.Height(), 64);
     EXPECT_EQ(PixelAt(frame, 5, 5), 0x0000FFu);
-    EXPECT_EQ(PixelAt(frame, 40, 5), 0x000000u); // beyond the 32-wide turned picture
+    EXPECT_EQ(PixelAt(frame, 5, 60), 0xFF0000u);
 }
