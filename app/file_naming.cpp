@@ -7,8 +7,4 @@ std::string FolderPart(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string ChosenStorageFolder(const std::string& chosenPath) {
-    return chosenPath.find('/') == std::string::npos ? chosenPath : FolderPart(chosenPath);
-}
-
 } // namespace vidmora

@@ -8,8 +8,4 @@ namespace vidmora {
 // holds none ("/home/a/Videos" gives "/home/a/").
 std::string FolderPart(const std::string& path);
 
-// What the storage chooser puts into the storage box for a chosen file: its folder part,
-// or the whole path when it holds no "/".
-std::string ChosenStorageFolder(const std::string& chosenPath);
-
 } // namespace vidmora

@@ -6,11 +6,14 @@
 #include "app/file_type_box.h"
 #include "app/help_window.h"
 #include "app/option_dialog.h"
+#include "app/presets.h"
 #include "app/program_icon.h"
 #include "app/radio_group.h"
+#include "app/record_target.h"
 #include "app/settings_store.h"
 #include "app/up_down.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,8 +219,8 @@ void TfrmMain::BuildOptionsPage() {
     Caption(QStringLiteral("Storage"), page, 8, 12, 48);
     storageFolder = Place(new QLineEdit(page), 58, 11, 296, 22);
     chooseStorageFolder = Place(new QToolButton(page), 358, 10, 26, 24);
-    chooseStorageFolder->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    chooseStorageFolder->setToolTip(QStringLiteral("Save To File"));
+    chooseStorageFolder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    chooseStorageFolder->setToolTip(QStringLiteral("Choose the storage folder"));
 
     timeLimitOn = Place(new QCheckBox(QStringLiteral("Timer capture on"), page), 8, 46, 128, 20);
     timeLimitOn->setChecked(true);
@@ -226,8 +229,6 @@ void TfrmMain::BuildOptionsPage() {
         label = Caption(caption, page, left, 46, 30);
         box = NumberBox(text, page, left + 30, 45, 30);
         arrows = Place(new TUpDown(box, 0, max, page), left + 60, 45, 15, 22);
-        for (QWidget* widget : std::initializer_list<QWidget*>{label, box, arrows})
-            widget->setEnabled(false);
         box->installEventFilter(FDigitFilter);
     };
     timeBox(QStringLiteral("Hour"), QStringLiteral("0"), 140, 99, timeLimitHoursLabel,
@@ -237,15 +238,19 @@ void TfrmMain::BuildOptionsPage() {
     timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 304, 59, timeLimitSecondsLabel,
             timeLimitSeconds, timeLimitSecondsArrows);
 
-    Caption(QStringLiteral("Playback rate"), page, 8, 80, 120);
+    Caption(QStringLiteral("Playback rate"), page, 8, 80, 84);
+    playbackRateText = Caption(QStringLiteral("1 fps"), page, 92, 80, 296);
     playbackRate = Place(new QSlider(Qt::Horizontal, page), 8, 98, 250, 24);
     playbackRate->setRange(1, 5);
     playbackRate->setValue(1);
     playbackRate->setTickPosition(QSlider::TicksBelow);
     playbackRate->setPageStep(1);
     Caption(QStringLiteral("1 FPS Lo Disk"), page, 8, 122, 100);
-    auto* fast = Caption(QStringLiteral("5 FPS Hi Disk"), page, 158, 122, 100);
-    fast->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    playbackRateMaxText = Caption(QStringLiteral("5 FPS Hi Disk"), page, 138, 122, 120);
+    playbackRateMaxText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(playbackRate, &QSlider::rangeChanged, this, [this](int, int max) {
+        playbackRateMaxText->setText(QStringLiteral("%1 FPS Hi Disk").arg(max));
+    });
     timeStampOn = Place(new QCheckBox(QStringLiteral("TimeStamp"), page), 280, 100, 100, 20);
     timeStampOn->setChecked(true);
 
@@ -257,8 +262,10 @@ void TfrmMain::BuildOptionsPage() {
     startRecording = Place(new QPushButton(QStringLiteral("Start Record"), page), 8, 186, 120, 30);
     stopRecording = Place(new QPushButton(QStringLiteral("Full Stop"), page), 138, 186, 120, 30);
     stopRecording->setEnabled(false);
-    Caption(QStringLiteral("File type"), page, 8, 226, 60);
-    fileType = Place(MakeFileTypeBox(page), 70, 223, 140, 24);
+    Caption(QStringLiteral("Record"), page, 8, 226, 46);
+    recordTarget = Place(MakeRecordTargetBox(page), 54, 223, 196, 24);
+    Caption(QStringLiteral("Type"), page, 258, 226, 32);
+    fileType = Place(MakeFileTypeBox(page), 290, 223, 98, 24);
 }
 
 void TfrmMain::BuildStatusBar(QWidget* parent) {
@@ -293,12 +300,24 @@ void TfrmMain::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     minimizeToTray = file->addAction(QStringLiteral("Minimize to Tray"));
     resetSettings = file->addAction(QStringLiteral("Reset Settings"));
+    file->addSeparator();
+    quitProgram = file->addAction(QStringLiteral("Quit"));
+    quitProgram->setShortcut(QKeySequence::Quit);
     QMenu* capture = menuBar()->addMenu(QStringLiteral("Capture"));
     menuRecordArea = capture->addAction(QStringLiteral("Select Area Left Screen"));
     menuRecordScreen = capture->addAction(QStringLiteral("Select Left Screen"));
     menuRecordWindow = capture->addAction(QStringLiteral("Select Window"));
     menuStopRecording = capture->addAction(QStringLiteral("Stop Record"));
     menuOpenEffects = capture->addAction(QStringLiteral("Effects..."));
+    presetsMenu = menuBar()->addMenu(QStringLiteral("Presets"));
+    auto* presetChoice = new QActionGroup(this);
+    for (const QString& name : PresetNames())
+        presetChoice->addAction(presetsMenu->addAction(name))->setCheckable(true);
+    presetsMenu->addSeparator();
+    customPreset = presetChoice->addAction(presetsMenu->addAction(CustomPreset));
+    customPreset->setCheckable(true);
+    // It only says that the settings match none of the presets.
+    customPreset->setEnabled(false);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     openGuide = help->addAction(QStringLiteral("Help"));
     openCommentPage = help->addAction(QStringLiteral("Comment or Bug Report"));
@@ -316,6 +335,7 @@ void TfrmMain::BuildMenus() {
     trayOpenLastRecording = trayMenu->addAction(QStringLiteral("Open Last AVI"));
     trayShowWindow = trayMenu->addAction(QStringLiteral("Options"));
     trayOpenEffects = trayMenu->addAction(QStringLiteral("Effects..."));
+    trayMenu->addMenu(presetsMenu);
     traySeparator = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
     trayExit = trayMenu->addAction(QStringLiteral("Exit"));
 

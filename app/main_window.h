@@ -77,11 +77,15 @@ public:
     QLineEdit* storageFolder;
     QToolButton* chooseStorageFolder;
     QComboBox* fileType;
+    // What "Start Record" records: the region type, chosen on the visible page.
+    QComboBox* recordTarget;
     QCheckBox* timeLimitOn;
     QLabel *timeLimitHoursLabel, *timeLimitMinutesLabel, *timeLimitSecondsLabel;
     QLineEdit *timeLimitHours, *timeLimitMinutes, *timeLimitSeconds;
     TUpDown *timeLimitHoursArrows, *timeLimitMinutesArrows, *timeLimitSecondsArrows;
     QSlider* playbackRate;
+    // The rate in frames a second, and how fast a recording plays when not in real time.
+    QLabel *playbackRateText, *playbackRateMaxText;
     QCheckBox* timeStampOn;
     QComboBox* colourDepth;
     QPushButton *openAvOptions, *openAbout, *startRecording, *stopRecording;
@@ -94,8 +98,12 @@ public:
 
     // Main menu and tray menu.
     QAction* resetSettings;
-    QAction *minimizeToTray, *menuRecordArea, *menuRecordScreen, *menuRecordWindow,
+    QAction *minimizeToTray, *quitProgram, *menuRecordArea, *menuRecordScreen, *menuRecordWindow,
         *menuStopRecording, *menuOpenEffects, *openGuide, *openCommentPage, *menuAbout;
+    // One item for each preset, and "Custom", checked when the settings match none; also in
+    // the tray menu.
+    QMenu* presetsMenu;
+    QAction* customPreset;
     QMenu* trayMenu;
     QAction *trayRecordArea, *trayRecordScreen, *trayRecordWindow, *trayStopRecording,
         *trayPauseOrResume, *trayOpenEffects, *trayElapsedTime, *trayOpenLastRecording,
@@ -111,10 +119,15 @@ public:
     bool FCancelRequested = false;
     // The file the last notice of a save named.
     QString FSavedFile;
+    // Where the trash holds the last recording when it was cancelled; empty otherwise.
+    QString FLastFileInTrash;
+    // What the recorder said during the run that goes on: errors and notices.
+    QString FRunNotice;
     bool MainWindowHidden() const { return FMainWindowHidden; }
 
     // Settings handlers.
     void regionTypeClicked();
+    void recordTargetChosen(int item);
     void areaBoxChanged(QLineEdit* box);
     void updateRateChanged();
     void readTimeLimit();
@@ -124,6 +137,8 @@ public:
     void previewOnClicked();
     void colourListChanged(TPixelFormat colours);
     void playbackRateChanged();
+    // The recorder's rates beside the slider.
+    void ShowPlaybackRate();
     void chooseStorageFolderClicked();
 
     // Commands.
@@ -140,7 +155,10 @@ public:
     void openEffectsClicked();
     void cancelSavingClicked() { FCancelRequested = true; }
     void showWindowTriggered();
-    void closeWindowTriggered();
+    void presetTriggered(const QString& preset);
+    // Checks the preset the settings match; presets are not offered while a recording runs.
+    void ShowCurrentPreset();
+    void minimizeToTrayTriggered();
     void showAbout();
     void openGuideTriggered();
     void openCommentPageTriggered();
@@ -164,7 +182,9 @@ public:
     void recorderPaused();
     void recorderResumed();
     void recorderUpdated();
+    // A box while no recording runs; otherwise the status bar, the tray and a desktop notice.
     void recorderError(const std::string& message);
+    void ShowRunNotice(const QString& text);
     void recorderPreview(TBitmap* previewBitmap, bool preview, bool recording);
     void recorderSaving(int percent, const std::string& statusCaption, bool& continueWork);
     void recorderOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
@@ -193,6 +213,8 @@ private:
     bool BoxNumber(QLineEdit* box, int& number);
     TUpDown* ArrowsOf(QLineEdit* box) const;
     void SetRecordItemsEnabled(bool enabled);
+    // Why a recording into Target cannot start; empty when it can.
+    QString StartProblem(const std::string& target) const;
     void ResetStatusBar();
     // The Pause button and the tray's Pause item, which say what a click does.
     void ShowPauseCommands(bool enabled, const QString& caption);

@@ -8,8 +8,10 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/option_dialog.h"
+#include "app/presets.h"
 #include "app/radio_group.h"
 #include "engine/file_names.h"
+#include "engine/save_target.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,8 +48,9 @@ void TfrmMain::ConnectCommands() {
                 [this, handler = handler] { (this->*handler)(); });
     // Items of the main menu and of the tray menu that share a handler.
     const std::pair<QAction*, THandler> items[] = {
-        {minimizeToTray, &TfrmMain::closeWindowTriggered},
-        {trayExit, &TfrmMain::closeWindowTriggered},
+        {minimizeToTray, &TfrmMain::minimizeToTrayTriggered},
+        {trayExit, &TfrmMain::QuitKeepingRecording},
+        {quitProgram, &TfrmMain::QuitKeepingRecording},
         {menuRecordArea, &TfrmMain::recordAreaTriggered},
         {trayRecordArea, &TfrmMain::recordAreaTriggered},
         {menuRecordScreen, &TfrmMain::recordScreenTriggered},
@@ -67,6 +70,11 @@ void TfrmMain::ConnectCommands() {
     };
     for (const auto& [item, handler] : items)
         connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+    for (QAction* preset : presetsMenu->actions())
+        if (preset != customPreset && !preset->isSeparator())
+            connect(preset, &QAction::triggered, this,
+                    [this, name = preset->text()] { presetTriggered(name); });
+    connect(presetsMenu, &QMenu::aboutToShow, this, [this] { ShowCurrentPreset(); });
     // The menu opens on a left click as well as on a right click.
     connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -91,12 +99,27 @@ void TfrmMain::SetRecordItemsEnabled(bool enabled) {
     trayStopRecording->setEnabled(!enabled);
 }
 
+QString TfrmMain::StartProblem(const std::string& target) const {
+    if (storageFolder->text().isEmpty())
+        return QStringLiteral("Choose the folder to record into: the storage box is empty.");
+    std::string problem = TargetFolderProblem(target);
+    if (!problem.empty()) return QString::fromStdString("Not exist file path.\n" + problem);
+    problem = TargetProblem(target, {});
+    if (problem.empty()) problem = FOrvane->TargetContainerProblem(target);
+    return QString::fromStdString(problem);
+}
+
 void TfrmMain::startRecordingClicked() {
     const std::string storage = storageFolder->text().toStdString();
     FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime(),
                                 ContainerExtension(ChosenContainer(*fileType)));
-    if (!storage.empty()) FOrvane->StartRecording(FLastFile);
-    SetRecordItemsEnabled(false);
+    // What the recorder would refuse once its thread runs is refused here, so that the menus
+    // never show a start that did not happen.
+    FLastFileInTrash.clear();
+    if (const QString problem = StartProblem(FLastFile); !problem.isEmpty())
+        return ShowError(this, problem);
+    const bool started = FOrvane->StartRecording(FLastFile) || FOrvane->StartWaitsForSelection();
+    SetRecordItemsEnabled(!started);
 }
 
 void TfrmMain::stopRecordingClicked() {
@@ -120,9 +143,9 @@ void TfrmMain::recordScreenTriggered() {
 }
 
 void TfrmMain::recordWindowTriggered() {
-    ShowMessage(this, QStringLiteral("Point at the window to record and click it, then recording "
-                                     "will start.  Esc cancels; right click the icon in the "
-                                     "taskbar to stop."));
+    ShowMessage(this, QStringLiteral("Point at the window to record and press Ctrl+Enter, then "
+                                     "recording will start.  Esc cancels; right click the icon in "
+                                     "the taskbar to stop."));
     regionType->SetItemIndex(0);
     startRecordingClicked();
 }
@@ -143,7 +166,14 @@ void TfrmMain::stopAndCloseClicked() {
 
 void TfrmMain::openLastRecordingClicked() {
     const QString file = QString::fromStdString(FLastFile);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) return;
+    if (file.isEmpty()) return ShowMessage(this, QStringLiteral("Nothing has been recorded yet."));
+    if (!QFileInfo(file).isFile()) {
+        if (!FLastFileInTrash.isEmpty())
+            return ShowMessage(this, QStringLiteral("The last recording was cancelled and is in "
+                                                    "the trash: %1")
+                                         .arg(FLastFileInTrash));
+        return ShowMessage(this, QStringLiteral("The last recording, %1, is not there.").arg(file));
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
         ShowMessage(this, QStringLiteral("No program could be started to play %1.").arg(file));
 }
@@ -155,15 +185,36 @@ void TfrmMain::showAvOptions() {
 }
 
 void TfrmMain::openEffectsClicked() {
-    FFilterEffects->exec();
+    // Not modal: the recording's commands stay at hand while it is open.
+    FFilterEffects->show();
+    FFilterEffects->raise();
+    FFilterEffects->activateWindow();
+}
+
+void TfrmMain::presetTriggered(const QString& preset) {
+    if (!FOrvane->Recording()) ApplyPreset(*this, preset);
+    ShowCurrentPreset();
+}
+
+void TfrmMain::ShowCurrentPreset() {
+    const QString current = CurrentPreset(*this);
+    for (QAction* item : presetsMenu->actions()) {
+        if (item->isSeparator()) continue;
+        item->setChecked(item->text() == current);
+        if (item != customPreset) item->setEnabled(!FOrvane->Recording());
+    }
 }
 
 void TfrmMain::showWindowTriggered() {
     RestoreMainWindow();
 }
 
-void TfrmMain::closeWindowTriggered() {
-    close();
+void TfrmMain::minimizeToTrayTriggered() {
+    // Without a tray the window could not be brought back: it goes to the taskbar instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        HideToTray();
+    else
+        showMinimized();
 }
 
 void TfrmMain::showAbout() {
@@ -188,10 +239,8 @@ QString TfrmMain::StartupHint(bool trayAvailable) {
     QString hint = QStringLiteral(
         "Use the Icon in your tray to Start/Stop the capture.\nAudio will use your default mic.");
     if (!trayAvailable)
-        hint += QStringLiteral(
-            "\n\nThere is no tray on this desktop: the window stays in the taskbar, closing it "
-            "minimises it, and closing it from the taskbar while it is minimised ends the "
-            "program.");
+        hint += QStringLiteral("\n\nThere is no tray on this desktop: the window stays in the "
+                               "taskbar, and closing it ends the program.");
     return hint;
 }
 
@@ -210,11 +259,17 @@ void TfrmMain::ShowRecordingState() {
         return;
     }
     const QString text = RecordingStateText(state, FOrvane->Elapsed());
-    trayIcon->setToolTip(text);
     const QString file = QString::fromStdString(FOrvane->TargetFileName());
     statusLabel->setEnabled(true);
-    statusLabel->setText(text + QStringLiteral(" - ") + QFileInfo(file).fileName());
-    statusLabel->setToolTip(file);
+    if (FRunNotice.isEmpty()) {
+        trayIcon->setToolTip(text);
+        statusLabel->setText(text + QStringLiteral(" - ") + QFileInfo(file).fileName());
+        statusLabel->setToolTip(file);
+    } else {
+        trayIcon->setToolTip(text + QLatin1Char('\n') + FRunNotice);
+        statusLabel->setText(text + QStringLiteral(" - ") + FRunNotice);
+        statusLabel->setToolTip(FRunNotice);
+    }
 }
 
 void TfrmMain::showElapsedTimeInTray() {
@@ -227,15 +282,16 @@ void TfrmMain::showElapsedTimeInTray() {
 }
 
 void TfrmMain::RestoreMainWindow() {
-    showNormal();
+    // A window hidden while it was minimised comes back minimised unless its state is
+    // cleared first.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
     raise();
     activateWindow();
     FMainWindowHidden = false;
 }
 
 void TfrmMain::HideToTray() {
-    // Without a tray the window could not be brought back: it goes to the taskbar instead.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return showMinimized();
     hide();
     FMainWindowHidden = true;
 }
@@ -250,8 +306,8 @@ void TfrmMain::QuitKeepingRecording() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     // Qt asks every window to close when the program quits; on the way out none refuses.
     if (FQuitting) return event->accept();
-    const bool endWithoutTray = !QSystemTrayIcon::isSystemTrayAvailable() && isMinimized();
-    if (FMainWindowHidden || endWithoutTray) {
+    // Without a tray nothing could bring a hidden window back: closing it ends the program.
+    if (FMainWindowHidden || !QSystemTrayIcon::isSystemTrayAvailable()) {
         event->accept();
         QuitKeepingRecording();
         return;

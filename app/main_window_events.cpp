@@ -1,6 +1,8 @@
 // The recorder's events as the main window shows them. Events raised on the recording
 // thread are handed to the GUI thread, and the recording thread waits for each, but for the
-// boxes that need no answer: errors and notices are shown while the recording goes on.
+// ones that need no answer: errors and notices are shown while the recording goes on. While
+// a recording runs they never come as a box, which would be recorded and would hold up the
+// window: the status bar, the tray icon's tooltip and a desktop notice tell them.
 #include "app/main_window.h"
 
 #include "app/message_boxes.h"
@@ -50,8 +52,9 @@ void TfrmMain::ConnectRecorder() {
         InGuiThread([&] { recorderSaving(percent, caption, continueWork); });
     };
     recorder.OnDeleting = recorder.OnSaving;
-    recorder.OnMovedToTrash = [this](TOrvane*, const std::string&) {
-        InGuiThreadLater([this] {
+    recorder.OnMovedToTrash = [this](TOrvane*, const std::string& path) {
+        InGuiThreadLater([this, path = QString::fromStdString(path)] {
+            FLastFileInTrash = path;
             statusLabel->setEnabled(true);
             statusLabel->setText(MovedToTrashCaption);
         });
@@ -62,7 +65,12 @@ void TfrmMain::ConnectRecorder() {
     };
     recorder.OnQuestion = [this](TOrvane*, const TUserQuestion& question) {
         if (question.Kind == TUserQuestion::Notice) {
-            InGuiThreadLater([this, question] { AskUser(this, question); });
+            InGuiThreadLater([this, question] {
+                if (FOrvane->Recording())
+                    ShowRunNotice(QString::fromStdString(question.Text));
+                else
+                    AskUser(this, question);
+            });
             return false;
         }
         bool yes = false;
@@ -96,20 +104,21 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::recorderStarted() {
     for (QWidget* control : std::initializer_list<QWidget*>{
-             colourMode, recordType, storageFolder, chooseStorageFolder, fileType, startRecording,
-             openAvOptions, regionType, areaTop, areaLeft, areaWidth, areaHeight})
+             colourMode, recordType, storageFolder, chooseStorageFolder, fileType, recordTarget,
+             startRecording, openAvOptions, regionType, areaTop, areaLeft, areaWidth, areaHeight})
         control->setEnabled(false);
     stopRecording->setEnabled(true);
     for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         ArrowsOf(box)->setEnabled(box->isEnabled());
     ShowPauseCommands(true, QStringLiteral("Pause"));
+    FRunNotice.clear();
     ShowRecordingState();
 }
 
 void TfrmMain::recorderStopped() {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{colourMode, recordType, storageFolder, chooseStorageFolder,
-                                         fileType, startRecording, openAvOptions, regionType})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             colourMode, recordType, storageFolder, chooseStorageFolder, fileType, recordTarget,
+             startRecording, openAvOptions, regionType})
         control->setEnabled(true);
     stopRecording->setEnabled(false);
     ShowPauseCommands(false, QStringLiteral("Pause"));
@@ -147,7 +156,17 @@ void TfrmMain::recorderUpdated() {
 }
 
 void TfrmMain::recorderError(const std::string& message) {
-    ShowError(this, QString::fromStdString(message));
+    const QString text = QString::fromStdString(message);
+    if (FOrvane->Recording()) return ShowRunNotice(text);
+    ShowError(this, text);
+}
+
+void TfrmMain::ShowRunNotice(const QString& text) {
+    FRunNotice = text;
+    // A click on this notice has no recording to open.
+    FSavedFile.clear();
+    trayIcon->showMessage(QStringLiteral("Vidmora Screen"), text, QSystemTrayIcon::Warning);
+    ShowRecordingState();
 }
 
 void TfrmMain::recorderPreview(TBitmap* previewBitmap, bool preview, bool recording) {

@@ -5,8 +5,10 @@
 #include "app/message_boxes.h"
 #include "app/option_dialog.h"
 #include "app/radio_group.h"
+#include "app/record_target.h"
 #include "app/settings_store.h"
 #include "app/up_down.h"
+#include "engine/playback_speed.h"
 #include "platform/core/paths.h"
 
 #include <QCheckBox>
@@ -88,12 +90,15 @@ void TfrmMain::ConnectSettings() {
             [this](int item) { colourListChanged(OptionsColourItems[item]); });
 
     regionType->OnClick = [this] { regionTypeClicked(); };
+    connect(recordTarget, &QComboBox::activated, this,
+            [this](int item) { recordTargetChosen(item); });
     for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         connect(box, &QLineEdit::textChanged, this, [this, box] { areaBoxChanged(box); });
     connect(updateRate, &QLineEdit::textChanged, this, [this] { updateRateChanged(); });
     for (QLineEdit* box : {timeLimitHours, timeLimitMinutes, timeLimitSeconds})
         connect(box, &QLineEdit::textChanged, this, [this, box] { timeLimitBoxChanged(box); });
     connect(playbackRate, &QSlider::valueChanged, this, [this] { playbackRateChanged(); });
+    FOptions->OnApplied = [this] { ShowPlaybackRate(); };
     connect(chooseStorageFolder, &QToolButton::clicked, this,
             [this] { chooseStorageFolderClicked(); });
 }
@@ -180,6 +185,17 @@ void TfrmMain::regionTypeClicked() {
     }
     for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         ArrowsOf(box)->setEnabled(box->isEnabled());
+    ShowRecordTarget(*recordTarget, regionType->ItemIndex(), area.Rect());
+}
+
+void TfrmMain::recordTargetChosen(int item) {
+    // A new region type applies the settings through its handler; the same one applies them
+    // here.
+    const int region = RegionItemOfTarget(item);
+    if (regionType->ItemIndex() == region)
+        regionTypeClicked();
+    else
+        regionType->SetItemIndex(region);
 }
 
 void TfrmMain::areaBoxChanged(QLineEdit* box) {
@@ -206,7 +222,10 @@ void TfrmMain::areaBoxChanged(QLineEdit* box) {
         area.SetScreenLeft(number);
     else if (number >= 1)
         box == areaWidth ? area.SetScreenWidth(number) : area.SetScreenHeight(number);
-    if (!previewOn->isChecked()) regionTypeClicked();
+    if (previewOn->isChecked())
+        ShowRecordTarget(*recordTarget, regionType->ItemIndex(), area.Rect());
+    else
+        regionTypeClicked();
 }
 
 void TfrmMain::updateRateChanged() {
@@ -268,18 +287,25 @@ void TfrmMain::playbackRateChanged() {
     FOptions->ApplySettings();
 }
 
+void TfrmMain::ShowPlaybackRate() {
+    const int msPerFrame = FOrvane->Record_MSPF(), fps = FOrvane->PlayBack_FPS();
+    QString text = QStringLiteral("%1 fps").arg(fps);
+    if (const std::string speed = PlaybackSpeedText(msPerFrame, fps); !speed.empty())
+        text += QStringLiteral(", ") + QString::fromStdString(speed);
+    playbackRateText->setText(text);
+    // Sound plays in real time: a start with it is refused at these rates.
+    playbackRateText->setToolTip(QString::fromStdString(FOrvane->SoundTimingProblem()));
+}
+
 void TfrmMain::chooseStorageFolderClicked() {
-    QFileDialog dialog(this, QStringLiteral("Save To File"),
+    QFileDialog dialog(this, QStringLiteral("Storage folder"),
                        QString::fromStdString(FolderPart(storageFolder->text().toStdString())));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("avi"));
-    dialog.setNameFilters({QStringLiteral("Avi Files (*.avi)"), QStringLiteral("All Files (*)"),
-                           QStringLiteral("Directories (*.)")});
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(QStringLiteral("FileTemp.avi"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    storageFolder->setText(
-        QString::fromStdString(ChosenStorageFolder(dialog.selectedFiles().first().toStdString())));
+    QString folder = dialog.selectedFiles().first();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    storageFolder->setText(folder);
 }
 
 } // namespace vidmora

@@ -42,6 +42,11 @@ bool AskUser(QWidget* owner, const TUserQuestion& question) {
                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool AskYesNo(QWidget* owner, const QString& text) {
+    return Show(owner, QMessageBox::Question, ApplicationTitle(), text,
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void ShowError(QWidget* owner, const QString& text) {
     Show(owner, QMessageBox::NoIcon, QStringLiteral("Error"), text, QMessageBox::Ok);
 }

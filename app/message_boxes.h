@@ -20,6 +20,10 @@ void ShowMessage(QWidget* owner, const QString& text);
 // "Notice". True for Yes or OK.
 bool AskUser(QWidget* owner, const TUserQuestion& question);
 
+// A question of the program's own: Yes and No, the application title as caption. True for
+// Yes.
+bool AskYesNo(QWidget* owner, const QString& text);
+
 // A recorder's error: caption "Error", one OK button, no icon.
 void ShowError(QWidget* owner, const QString& text);
 

@@ -59,7 +59,8 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     AboutB = new QPushButton(QStringLiteral("About"));
     ConfigB = new QPushButton(QStringLiteral("Configure"));
     VideoQuality = new QSlider(Qt::Horizontal);
-    VideoQuality->setRange(0, 10);
+    // 0 would be no quality at all, which the recorder refuses.
+    VideoQuality->setRange(1, 10);
     VideoQuality->setValue(10);
     VideoQuality->setTickPosition(QSlider::TicksBelow);
     VideoQuality->setTickInterval(1);
@@ -76,10 +77,8 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     AudioVolume->setRange(0, 100);
     AudioVolume->setValue(0);
     LabelVolume = new QLabel;
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{AudioFormatCaption, AudioFormat, AudioInputCaption,
-                                         AudioInput, AudioVolumeCaption, AudioVolume, LabelVolume})
-        control->setEnabled(false);
+    AudioVolume->setEnabled(false);
+    LabelVolume->setEnabled(false);
     for (QLabel* label : {LabelQuality, LabelVolume})
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("1000")));
 
@@ -163,6 +162,7 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
         connect(slider, &QSlider::valueChanged, this, [this] { UpdateRates(); });
     connect(AutoMode, &QCheckBox::toggled, this, [this] { AutoModeClick(); });
     connect(AudioRecord, &QCheckBox::toggled, this, [this] { AudioRecordClick(); });
+    AudioRecordClick();
 }
 
 void TfrmOption::showEvent(QShowEvent* event) {
@@ -182,16 +182,18 @@ void TfrmOption::LoadSettings() {
     }
     AudioFormat->setCurrentIndex(FRecorder.AudioFormatIndex());
     AudioInput->setCurrentIndex(FRecorder.AudioInputIndex());
-    LoadInputVolume(AudioRecord->isChecked());
     SecondSource->Load();
-
-    AutoModeClick();
-    // Both sliders start at their minimum; a slider that moves applies through its handler.
-    TrackBarRecord->setValue(0);
-    FPlaybackBar.setValue(0);
+    AudioRecordClick();
     EditKeyFrames->setText(QString::number(FRecorder.KeyFramesEvery()));
     VideoQuality->setValue(FRecorder.CompressionQuality() / 1000);
     UpdateCompressorButtons();
+
+    // The rates stay as the user set them: the record interval is the recorder's, and the
+    // playback rate is the main window's slider, which only a narrower range may lower (and
+    // which applies the dialog when it moves, so it comes last).
+    TrackBarRecord->setValue(FRecorder.Record_MSPF());
+    AutoModeClick();
+    UpdateRates();
 }
 
 void TfrmOption::UpdateRates() {
@@ -223,6 +225,7 @@ bool TfrmOption::ApplySettings() {
     FRecorder.SetUseAudioRecord(AudioRecord->isChecked());
     FRecorder.SetAudioFormatIndex(AudioFormat->currentIndex());
     SecondSource->Apply();
+    if (OnApplied) OnApplied();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -46,8 +47,7 @@ public:
     QLabel* PlaybackRateLabel;
     QPushButton *OkButton, *CancelButton;
 
-    // Fills the dialog from the recorder; returns the record interval and playback sliders
-    // to 1.
+    // Fills the dialog from the recorder; the rates keep their values.
     void LoadSettings();
     // Writes the dialog into the recorder. False when the key frame text is not a whole
     // number: the compressor and quality are written then, nothing after them.
@@ -57,6 +57,8 @@ public:
     void UpdateRates();
     void UpdateCompressorButtons();
     int RecordMSPF() const { return FRecordMSPF; }
+    // Runs once ApplySettings has written the rates into the recorder.
+    std::function<void()> OnApplied;
     int PlaybackFPS() const { return FPlaybackFPS; }
 
     // "OK": applies and hides; a bad key frame text is reported and the dialog stays open.

@@ -1,6 +1,8 @@
 #include "app/settings_store.h"
 
 #include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/presets.h"
 #include "app/window_settings.h"
 
 #include <QAction>
@@ -21,7 +23,9 @@ std::unique_ptr<QSettings> OpenStore() {
 } // namespace
 
 TSettingsStore::TSettingsStore(TfrmMain& form) : QObject(&form), FForm(form) {
-    connect(form.resetSettings, &QAction::triggered, this, [this] { Reset(); });
+    connect(form.resetSettings, &QAction::triggered, this, [this] {
+        if (AskYesNo(&FForm, ResetQuestion)) Reset();
+    });
     // The item is disabled while a recording runs; the menus that show it say so as they open.
     for (QObject* shownIn : form.resetSettings->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(shownIn))
@@ -39,7 +43,9 @@ void TSettingsStore::Store() {
     // A window ended before its start values were set has not loaded the stored settings
     // either: they stay as they are.
     if (!FStartValuesSet) return;
-    const QVariantMap values = CollectWindowSettings(FForm);
+    QVariantMap values = CollectWindowSettings(FForm);
+    // For the user who reads the file; the settings themselves say which preset they match.
+    values[QStringLiteral("Window/Preset")] = CurrentPreset(FForm);
     const auto store = OpenStore();
     store->clear();
     for (auto value = values.begin(); value != values.end(); ++value)

@@ -13,6 +13,9 @@ class TfrmMain;
 // stores and loads nothing.
 class TSettingsStore : public QObject {
 public:
+    // What "Reset Settings" asks before it acts.
+    static constexpr const char* ResetQuestion =
+        "Give every setting its start value again? The stored settings are forgotten.";
     // A child of Form; connects Form's "Reset Settings".
     explicit TSettingsStore(TfrmMain& form);
 

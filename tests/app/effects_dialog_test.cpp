@@ -284,19 +284,18 @@ TEST(EffectsDialogRecording, SepiaAndReverseChosenInTheDialogAreInTheSavedFile) 
     QDir().mkpath(folder);
     form.storageFolder->setText(folder);
 
-    // The dialog is modal: it is worked while "Effects" waits for it.
-    QTimer::singleShot(0, [&] {
-        TfrmFilterEffects& dialog = form.FilterEffects();
-        ASSERT_TRUE(dialog.isVisible());
-        ClickOn(dialog.CheckSepia);
-        ClickOn(dialog.UseScreenRotation);
-        for (QRadioButton* button : dialog.ScreenRotation->findChildren<QRadioButton*>())
-            if (button->text() == "Reverse") ClickOn(button);
-        TakeScreenshot("effects_dialog.png");
-        ClickOn(dialog.OkBtn);
-    });
+    // The dialog is not modal: the window's commands stay at hand while it is open.
     ClickOn(form.openEffects);
-    ASSERT_FALSE(form.FilterEffects().isVisible());
+    TfrmFilterEffects& dialog = form.FilterEffects();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ClickOn(dialog.CheckSepia);
+    ClickOn(dialog.UseScreenRotation);
+    for (QRadioButton* button : dialog.ScreenRotation->findChildren<QRadioButton*>())
+        if (button->text() == "Reverse") ClickOn(button);
+    TakeScreenshot("effects_dialog.png");
+    ClickOn(dialog.OkBtn);
+    ASSERT_FALSE(dialog.isVisible());
     ASSERT_EQ(form.Orvane().UseFilters(), (TUseFilters{UseSepia, UseRotateImage}));
 
     form.startRecordingClicked();

@@ -351,6 +351,10 @@ TEST(MainWindowCommands, CancelledRecordingGoesIntoTheTrashAndTheStatusBarSaysSo
     EXPECT_EQ(trash.OriginalPath(name), form.FLastFile);
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(trash.File(name))));
     EXPECT_GE(std::stoi(ProbeStream(trash.File(name), "v").at("nb_frames")), 1);
+    // "Open Last AVI" says where it went.
+    form.trayOpenLastRecording->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList{"The last recording was cancelled and is in the trash: " +
+                                         QString::fromStdString(trash.File(name))});
 }
 
 TEST(MainWindowCommands, StatusBarKeepsTheFirstTextOfARun) {
@@ -387,9 +391,10 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     QStringList items;
     for (QAction* action : form.trayMenu->actions())
         items << action->text();
-    EXPECT_EQ(items, (QStringList{"Select Area Left Screen", "Select Left Screen", "Select Window",
-                                  "Stop", "Pause", "- - - - - - - - - -", "Open Last AVI",
-                                  "Options", "Effects...", "- - - - - - - - - - ", "Exit"}));
+    EXPECT_EQ(items,
+              (QStringList{"Select Area Left Screen", "Select Left Screen", "Select Window", "Stop",
+                           "Pause", "- - - - - - - - - -", "Open Last AVI", "Options", "Effects...",
+                           "Presets", "- - - - - - - - - - ", "Exit"}));
     form.trayMenu->hide();
     TakeScreenshot("main_window.png");
 
@@ -398,13 +403,9 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
     EXPECT_TRUE(form.MainWindowHidden());
     EXPECT_TRUE(form.trayIcon->isVisible());
 
-    // "Exit" while the window is shown only hides it.
+    // "Options" shows it again; "Exit" ends the program whether the window is shown or not.
     form.trayShowWindow->trigger();
     EXPECT_TRUE(form.isVisible());
-    form.trayExit->trigger();
-    EXPECT_FALSE(form.isVisible());
-
-    // "Exit" while it is hidden ends the event loop.
     QTimer::singleShot(0, [&] { form.trayExit->trigger(); });
     QTimer::singleShot(5000, [] { QApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);

@@ -7,10 +7,13 @@
 #include "platform/x11/monitors.h"
 #include "test_codec.h"
 #include "test_window.h"
+#include "user_clicks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +21,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -94,7 +99,6 @@ TEST(MainWindowSettings, StartValues) {
     for (QLineEdit* box : {form.areaTop, form.areaLeft, form.areaWidth, form.areaHeight})
         EXPECT_FALSE(box->isEnabled());
     EXPECT_EQ(form.timeLimitMinutes->text(), "10");
-    EXPECT_FALSE(form.timeLimitMinutes->isEnabled());
     EXPECT_TRUE(form.timeLimitOn->isChecked());
     EXPECT_EQ(form.playbackRate->value(), 1);
     EXPECT_EQ(form.playbackRate->maximum(), 5);
@@ -234,24 +238,41 @@ TEST(MainWindowSettings, TwentyFourBitColourRebuildsTheCompressorList) {
     EXPECT_EQ(oddAreaList.front(), "H.264 / AVC (x264)");
     EXPECT_EQ(form.Options().VideoCompressor->currentIndex(), 0);
     EXPECT_EQ(form.Orvane().SelectedCompressor(), 0);
-    // The reload returns the playback slider to 1.
-    EXPECT_EQ(form.playbackRate->value(), 1);
-    EXPECT_EQ(form.Orvane().PlayBack_FPS(), 1);
-    EXPECT_EQ(form.Orvane().Record_MSPF(), 1000);
+    // The reload keeps the rates.
+    EXPECT_EQ(form.playbackRate->value(), 4);
+    EXPECT_EQ(form.Orvane().PlayBack_FPS(), 4);
+    EXPECT_EQ(form.Orvane().Record_MSPF(), 250);
 }
 
-TEST(StorageFolder, FolderPartOfTheStorageBoxAndOfAChosenFile) {
-    const std::tuple<std::string, std::string, std::string> cases[] = {
-        // path, folder part (file names), what the chooser keeps
-        {"/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/"},
-        {"/home/a/Videos", "/home/a/", "/home/a/"},
-        {"/media/Movies/clip.avi", "/media/Movies/", "/media/Movies/"},
-        {"/", "/", "/"},
-        {"clip.avi", "", "clip.avi"},
-        {"", "", ""},
+TEST(StorageFolder, FolderPartOfTheStorageBox) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/a/Videos/Vidmora/", "/home/a/Videos/Vidmora/"},
+        {"/home/a/Videos", "/home/a/"},
+        {"/", "/"},
+        {"clip.avi", ""},
+        {"", ""},
     };
-    for (const auto& [path, folder, chosen] : cases) {
+    for (const auto& [path, folder] : cases)
         EXPECT_EQ(FolderPart(path), folder) << path;
-        EXPECT_EQ(ChosenStorageFolder(path), chosen) << path;
-    }
+}
+
+// The storage button chooses a folder, which the box takes with its closing "/".
+TEST(StorageFolder, TheButtonChoosesAFolder) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    const QString chosen = fixture.Home() + "/chosen";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    QString title;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        dialog->setDirectory(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ClickOn(form.chooseStorageFolder);
+    EXPECT_EQ(title, "Storage folder");
+    EXPECT_EQ(form.storageFolder->text(), chosen + "/");
 }

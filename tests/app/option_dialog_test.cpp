@@ -109,10 +109,11 @@ TEST_F(OptionDialog, QualityInThousands) {
     Open();
     EXPECT_EQ(Dialog().VideoQuality->value(), 4);
 
-    // 0 is no quality: the recorder keeps the one it has.
+    // The slider does not go down to 0, which would be no quality.
     MoveTo(Dialog().VideoQuality, 0);
+    EXPECT_EQ(Dialog().VideoQuality->value(), 1);
     Ok();
-    EXPECT_EQ(Recorder().CompressionQuality(), 4000);
+    EXPECT_EQ(Recorder().CompressionQuality(), 1000);
 }
 
 TEST_F(OptionDialog, FullAutoModeTakesTheRecordIntervalFromThePlaybackRate) {
@@ -159,24 +160,40 @@ TEST_F(OptionDialog, AutoModeSwitchWidensAndNarrowsThePlaybackSlider) {
     EXPECT_EQ(Recorder().Record_MSPF(), 200);
 }
 
-TEST_F(OptionDialog, ShowingReturnsBothRatesToTheirStart) {
+// Showing the dialog, "OK" and "Cancel" leave the rates as the user set them, in full auto mode
+// and without it.
+TEST_F(OptionDialog, ShowingAndClosingKeepTheRates) {
     Form().playbackRate->setValue(4);
     Cancel();
-    EXPECT_EQ(Recorder().PlayBack_FPS(), 4);
     Open();
-    EXPECT_EQ(Form().playbackRate->value(), 1);
-    EXPECT_EQ(Dialog().TrackBarRecord->value(), 1000);
-    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "1000 Millisecond");
-    EXPECT_EQ(Dialog().PlaybackRateLabel->text(), "1 fps");
-    EXPECT_EQ(Recorder().PlayBack_FPS(), 1);
-    EXPECT_EQ(Recorder().Record_MSPF(), 1000);
+    EXPECT_EQ(Form().playbackRate->value(), 4);
+    EXPECT_EQ(Dialog().TrackBarRecord->value(), 250);
+    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "250 Millisecond");
+    EXPECT_EQ(Dialog().PlaybackRateLabel->text(), "4 fps");
+    Ok();
+    EXPECT_EQ(Recorder().PlayBack_FPS(), 4);
+    EXPECT_EQ(Recorder().Record_MSPF(), 250);
 
-    // Without full auto mode the record interval slider starts at 1 ms.
+    Open();
     ClickOn(Dialog().AutoMode);
+    Form().playbackRate->setValue(30);
+    MoveTo(Dialog().TrackBarRecord, 33);
+    Ok();
+    for (const bool ok : {true, false}) {
+        Open();
+        EXPECT_EQ(Form().playbackRate->value(), 30);
+        EXPECT_EQ(Dialog().TrackBarRecord->value(), 33);
+        EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "33 Millisecond");
+        ok ? Ok() : Cancel();
+        EXPECT_EQ(Recorder().PlayBack_FPS(), 30);
+        EXPECT_EQ(Recorder().Record_MSPF(), 33);
+    }
+    // An interval moved but cancelled is not kept for the next showing.
+    Open();
+    MoveTo(Dialog().TrackBarRecord, 500);
     Cancel();
     Open();
-    EXPECT_EQ(Dialog().TrackBarRecord->value(), 1);
-    EXPECT_EQ(Dialog().RecordIntervalLabel->text(), "1 Millisecond");
+    EXPECT_EQ(Dialog().TrackBarRecord->value(), 33);
 }
 
 TEST_F(OptionDialog, KeyFrames) {
@@ -280,12 +297,12 @@ TEST_F(OptionDialogSound, AudioRecordSwitchesTheAudioControls) {
     EXPECT_EQ(Dialog().AudioFormat->currentText().toStdString(),
               Recorder().AudioFormatList().at(2));
 
-    // At first the lists keep their start state, disabled, until the box is switched; the
-    // volume of the chosen line is there at once.
+    // The sound is on at first, and so are its controls, with the chosen line's volume.
     ASSERT_TRUE(Dialog().AudioRecord->isChecked());
-    EXPECT_FALSE(Dialog().AudioInput->isEnabled());
-    EXPECT_FALSE(Dialog().AudioFormat->isEnabled());
-    EXPECT_TRUE(Dialog().AudioVolume->isEnabled());
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Dialog().AudioFormat, Dialog().AudioInput, Dialog().AudioVolume, Dialog().LabelVolume,
+             Dialog().AudioFormatCaption, Dialog().AudioInputCaption, Dialog().AudioVolumeCaption})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
     EXPECT_EQ(Dialog().AudioVolume->value(), 100);
 
     ClickOn(Dialog().AudioRecord);
@@ -349,8 +366,8 @@ TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
     Pactl("set-source-volume speaker.monitor 60%");
     Cancel();
     Open();
-    // Disabled, as the other sound lists, until the sound is switched off and on.
-    EXPECT_FALSE(second.AlsoRecord->isEnabled());
+    // Enabled with the sound, as the other sound lists.
+    EXPECT_TRUE(second.AlsoRecord->isEnabled());
     ClickOn(Dialog().AudioRecord);
     for (QWidget* control : std::initializer_list<QWidget*>{
              second.AlsoRecord, second.Volume, second.SeparateTracks, second.AlsoRecordCaption})

@@ -1,7 +1,7 @@
 // Every way of ending a recording keeps it at its target, with its sound: vidmora-rec ended by
-// signals and by the loss of its X display, and the window ended by a signal and by Exit from
-// the tray. The window runs in this process: the recording is started from its controls,
-// which another process could reach only through clicks at guessed places.
+// signals and by the loss of its X display, and the window ended by a signal, by Exit from
+// the tray and by Quit. The window runs in this process: the recording is started from its
+// controls, which another process could reach only through clicks at guessed places.
 #include "app/main_window.h"
 #include "app/radio_group.h"
 #include "app_fixture.h"
@@ -277,12 +277,13 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
          }},
         {"window, SIGTERM",
          [](TEndingRun& run) { RecordWithWindow(run, [](TfrmMain&) { raise(SIGTERM); }); }},
-        {"window, Exit from the tray",
+        {"window, Exit from the tray while the window shows",
          [](TEndingRun& run) {
-             RecordWithWindow(run, [](TfrmMain& form) {
-                 form.close(); // into the tray; Exit then ends the program
-                 form.trayExit->trigger();
-             });
+             RecordWithWindow(run, [](TfrmMain& form) { form.trayExit->trigger(); });
+         }},
+        {"window, Quit from the File menu",
+         [](TEndingRun& run) {
+             RecordWithWindow(run, [](TfrmMain& form) { form.quitProgram->trigger(); });
          }},
     };
     std::uint32_t seed = 0;

@@ -256,14 +256,26 @@ TEST(StoredSettings, ResetGivesTheStartValuesAndForgetsTheStoredOnes) {
     TfrmMain& form = fixture.Form();
     const TLook start = Look(form);
     const QList<QAction*> fileItems = form.menuBar()->actions().at(0)->menu()->actions();
-    ASSERT_EQ(fileItems.size(), 2);
+    ASSERT_EQ(fileItems.size(), 4);
     EXPECT_EQ(fileItems.at(0)->text(), "Minimize to Tray");
     EXPECT_EQ(fileItems.at(1), form.resetSettings);
     EXPECT_EQ(form.resetSettings->text(), "Reset Settings");
+    EXPECT_TRUE(fileItems.at(2)->isSeparator());
+    EXPECT_EQ(fileItems.at(3), form.quitProgram);
+    EXPECT_EQ(form.quitProgram->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     ChangeEverySetting(form, MadeFolder(fixture.Home() + "/clips/"));
+    const TLook changed = Look(form);
     form.Settings().Store();
     ASSERT_FALSE(OpenStore()->allKeys().isEmpty());
+    // It asks first: No leaves everything as it is.
+    TMessageBoxAnswerer boxes;
+    boxes.Answer = QMessageBox::No;
+    form.resetSettings->trigger();
+    EXPECT_EQ(boxes.Texts(), QStringList{TSettingsStore::ResetQuestion});
+    ExpectSameLook(changed, Look(form));
+    EXPECT_FALSE(OpenStore()->allKeys().isEmpty());
+    boxes.Answer = QMessageBox::Yes;
     form.resetSettings->trigger();
     ExpectSameLook(start, Look(form));
     EXPECT_TRUE(OpenStore()->allKeys().isEmpty());
@@ -378,6 +390,8 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
         {"Window/Colours", "many", -1},
         {"Window/StorageFolder", QStringList{"/tmp/", "/"}, "/nonexistent/folder/"},
         {"Window/PlaybackRate", "max", 6},
+        // Only told: the settings themselves say which preset they match.
+        {"Window/Preset", QStringList{"a", "b"}, "No such preset"},
         {"Options/Compressor", QStringList{"a", "b"}, "No such codec"},
         {"Options/Quality", "best", 11},
         {"Options/AudioFormat", "pcm", 20},

@@ -19,6 +19,8 @@ bool IsAllowed(const std::string& line, TAllowedMessage allowed) {
                says("Last message repeated");
     case TAllowedMessage::ChannelLayoutGuess:
         return says("Guessed Channel Layout");
+    case TAllowedMessage::LargeFrames:
+        return says("not enough frames to estimate rate");
     default:
         return false;
     }
@@ -55,13 +57,14 @@ std::string Quoted(const std::string& fileName) {
 
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
                                                TAllowedMessage allowed, int index) {
-    const std::string output = Run(
-        "ffprobe -v warning -select_streams " + kind + ":" + std::to_string(index) +
-            " -show_entries format=nb_streams,format_name:stream=codec_name,r_frame_rate,nb_frames,"
-            "duration,sample_rate,channels,width,height:stream_tags=title"
-            " -of default=noprint_wrappers=1 " +
-            Quoted(fileName),
-        allowed);
+    const std::string output =
+        Run("ffprobe -v warning -select_streams " + kind + ":" + std::to_string(index) +
+                " -show_entries "
+                "format=nb_streams,format_name:stream=codec_name,r_frame_rate,time_base,nb_frames,"
+                "duration,sample_rate,channels,width,height:stream_tags=title"
+                " -of default=noprint_wrappers=1 " +
+                Quoted(fileName),
+            allowed);
     std::map<std::string, std::string> fields;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)

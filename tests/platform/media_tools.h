@@ -12,11 +12,13 @@
 // decoder calls an empty frame (a skipped position) a frame without its end, and its scaler
 // warns about the JPEG pixel formats, for its own files too. For a plain PCM sound (no
 // channel mask, as the recorder writes it) it says which channel layout it assumes.
-enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGuess };
+// LargeFrames: uncompressed frames larger than ffprobe's probe size leave it no rate guess.
+enum class TAllowedMessage { None, DurationEstimate, MotionJpeg, ChannelLayoutGuess, LargeFrames };
 
 // ffprobe's fields of the file (nb_streams, format_name) and of its first stream of the kind ("v"
-// or "a"): codec_name, r_frame_rate, nb_frames, duration, sample_rate, channels, width, height and
-// the stream's name as TAG:title. Index picks a later stream of the kind.
+// or "a"): codec_name, r_frame_rate, time_base (the rate the file declares), nb_frames, duration,
+// sample_rate, channels, width, height and the stream's name as TAG:title. Index picks a later
+// stream of the kind.
 std::map<std::string, std::string> ProbeStream(const std::string& fileName, const std::string& kind,
                                                TAllowedMessage allowed = TAllowedMessage::None,
                                                int index = 0);
