@@ -136,8 +136,7 @@ struct TPipeWireFrames::TCallbacks {
         self->SetFormat(info.format, static_cast<int>(info.size.width),
                         static_cast<int>(info.size.height));
         // Only memory this process can map (no GPU buffers), and buffers enough that the
-        // desktop has one to fill while the last frame and the grabs hold theirs; each buffer
-        // tells how the desktop turned its picture (a turned monitor).
+        // desktop has one to fill while the last frame and the grabs hold theirs.
         std::uint8_t buffer[512];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         const spa_pod* params[] = {
@@ -149,7 +148,14 @@ struct TPipeWireFrames::TCallbacks {
                 &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
                 SPA_POD_Id(SPA_META_VideoTransform), SPA_PARAM_META_size,
                 SPA_POD_Int(sizeof(spa_meta_videotransform))))};
-        pw_stream_update_params(self->FConnection->Stream, params, 2);
+        // The turn is asked for only where the monitor stands on its side: the portal tells
+        // its size upright, the stream the picture as the desktop keeps it. (Asked for every
+        // cast, xdg-desktop-portal-wlr 0.7 at times crashes as it fills it in.)
+        const QSize upright = self->FDesktopSize;
+        const bool sideways =
+            upright.isValid() && info.size.width != info.size.height &&
+            (info.size.width > info.size.height) != (upright.width() > upright.height());
+        pw_stream_update_params(self->FConnection->Stream, params, sideways ? 2 : 1);
     }
 
     static void AddBuffer(void* data, pw_buffer* buffer) {
@@ -232,8 +238,8 @@ const pw_core_events CoreEvents = [] {
 
 } // namespace
 
-TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node)
-    : FConnection(std::make_shared<TConnection>()) {
+TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize)
+    : FConnection(std::make_shared<TConnection>()), FDesktopSize(desktopSize) {
     TConnection& connection = *FConnection;
     pw_init(nullptr, nullptr);
     connection.Loop = pw_thread_loop_new("vidmora-screen", nullptr);

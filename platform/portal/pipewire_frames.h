@@ -13,7 +13,8 @@ namespace vidmora {
 
 // Receives the frames of one PipeWire video node (a screen cast) on PipeWire's own thread, in
 // shared memory, and keeps the last one as a 32-bit picture (blue, green, red, fourth byte),
-// upright: a frame the desktop turned (its buffer's VideoTransform) is turned back, in a copy.
+// upright: a frame the desktop turned (its buffer's VideoTransform, asked for where the monitor
+// stands on its side) is turned back, in a copy.
 // The screen sends a frame only when it changes: the last frame is the screen until the next.
 // A frame in the pixels' order of the picture is not copied: the picture reads the buffer
 // PipeWire filled, which goes back to PipeWire once a newer frame came and no copy of the
@@ -21,8 +22,9 @@ namespace vidmora {
 // still in use).
 class TPipeWireFrames {
 public:
-    // Connects through an open PipeWire connection (taken over) to Node.
-    TPipeWireFrames(int pipeWireFd, std::uint32_t node);
+    // Connects through an open PipeWire connection (taken over) to Node, a monitor whose size
+    // upright in the desktop's coordinates is DesktopSize (as the portal tells it).
+    TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize);
     ~TPipeWireFrames();
     TPipeWireFrames(const TPipeWireFrames&) = delete;
     TPipeWireFrames& operator=(const TPipeWireFrames&) = delete;
@@ -61,6 +63,7 @@ private:
     void SetFormat(std::uint32_t format, int width, int height);
 
     std::shared_ptr<TConnection> FConnection;
+    const QSize FDesktopSize;
 
     mutable std::mutex FLock;
     std::condition_variable FArrived;

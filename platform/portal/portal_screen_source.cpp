@@ -51,8 +51,13 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     // A refusal stands for the program's run; a cast that ended is not started again.
     if (FWithCursor && (!FProblem.empty() || FLost)) return;
     if (FWithCursor == withCursor && FFrames) return;
-    // A copy: the frame may lie in a buffer of the cast that ends here.
-    if (FFrames) FFormerFrame = FFrames->Latest(std::chrono::milliseconds(0)).copy();
+    // A copy: the frame may lie in a buffer of the cast that ends here. A cast that streams
+    // and has not sent its first frame yet is given a moment: a still screen sends it to that
+    // cast only, and the new cast would get none.
+    if (FFrames)
+        FFormerFrame =
+            FFrames->Latest(FFrames->Streaming() ? NewCastFrameWait : std::chrono::milliseconds(0))
+                .copy();
     FFrames.reset();
     FWithCursor = withCursor;
     FAwaitingPicture = false;
@@ -61,7 +66,9 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     FProblem = cast.Problem;
     FStreams = cast.Streams;
     if (FProblem.empty())
-        FFrames = std::make_shared<TPipeWireFrames>(cast.PipeWireFd, FStreams[0].Node);
+        FFrames = std::make_shared<TPipeWireFrames>(
+            cast.PipeWireFd, FStreams[0].Node,
+            QSize(FStreams[0].Area.Width, FStreams[0].Area.Height));
 }
 
 bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,

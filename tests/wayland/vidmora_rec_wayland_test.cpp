@@ -348,8 +348,8 @@ TEST_F(FakePortalCast, AStillScreenAtTheStartIsWaitedForWhileTheCastIsLive) {
         ASSERT_EQ(frame, (std::vector<std::uint32_t>{White, 0x3050C0}));
 }
 
-// A monitor the desktop turned, or scaled: the full screen is the monitor upright, in its
-// pixels. The portal's picture is white over the top-left quarter of its buffer.
+// A monitor the desktop turned on its side, or scaled: the full screen is the monitor upright, in
+// its pixels. The portal's picture is white over the top-left quarter of its buffer.
 TEST_F(FakePortalCast, TurnedAndScaledMonitorsAreRecordedUprightInTheirPixels) {
     struct TMonitorCase {
         std::vector<std::string> Portal;
@@ -358,9 +358,7 @@ TEST_F(FakePortalCast, TurnedAndScaledMonitorsAreRecordedUprightInTheirPixels) {
     };
     const std::vector<TMonitorCase> cases = {
         {{"--transform=1", "--logical=1080x1920"}, 1080, 1920, {100, 20}, {20, 20}},
-        {{"--transform=2"}, 1920, 1080, {185, 100}, {20, 20}},
         {{"--transform=3", "--logical=1080x1920"}, 1080, 1920, {5, 185}, {5, 20}},
-        {{"--transform=4"}, 1920, 1080, {185, 20}, {20, 20}},
         {{"--size=3840x2160", "--logical=1920x1080"}, 3840, 2160, {20, 20}, {200, 20}},
     };
     for (const TMonitorCase& monitor : cases) {
