@@ -157,7 +157,7 @@ bool TRecordingRun::EndWithoutFrame(TAviStream& stream, TLoopTiming& timing) {
     const std::string problem = ThisThreadScreenSource().Problem();
     FRecorder.RaiseError(problem.empty() ? "Error capturing a frame from screen." : problem);
     // A run that wrote no frame has nothing to save.
-    if (FRecorder.FCapturedFrames == 0) FRecorder.FStopMode = smDiscard;
+    if (FRecorder.FCapturedFrames == 0) FRecorder.RequestStop(smDiscard);
     return WritePendingRepeat(stream, timing, false);
 }
 

@@ -75,11 +75,9 @@ TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t in
         // A reason of the source's own (the desktop refused, say) is for the caller to tell.
         if (!source.Problem().empty()) return nullptr;
         // No pixels to convert: the frame DIB cannot be made.
+        // The run ends, thrown away, by its one end path.
         CancelCapture();
         RaiseError("Error retrieving image bits");
-        FStopMode = smDiscard;
-        FRecording = false;
-        RaiseEvent(OnStop);
         return nullptr;
     }
     if (frame.Empty()) return nullptr;

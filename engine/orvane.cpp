@@ -34,10 +34,7 @@ TOrvane::~TOrvane() {
     // events, so the recording thread must not wait for it.
     FActive = false;
     FPreview->Shutdown();
-    if (FRecording) {
-        FRecording = false;
-        FStopMode = smDiscard;
-    }
+    if (FRecording) RequestStop(smDiscard);
     // A recording thread still running ends its run first (the run is discarded, a save
     // under way is finished).
     FRun.reset();

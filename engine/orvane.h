@@ -349,6 +349,9 @@ private:
     void ApplyThreadPriority();
     // Main thread, when the recording thread has ended.
     void RecordThreadDone();
+    // Asks the running recording to end as Mode says: the first request of a run decides (set
+    // by compare-and-exchange), later ones only end the loop too. True for the first.
+    bool RequestStop(TStopMode mode);
     // The mixer whose first destination is the recording one (the last such), else mixer 0.
     std::unique_ptr<TAudioMixer> ChooseMixer();
 

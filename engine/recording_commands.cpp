@@ -72,7 +72,8 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     // A recording that waits for a selection is started by the confirmed selection.
     if (!FPreview->StartTickForRecording()) return false;
 
-    FRun.reset(); // joins the last run's thread, which has ended
+    FRun.reset();       // joins the last run's thread, which has ended
+    FStopMode = smNone; // no stop is asked of the new run yet
     FRecording = true;
     FThreadRunning = true;
     FRun = std::make_unique<TRecordingRun>(*this, RunSettings(fileName), ++FRunNumber);
@@ -85,30 +86,34 @@ void TOrvane::RecordThreadDone() {
     FPreview->RecordingEnded();
 }
 
-void TOrvane::StopRecording() {
-    FStopMode = smSave;
+bool TOrvane::RequestStop(TStopMode mode) {
+    TStopMode none = smNone;
+    const bool first = FStopMode.compare_exchange_strong(none, mode);
     FRecording = false;
+    return first;
+}
+
+void TOrvane::StopRecording() {
+    RequestStop(smSave);
     FPaused = false;
     SetPreview(FPreviewing);
     RaiseEvent(OnRecordStopped);
 }
 
 void TOrvane::FinishRecording() {
-    FStopMode = smSave;
     if (FRecording) {
-        FRecording = false;
+        RequestStop(smSave);
         SetPreview(FPreviewing);
     }
 }
 
 void TOrvane::CancelCapture() {
-    FStopMode = smDiscard;
     FPreview->CancelSelection();
     if ((FPreviewing || FRecording) && FRestoreAppOnStop && OnRestoreApplication)
         OnRestoreApplication(this);
     if (FPreviewing && !FRecording) SetPreview(false);
     if (FRecording) {
-        FRecording = false;
+        RequestStop(smDiscard);
         SetPreview(FPreviewing);
     }
 }
@@ -116,9 +121,7 @@ void TOrvane::CancelCapture() {
 void TOrvane::AcceptSelection() {
     FPreview->AcceptPickedWindow();
     if (FRecording) {
-        // Accepting keeps the recording, whatever an earlier run left in the stop mode.
-        FStopMode = smSave;
-        FRecording = false;
+        RequestStop(smSave);
         SetPreview(FPreviewing);
     }
 }

@@ -87,6 +87,7 @@ void TRecordingRun::Execute() {
 }
 
 TRecordingRun::TAttempt TRecordingRun::Record() {
+    FStopRaised = false; // each attempt starts and stops once
     TDibHandle dib = GrabFirstFrame();
     if (!dib) {
         // The screen source's own reason (the desktop refused, say) is all the user is told.
@@ -124,7 +125,7 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     StopAudio();
     // A sound file that took not all of the sound fails the run as the video's would.
     if (SoundWriteFailed()) good = false;
-    FRecorder.RaiseEvent(FRecorder.OnStop);
+    RaiseStop();
     good = CloseVideo(video, good);
     FRecorder.RestoreApplication();
     FRecorder.FSaveSucceeded = false;
@@ -141,6 +142,12 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
         MoveRecordingToTrash();
     }
     return TAttempt::Over;
+}
+
+void TRecordingRun::RaiseStop() {
+    if (FStopRaised) return;
+    FStopRaised = true;
+    FRecorder.RaiseEvent(FRecorder.OnStop);
 }
 
 TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
@@ -164,9 +171,8 @@ TDibHandle TRecordingRun::GrabFirstFrame() {
 
 TRecordingRun::TAttempt TRecordingRun::EndRun(const std::string& error) {
     if (!error.empty()) FRecorder.RaiseError(error);
-    FRecorder.FStopMode = smDiscard;
-    FRecorder.FRecording = false;
-    FRecorder.RaiseEvent(FRecorder.OnStop);
+    FRecorder.RequestStop(smDiscard);
+    RaiseStop();
     if (!FRecorder.FPreviewing) FRecorder.RaisePreview(nullptr, false, false);
     FRecorder.RestoreApplication();
     return TAttempt::Over;
@@ -183,7 +189,8 @@ TRecordingRun::TAttempt TRecordingRun::AfterFailure() {
         if (!unfit.empty()) return EndRun(unfit);
         if (!FRecorder.Ask(QuestionB)) return EndRun("User aborted!");
         UseDefaultCodec();
-        FRecorder.FStopMode = smDiscard;
+        // The attempt with the default codec is asked nothing yet.
+        FRecorder.FStopMode = smNone;
         return TAttempt::RetryWithDefaultCodec;
     }
     return EndRun(std::string("Error creating AVI file with \"") + DefaultCodecName + "\".");

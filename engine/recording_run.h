@@ -53,6 +53,8 @@ private:
     // Ends a run that could not record: Error told (unless empty), nothing kept, the owner
     // restored.
     TAttempt EndRun(const std::string& error);
+    // OnStop, once an attempt.
+    void RaiseStop();
     TAttempt AfterFailure();
 
     // The codec of the run (codec_choice.cpp).
@@ -133,6 +135,7 @@ private:
     // Writing the temporary files failed for the disk (full, say), not for the codec.
     bool FDiskFailed = false;
     bool FSoundWriteTold = false;
+    bool FStopRaised = false;
     // Where the trash took the recording; empty when it did not.
     std::string FPathInTrash;
     std::thread FThread;

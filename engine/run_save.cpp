@@ -79,7 +79,6 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
         SaveWhole(target, progress, streams, options, reason, existing, FSettings.SoundCodec);
     if (result == AVIERR_OK) return true;
     FRecorder.RaiseError(AviErrorText(result, target, reason));
-    FRecorder.RaiseEvent(FRecorder.OnStop);
     return false;
 }
 

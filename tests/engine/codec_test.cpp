@@ -348,7 +348,7 @@ TEST(Codecs, QuestionsBAndCFallBackOnTheDefaultCodec) {
          "TBAD",
          false,
          {"Start", "Error: Error on write data to AVI stream.", "Stop", questionB,
-          "Error: User aborted!", "Stop"}},
+          "Error: User aborted!"}},
         // The codec cannot be opened any more when the recording starts.
         {"a codec gone, Yes", "TMIS", true, {questionB, "Start", "Stop"}},
     };

@@ -256,12 +256,13 @@ TEST(ContainerSaving, StoppingTheSaveKeepsTheRecordingAndLeavesNoPartialFile) {
         ASSERT_TRUE(WaitForRunEnd(run.Recorder));
 
         const std::vector<std::string> events = run.Log.Only({"Stop", "Error"});
-        ASSERT_EQ(events.size(), 4u) << ::testing::PrintToString(events);
+        ASSERT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
+        EXPECT_EQ(events[0], "Stop");
         EXPECT_EQ(events[1], "Error: Error: user abort!");
         const std::string keptText = "Error: The recording was not saved; it is kept in ";
-        ASSERT_EQ(events[3].rfind(keptText + run.Recorder.TempFolder(), 0), 0u) << events[3];
+        ASSERT_EQ(events[2].rfind(keptText + run.Recorder.TempFolder(), 0), 0u) << events[2];
         EXPECT_FALSE(run.Recorder.SaveSucceeded());
-        const std::string kept = events[3].substr(keptText.size());
+        const std::string kept = events[2].substr(keptText.size());
         EXPECT_EQ(ProbeStream(kept, "v")["nb_frames"],
                   std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
         std::filesystem::remove(kept);

@@ -203,6 +203,7 @@ TEST(LeftFolders, AFullCacheEndsTheRunAndItsKeptFilesAreRecovered) {
         ASSERT_TRUE(WaitForRunEnd(run.Recorder, 15000));
         mic.Stop();
         EXPECT_FALSE(run.Recorder.SaveSucceeded());
+        EXPECT_EQ(run.Log.Only({"Stop"}).size(), 1u);
         const std::vector<std::string> errors = run.Log.Only({"Error"});
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors[0], "Error: Error on write data to the sound file.\n" + folder +

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace vidmora;
 
@@ -144,6 +145,52 @@ TEST(Recording, TheTimerStopsAtItsTimeWhateverThePassesTake) {
     }
 }
 
+// However a run ends, its owner hears one stop, and the first request decides its fate.
+TEST(Recording, EveryWayARunEndsRaisesOneStop) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, Stripes);
+    struct TCase {
+        const char* Name;
+        TRect Area;
+        std::function<void(TOrvane&)> Prepare, End;
+        bool Saved;
+    };
+    const auto none = [](TOrvane&) {};
+    const std::vector<TCase> cases = {
+        {"stop", WindowArea, none, [](TOrvane& r) { r.StopRecording(); }, true},
+        {"the time limit", WindowArea,
+         [](TOrvane& r) {
+             r.SetCaptureTimer({true, 0, 0, 1});
+         },
+         none, true},
+        {"Esc", WindowArea, none, [](TOrvane& r) { r.CancelCapture(); }, false},
+        {"Esc, then stop", WindowArea, none,
+         [](TOrvane& r) {
+             r.CancelCapture();
+             r.StopRecording();
+         },
+         false},
+        {"stop, then Esc", WindowArea, none,
+         [](TOrvane& r) {
+             r.StopRecording();
+             r.CancelCapture();
+         },
+         true},
+        {"a grab that fails", {10, 10, 0, 20}, none, none, false},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.Name);
+        TTestRecording run(each.Area);
+        each.Prepare(run.Recorder);
+        ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+        RunFor(400);
+        each.End(run.Recorder);
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        EXPECT_EQ(run.Log.Only({"Stop"}).size(), 1u) << ::testing::PrintToString(run.Log.Entries());
+        EXPECT_EQ(run.Recorder.SaveSucceeded(), each.Saved);
+    }
+}
+
 TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
     REQUIRE_DISPLAY();
     QTemporaryDir folder;
@@ -165,8 +212,8 @@ TEST(Recording, FailuresReportTheirTextsAndEventsInOrder) {
          folder.filePath("a.avi").toStdString(),
          {10, 10, 0, 20},
          NoCompress,
-         {"Error: Error retrieving image bits", "Stop",
-          "Error: Error capturing a frame from screen.", "Stop"}},
+         {"Error: Error retrieving image bits", "Error: Error capturing a frame from screen.",
+          "Stop"}},
         {"no compressor chosen, and No",
          folder.filePath("b.avi").toStdString(),
          WindowArea,

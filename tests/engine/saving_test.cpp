@@ -83,17 +83,17 @@ TEST(Saving, StoppingTheSaveKeepsTheRecording) {
     ASSERT_TRUE(WaitForRunEnd(recorder));
 
     const std::vector<std::string> events = log.Only({"Stop", "Error", "Saving"});
-    ASSERT_EQ(events.size(), 4u) << ::testing::PrintToString(events);
+    // One stop, before the save.
+    ASSERT_EQ(events.size(), 3u) << ::testing::PrintToString(events);
     EXPECT_EQ(events[0], "Stop");
     EXPECT_EQ(events[1], "Error: Error: user abort!");
-    EXPECT_EQ(events[2], "Stop");
-    EXPECT_EQ(events[3].rfind(
+    EXPECT_EQ(events[2].rfind(
                   "Error: The recording was not saved; it is kept in " + recorder.TempFolder(), 0),
               0u)
-        << events[3];
+        << events[2];
     EXPECT_FALSE(recorder.SaveSucceeded());
     // The kept file is a whole recording.
-    const std::string kept = events[3].substr(events[3].find(recorder.TempFolder()));
+    const std::string kept = events[2].substr(events[2].find(recorder.TempFolder()));
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_EQ(ProbeStream(kept, "v")["nb_frames"],
               std::to_string(recorder.CapturedFrames() + recorder.DroppedFrames()));
@@ -348,6 +348,7 @@ TEST(Saving, AFullDiskDuringTheRunKeepsWhatWasWrittenAndAsksNothing) {
               0u)
         << told[1];
     EXPECT_EQ(run.Log.Only({"Start"}).size(), 1u) << "no second run";
+    EXPECT_EQ(run.Log.Only({"Stop"}).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(run.Target));
     const std::string kept = told[1].substr(told[1].find(run.Recorder.TempFolder()));
     TAviResult result = AVIERR_OK;
