@@ -130,9 +130,6 @@ TRecoveryReport SaveLeftRecording(std::unique_ptr<TAviReadStream> video,
     std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
     if (recording.RecordType == CompressAfterRecord) options[0] = &recording.CompressAfter;
 
-    // What a save that died left under the target's name for its partial file goes first.
-    std::error_code error;
-    std::filesystem::remove(PartialFileName(recording.Target), error);
     const std::string target = FreeFileName(recording.Target, "recovered");
     std::string reason;
     const TAviResult result = SaveWhole(target, progress, streams, options, reason,

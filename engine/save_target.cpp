@@ -3,6 +3,7 @@
 #include "platform/avi/avi_open_errors.h"
 #include "platform/avi/container_save.h"
 #include "platform/avi/media_container.h"
+#include "platform/core/safe_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,17 +73,16 @@ std::string OpenErrorText(TAviResult result) {
 }
 
 std::string TargetProblem(const std::string& target, const std::string& soundFile) {
-    struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) return "";
-    const auto refuse = [&target](const std::string& what) {
-        return "Cannot record into \"" + target + "\": " + what + ".";
-    };
-    if (S_ISDIR(status.st_mode)) return refuse("it is a folder");
-    if (!S_ISREG(status.st_mode)) return refuse("it is not a regular file (a device or a pipe)");
-    struct stat sound {};
-    if (!soundFile.empty() && ::stat(soundFile.c_str(), &sound) == 0 &&
-        sound.st_dev == status.st_dev && sound.st_ino == status.st_ino)
-        return refuse("it is the sound file that goes into the recording");
+    std::string what;
+    const std::string destination = WriteDestination(target, what);
+    if (destination.empty()) return "Cannot record into \"" + target + "\": " + what + ".";
+    struct stat status {
+    }, sound{};
+    if (!soundFile.empty() && ::stat(destination.c_str(), &status) == 0 &&
+        ::stat(soundFile.c_str(), &sound) == 0 && sound.st_dev == status.st_dev &&
+        sound.st_ino == status.st_ino)
+        return "Cannot record into \"" + target +
+               "\": it is the sound file that goes into the recording.";
     return "";
 }
 
@@ -95,13 +95,6 @@ std::string TargetFolderProblem(const std::string& target) {
     if (::stat(folder.c_str(), &status) != 0) return folder + ": " + std::strerror(errno);
     if (!S_ISDIR(status.st_mode)) return folder + ": " + std::strerror(ENOTDIR);
     return "";
-}
-
-std::string PartialFileName(const std::string& target) {
-    const std::filesystem::path path(target);
-    return (path.parent_path() /
-            std::string(".").append(path.filename().string()).append(".partial"))
-        .string();
 }
 
 std::string FreeFileName(const std::string& target, const std::string& mark) {
@@ -127,10 +120,10 @@ TSaveProgress ProgressPart(const TSaveProgress& progress, int from, int to) {
         [&progress, from, to](int percent) { return progress(from + percent * (to - from) / 100); };
 }
 
-// Saves into FileName in the container that Target's extension chooses. Matroska, MP4 and WebM take
-// the video as it comes; a video compressed at the save is first compressed into a hidden AVI
-// file beside FileName, whose video then goes in.
-TAviResult SaveInContainer(const std::string& target, const std::string& fileName,
+// Saves into FileName in the container that Target's extension chooses. Matroska, MP4 and WebM
+// take the video as it comes; a video compressed at the save is first compressed into a file of
+// its own in Folder, whose video then goes in.
+TAviResult SaveInContainer(const std::string& target, int folder, const std::string& fileName,
                            const TSaveProgress& progress, std::vector<TAviReadStream*> streams,
                            const std::vector<const TAviCompressOptions*>& options,
                            std::optional<TSoundCodec> soundCodec, std::error_code* writeError) {
@@ -145,35 +138,38 @@ TAviResult SaveInContainer(const std::string& target, const std::string& fileNam
     if (!compressing)
         return SaveContainer(fileName, container, progress, streams, sound, writeError);
     if (streams.empty() || options.size() != streams.size() || !options[0]) return AVIERR_BADPARAM;
-    const std::string compressedName = fileName + ".avi";
+    TPrivateFile compressedFile =
+        CreatePrivateFile(folder, std::filesystem::path(target).filename().string());
+    if (!compressedFile.Handle.Valid()) {
+        if (writeError) *writeError = std::error_code(errno, std::generic_category());
+        return AVIERR_FILEOPEN;
+    }
+    const std::string compressedName = DescriptorPath(compressedFile.Handle.Get());
     // Compressing takes far longer than copying.
     constexpr int CompressedShare = 90;
     TAviResult result = SaveAvi(compressedName, ProgressPart(progress, 0, CompressedShare),
                                 {streams[0]}, {options[0]}, writeError);
     std::unique_ptr<TAviReadStream> compressed;
     if (result == AVIERR_OK) compressed = TAviReadStream::Open(compressedName, result);
-    std::error_code ignored;
-    std::filesystem::remove(compressedName, ignored); // the open stream keeps what it needs
+    RemovePrivateFile(compressedFile, folder); // the open stream keeps what it needs
     if (!compressed) return result;
     streams[0] = compressed.get();
     return SaveContainer(fileName, container, ProgressPart(progress, CompressedShare, 100), streams,
                          sound, writeError);
 }
 
-// False with errno the system's reason.
-bool SyncToDisk(const std::string& file) {
-    const int written = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (written < 0) return false;
-    const bool synced = ::fsync(written) == 0;
-    const int reason = errno;
-    ::close(written);
-    errno = reason;
-    return synced;
+// The folder of File, opened to find its files by, and File's name in it.
+TFileHandle OpenFolderOf(const std::string& file, std::string& name) {
+    const std::filesystem::path path(file);
+    name = path.filename().string();
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    return TFileHandle(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool RenameOver(const std::string& file, const std::string& target, TExistingTarget existing) {
-    const unsigned int flags = existing == TExistingTarget::Keep ? RENAME_NOREPLACE : 0;
-    return ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), flags) == 0;
+// The finished file gets the mode the user's files get and goes onto the disk before it takes
+// the place of an old file. False with errno the system's reason.
+bool FinishFile(int handle) {
+    return ::fchmod(handle, UsualFileMode()) == 0 && ::fsync(handle) == 0;
 }
 
 } // namespace
@@ -183,33 +179,43 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
                      TExistingTarget existing, std::optional<TSoundCodec> sound) {
     reason.clear();
-    const std::string partial = PartialFileName(target);
-    // Made here first, so that a file that cannot be made is told with the system's reason.
-    const int probe = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (probe < 0) {
+    // A link is written through to its real file, which the saved file replaces.
+    const std::string destination = WriteDestination(target, reason);
+    if (destination.empty()) return AVIERR_FILEOPEN;
+    std::string name;
+    const TFileHandle folder = OpenFolderOf(destination, name);
+    // Nobody else can have the partial file open or put anything under its name: it has none,
+    // or one made exclusively, and it is written through its descriptor only.
+    TPrivateFile partial;
+    if (folder.Valid()) partial = CreatePrivateFile(folder.Get(), name);
+    if (!partial.Handle.Valid()) {
         reason = std::strerror(errno);
         return AVIERR_FILEOPEN;
     }
-    ::close(probe);
     std::error_code writeError;
-    TAviResult result =
-        SaveInContainer(target, partial, progress, streams, options, sound, &writeError);
+    TAviResult result = SaveInContainer(target, folder.Get(), DescriptorPath(partial.Handle.Get()),
+                                        progress, streams, options, sound, &writeError);
     if (writeError) reason = writeError.message();
-    // On the disk before it takes the place of the old file.
-    if (result == AVIERR_OK && !(SyncToDisk(partial) && RenameOver(partial, target, existing))) {
+    if (result == AVIERR_OK &&
+        !(FinishFile(partial.Handle.Get()) &&
+          PlacePrivateFile(partial, folder.Get(), name, existing == TExistingTarget::Replace))) {
         reason = std::strerror(errno);
         result = AVIERR_FILEWRITE;
     }
-    if (result != AVIERR_OK) {
-        std::error_code error;
-        std::filesystem::remove(partial, error);
-    }
+    if (result != AVIERR_OK) RemovePrivateFile(partial, folder.Get());
     return result;
 }
 
 bool MoveWhole(const std::string& file, const std::string& target, TExistingTarget existing) {
-    // On the disk before it takes the place of the old file, as a saved copy is.
-    return SyncToDisk(file) && RenameOver(file, target, existing);
+    std::string problem, name, fileName;
+    const std::string destination = WriteDestination(target, problem);
+    if (destination.empty()) return false;
+    const TFileHandle folder = OpenFolderOf(destination, name);
+    const TFileHandle fileFolder = OpenFolderOf(file, fileName);
+    const TFileHandle moved(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.Valid() && fileFolder.Valid() && moved.Valid() && FinishFile(moved.Get()) &&
+           RenameInto(fileFolder.Get(), fileName, folder.Get(), name,
+                      existing == TExistingTarget::Replace);
 }
 
 } // namespace vidmora

@@ -19,15 +19,13 @@ std::string AviErrorText(TAviResult result, const std::string& file, const std::
 // The text that tells the user why a recorded file could not be opened for the save.
 std::string OpenErrorText(TAviResult result);
 
-// Empty when a recording may be saved as Target: absent or a regular file, and not the
-// sound file that goes into it. Otherwise why not, naming the file.
+// Empty when a recording may be saved as Target: absent, a regular file or a link to a regular
+// file the user may write, and not the sound file that goes into it. Otherwise why not, naming
+// the file.
 std::string TargetProblem(const std::string& target, const std::string& soundFile);
 
 // Empty when Target's folder exists; else the folder and the system's reason.
 std::string TargetFolderProblem(const std::string& target);
-
-// The file a save writes before it becomes Target: hidden, in Target's folder.
-std::string PartialFileName(const std::string& target);
 
 // Target, or with " (Mark)" before its extension (and a number after the first) when a file
 // of that name exists.
@@ -37,10 +35,13 @@ std::string FreeFileName(const std::string& target, const std::string& mark);
 enum class TExistingTarget { Replace, Keep };
 
 // Saves Streams into Target, in the container its extension chooses (ContainerOfFile), with
-// the sound as Sound (none: the container's own, DefaultSoundCodec), whole
-// or not at all: they are written into the partial file, which goes onto the disk and is
+// the sound as Sound (none: the container's own, DefaultSoundCodec), whole or not at all: they
+// are written into a partial file in Target's folder that nobody else can reach
+// (CreatePrivateFile), which gets the user's usual mode, goes onto the disk and is
 // renamed over Target only when it is complete, so a failed or killed save leaves an earlier
-// Target as it was. With Keep, a file that is at Target by then stays and the save fails.
+// Target as it was. A Target that is a link is written through: the real file is replaced.
+// Nothing but a regular file is ever replaced (never a link put there meanwhile); with Keep,
+// a file that is at Target by then stays and the save fails.
 // Returns 0 or the AVIERR_ of what failed, with Reason the system's reason where there is one.
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
@@ -49,8 +50,9 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      std::optional<TSoundCodec> sound = std::nullopt);
 
 // Makes the finished AVI file File the Target without copying it, where both are on one file
-// system: File goes onto the disk and is renamed over Target (with Keep, only where no file is
-// at Target). False, with File where it was, when that cannot be done; a copy is saved then.
+// system: File gets the user's usual mode, goes onto the disk and is renamed over Target (with
+// Keep, only where no file is at Target), as SaveWhole's partial file is. False, with File where it
+// was, when that cannot be done; a copy is saved then.
 bool MoveWhole(const std::string& file, const std::string& target,
                TExistingTarget existing = TExistingTarget::Replace);
 

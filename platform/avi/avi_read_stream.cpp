@@ -52,10 +52,10 @@ bool RiffsReachTheEnd(TRiffReader& riff) {
 
 std::unique_ptr<TAviReadStream>
 TAviReadStream::OpenWith(const std::string& fileName, TAviResult& error,
-                         const std::function<TAviSource(TFileStream& file)>& read) {
+                         const std::function<TAviSource(TFileStream& file)>& read, TFileMode mode) {
     std::unique_ptr<TFileStream> file;
     try {
-        file = std::make_unique<TFileStream>(fileName, fmOpenRead);
+        file = std::make_unique<TFileStream>(fileName, mode);
     } catch (const EStreamError&) {
         error = AVIERR_FILEOPEN;
         return nullptr;
@@ -75,25 +75,31 @@ TAviReadStream::OpenWith(const std::string& fileName, TAviResult& error,
     return nullptr;
 }
 
+namespace {
+
+TAviSource ReadWholeSource(TFileStream& file) {
+    TRiffReader riff(file);
+    return ReadSource(riff);
+}
+
+} // namespace
+
 std::unique_ptr<TAviReadStream> TAviReadStream::Open(const std::string& fileName,
                                                      TAviResult& error) {
-    return OpenWith(fileName, error, [](TFileStream& file) {
-        TRiffReader riff(file);
-        return ReadSource(riff);
-    });
+    return OpenWith(fileName, error, ReadWholeSource, fmOpenRead);
 }
 
 std::unique_ptr<TAviReadStream> TAviReadStream::OpenRecovered(const std::string& fileName,
                                                               TAviResult& error) {
     std::unique_ptr<TFileStream> journal;
     try {
-        journal = std::make_unique<TFileStream>(KeyJournalName(fileName), fmOpenRead);
+        journal = std::make_unique<TFileStream>(KeyJournalName(fileName), fmOpenOwnRead);
     } catch (const EStreamError&) {
         // A file that was finished has none.
     }
     bool whole = false;
     try {
-        TFileStream file(fileName, fmOpenRead);
+        TFileStream file(fileName, fmOpenOwnRead);
         TRiffReader riff(file);
         whole = !journal && RiffsReachTheEnd(riff);
     } catch (const EStreamError&) {
@@ -101,13 +107,17 @@ std::unique_ptr<TAviReadStream> TAviReadStream::OpenRecovered(const std::string&
         return nullptr;
     }
     if (whole) {
-        std::unique_ptr<TAviReadStream> stream = Open(fileName, error);
+        std::unique_ptr<TAviReadStream> stream =
+            OpenWith(fileName, error, ReadWholeSource, fmOpenOwnRead);
         if (stream && stream->Info().fccType == streamtypeVIDEO) return stream;
     }
-    return OpenWith(fileName, error, [&](TFileStream& file) {
-        TRiffReader riff(file);
-        return ReadRecoveredAviSource(riff, journal.get());
-    });
+    return OpenWith(
+        fileName, error,
+        [&](TFileStream& file) {
+            TRiffReader riff(file);
+            return ReadRecoveredAviSource(riff, journal.get());
+        },
+        fmOpenOwnRead);
 }
 
 TAviReadStream::TAviReadStream(std::unique_ptr<TFileStream> file, TAviSource source)

@@ -62,7 +62,7 @@ private:
     // Opens FileName and makes the stream of what Read finds in it.
     static std::unique_ptr<TAviReadStream>
     OpenWith(const std::string& fileName, TAviResult& error,
-             const std::function<TAviSource(TFileStream& file)>& read);
+             const std::function<TAviSource(TFileStream& file)>& read, TFileMode mode);
 
     std::unique_ptr<TFileStream> FFile;
     TAviSource FSource;

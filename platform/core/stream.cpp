@@ -1,6 +1,7 @@
 #include "platform/core/stream.h"
 
 #include "platform/core/disk_sync.h"
+#include "platform/core/safe_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,20 +68,34 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
-    int flags = O_CLOEXEC;
+    // Not blocking at the open, so that a pipe does not wait for its other end.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
     case fmOpenRead:
         flags |= O_RDONLY;
         break;
+    case fmOpenOwnRead:
+        flags |= O_RDONLY | O_NOFOLLOW;
+        break;
     case fmOpenReadWrite:
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_NOFOLLOW;
         break;
     case fmCreate:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
     }
-    FHandle = ::open(fileName.c_str(), flags, 0644);
-    if (FHandle < 0) Fail(mode == fmCreate ? "Cannot create file" : "Cannot open file", fileName);
+    if (IsDescriptorPath(fileName)) flags &= ~O_NOFOLLOW;
+    const char* failure = mode == fmCreate ? "Cannot create file" : "Cannot open file";
+    FHandle = ::open(fileName.c_str(), flags, 0600);
+    if (FHandle < 0) Fail(failure, fileName);
+    struct stat status {};
+    if (::fstat(FHandle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EStreamError(std::string(failure) + " \"" + fileName + "\": not a regular file",
+                           std::make_error_code(std::errc::invalid_argument));
+    }
+    ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {

@@ -57,8 +57,12 @@ public:
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
+// Every mode opens regular files only: a pipe or a device is refused without waiting on it.
+// The modes that write never follow a link (a path of DescriptorPath excepted, which names a
+// file already open), and a file they make has mode 0600.
 enum TFileMode {
     fmOpenRead,      // an existing file, read only
+    fmOpenOwnRead,   // an existing file of the program's own, read only; a link is refused
     fmOpenReadWrite, // an existing file, read and write
     fmCreate,        // a new or truncated file, read and write
 };

@@ -6,7 +6,7 @@
 #include "app/radio_group.h"
 #include "app_fixture.h"
 #include "audio/wave_format.h"
-#include "engine/save_target.h"
+#include "folder_files.h"
 #include "media_tools.h"
 #include "pipe_microphone.h"
 #include "platform/core/end_signals.h"
@@ -257,12 +257,13 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
              const auto killDuringTheSave = [&run](QProcess& rec) {
                  Signal(rec, SIGTERM);
                  run.Ended();
-                 const QString partial = QString::fromStdString(PartialFileName(run.Target));
+                 const std::string folder =
+                     QFileInfo(QString::fromStdString(run.Target)).absolutePath().toStdString();
                  QElapsedTimer waited;
                  waited.start();
-                 while (!QFileInfo::exists(partial) && waited.elapsed() < 20000)
+                 while (!HasFileOpenIn(rec.processId(), folder) && waited.elapsed() < 20000)
                      QThread::usleep(500);
-                 ASSERT_TRUE(QFileInfo::exists(partial)) << "the save did not start";
+                 ASSERT_TRUE(HasFileOpenIn(rec.processId(), folder)) << "the save did not start";
                  Signal(rec, SIGKILL);
              };
              // Large frames, so that compressing them takes long enough to be killed.
@@ -273,7 +274,10 @@ TEST(RecordingEndings, EveryEndingKeepsTheRecordingAtItsTarget) {
              EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(run.Target)));
              RecoverWithVidmoraRec(run);
              EXPECT_EQ(ProbeStream(run.Target, "v")["codec_name"], "h264");
-             EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PartialFileName(run.Target))));
+             EXPECT_EQ(
+                 HiddenFilesIn(
+                     QFileInfo(QString::fromStdString(run.Target)).absolutePath().toStdString()),
+                 std::vector<std::string>{});
          }},
         {"window, SIGTERM",
          [](TEndingRun& run) { RecordWithWindow(run, [](TfrmMain&) { raise(SIGTERM); }); }},

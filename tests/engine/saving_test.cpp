@@ -2,7 +2,9 @@
 #include "engine/recording_folder.h"
 #include "engine/save_target.h"
 #include "engine/temp_files.h"
+#include "folder_files.h"
 #include "media_tools.h"
+#include "other_user.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/media_container.h"
@@ -181,7 +183,7 @@ TEST(Saving, APictureAloneBecomesItsTargetWithoutACopy) {
             EXPECT_EQ(ProbeVideo(target)["nb_frames"],
                       std::to_string(run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames()));
         }
-        EXPECT_FALSE(std::filesystem::exists(PartialFileName(target)));
+        EXPECT_EQ(HiddenFilesIn(run.Folder.path().toStdString()), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder() + TempVideoName));
         EXPECT_FALSE(std::filesystem::exists(KeyJournalName(target)));
     }
@@ -213,7 +215,7 @@ TEST(Saving, AFailedSaveLeavesTheOlderFileAsItWas) {
 
     EXPECT_FALSE(run.Recorder.SaveSucceeded());
     EXPECT_EQ(FileText(target), "an older recording of the same name");
-    EXPECT_FALSE(std::filesystem::exists(PartialFileName(target)));
+    EXPECT_EQ(HiddenFilesIn(small.Path()), std::vector<std::string>{});
     const std::vector<std::string> errors = run.Log.Only({"Error: Error: writing files!"});
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(run.Log.Entries());
     EXPECT_NE(errors[0].find(target + ": No space left on device"), std::string::npos) << errors[0];
@@ -252,11 +254,25 @@ TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
     struct TCase {
         std::string Target, Reason;
     };
-    for (const TCase& each : {TCase{directory, "it is a folder"},
-                              TCase{"/dev/null", "it is not a regular file (a device or a pipe)"},
-                              TCase{fifo, "it is not a regular file (a device or a pipe)"},
-                              TCase{sound, "it is the sound file that goes into the recording"}}) {
+    const auto link = [&folder](const char* name, const std::string& to) {
+        const std::string path = folder.filePath(name).toStdString();
+        std::filesystem::create_symlink(to, path);
+        return path;
+    };
+    for (const TCase& each :
+         {TCase{directory, "it is a folder"},
+          TCase{"/dev/null", "it is not a regular file (a device or a pipe)"},
+          TCase{fifo, "it is not a regular file (a device or a pipe)"},
+          TCase{sound, "it is the sound file that goes into the recording"},
+          TCase{link("null.avi", "/dev/null"), "it is a link to a device or a pipe"},
+          TCase{link("tofifo.avi", fifo), "it is a link to a device or a pipe"},
+          TCase{link("tofolder.avi", directory), "it is a link to a folder"},
+          TCase{link("dangling.avi", folder.filePath("gone.avi").toStdString()),
+                "it is a link to nothing (No such file or directory)"},
+          TCase{link("tosound.avi", sound), "it is the sound file that goes into the recording"}}) {
         SCOPED_TRACE(each.Target);
+        std::error_code notALink;
+        const std::filesystem::path linkedTo = std::filesystem::read_symlink(each.Target, notALink);
         TTestRecording run(WindowArea);
         run.Recorder.SetMergeAudioFile(sound);
         const std::string before =
@@ -266,14 +282,74 @@ TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
         EXPECT_EQ(run.Log.Only({"Error", "Start"}),
                   std::vector<std::string>{"Error: Cannot record into \"" + each.Target +
                                            "\": " + each.Reason + "."});
-        EXPECT_TRUE(std::filesystem::exists(each.Target));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(each.Target)));
         if (!before.empty()) {
             EXPECT_EQ(FileText(each.Target), before);
         }
+        if (!notALink) EXPECT_EQ(std::filesystem::read_symlink(each.Target), linkedTo);
         EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder()));
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_directory(directory));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A target that is a link to a regular file is written through: the link stays, pointing at
+// the recording, moved or copied.
+TEST(Saving, ATargetThatIsALinkToAFileIsWrittenThrough) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(WindowArea, {0x336699});
+    for (const char* name : {"linked.avi", "linked.mkv"}) {
+        SCOPED_TRACE(name);
+        TTestRecording run(WindowArea);
+        const std::string real = run.Folder.filePath(QString("real-") + name).toStdString();
+        std::ofstream(real) << "an older recording";
+        const std::string target = run.Folder.filePath(name).toStdString();
+        std::filesystem::create_symlink(real, target);
+        if (ContainerOfFile(target) != TContainer::Avi) UseCodec(run.Recorder, "H264");
+        ASSERT_TRUE(run.Recorder.StartRecording(target));
+        RunFor(500);
+        run.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+        EXPECT_EQ(std::filesystem::read_symlink(target), real);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(real)));
+        EXPECT_EQ(DecoderWarnings(real), "");
+        EXPECT_EQ(ProbeVideo(real)["width"], std::to_string(WindowArea.Width));
+    }
+}
+
+// Another user who may write the folder of the target (a shared folder) cannot have the save
+// write anywhere else: the partial file is nobody's to guess or open, a link under the old
+// partial file's name is left alone, and the recording is saved.
+TEST(Saving, AnotherUsersLinksInASharedFolderChangeNothing) {
+    REQUIRE_DISPLAY();
+    const TOtherUser other;
+    if (!other.Made()) GTEST_SKIP() << "no second user (needs root)";
+    const TTestWindow window(WindowArea, {0x336699});
+    TTestRecording run(WindowArea);
+    const std::string victim = run.Folder.filePath("bashrc").toStdString();
+    std::ofstream(victim) << "the user's own settings";
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(shared.path().toUtf8().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(run.Folder.path().toUtf8().constData(), 0755), 0);
+    const std::string sharedPath = shared.path().toStdString();
+    for (const char* name : {"rec2.mkv", "rec2.avi"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(other.Run("ln -s " + victim + " " + sharedPath + "/." + name + ".partial"), 0);
+        const std::string target = sharedPath + "/" + name;
+        TTestRecording save(WindowArea);
+        UseCodec(save.Recorder, "H264");
+        ASSERT_TRUE(save.Recorder.StartRecording(target));
+        RunFor(500);
+        save.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(save.Recorder));
+        EXPECT_TRUE(save.Recorder.SaveSucceeded()) << ::testing::PrintToString(save.Log.Entries());
+        EXPECT_EQ(FileText(victim), "the user's own settings");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+        EXPECT_EQ(DecoderWarnings(target), "");
+        EXPECT_EQ(std::filesystem::read_symlink(sharedPath + "/." + name + ".partial"), victim);
+    }
 }
 
 TEST(Saving, ASoundFileThatIsNoWaveFileIsRefusedBeforeRecording) {

@@ -5,6 +5,7 @@
 
 #include "avi_layout.h"
 #include "byte_writing.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -660,8 +661,11 @@ TEST(QueuedStream, HoldsAFewFramesWhileTheFileIsSlow) {
 // A failed write comes back from a later call and from the flush; what was queued after it is
 // let go.
 TEST(QueuedStream, AFailedWriteComesBackLater) {
+    const TSmallFileSystem disk("4k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    disk.Fill();
     const TFramePainter painter(24);
-    const TVideoFile full = CreateVideoFile("/dev/full", painter);
+    const TVideoFile full = CreateVideoFile(disk.FilePath("full.avi"), painter);
     ASSERT_NE(full.Video, nullptr);
     const std::unique_ptr<TAviStream> video = MakeQueuedStream(*full.Video);
     TAviResult first = AVIERR_OK;
@@ -740,8 +744,11 @@ TEST(AviFile, RefusedCallsLeaveTheFileReadable) {
 }
 
 TEST(AviFile, FailedWritesAreFileWriteErrors) {
+    const TSmallFileSystem disk("4k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    disk.Fill();
     const TFramePainter painter(24);
-    const TVideoFile full = CreateVideoFile("/dev/full", painter);
+    const TVideoFile full = CreateVideoFile(disk.FilePath("full.avi"), painter);
     ASSERT_NE(full.Video, nullptr);
     EXPECT_EQ(WriteFrame(*full.Video, painter, 0), AVIERR_FILEWRITE);
     EXPECT_EQ(full.File->Close(), AVIERR_FILEWRITE);

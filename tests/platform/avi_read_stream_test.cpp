@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <iterator>
+#include <sys/stat.h>
 
 using namespace vidmora;
 
@@ -224,9 +225,12 @@ TEST(AviReadStream, RefusesFilesItCannotRead) {
         TAviResult expected;
     };
     const std::string text = "Not a video.\n";
+    const std::string fifo = folder.filePath("pipe.avi").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<Case> cases = {
         {"a missing file", folder.filePath("missing.avi").toStdString(), AVIERR_FILEOPEN},
-        {"a folder", folder.path().toStdString(), AVIERR_FILEREAD},
+        {"a folder", folder.path().toStdString(), AVIERR_FILEOPEN},
+        {"a pipe, not waited on", fifo, AVIERR_FILEOPEN},
         {"an empty file", fileWith({}), REGDB_E_CLASSNOTREG},
         {"a text file", fileWith(TBytes(text.begin(), text.end())), REGDB_E_CLASSNOTREG},
         {"a RIFF file of another form", fileWith(List("RIFF", "RMID", {Chunk("data", {1, 2})})),

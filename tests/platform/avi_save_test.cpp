@@ -3,6 +3,7 @@
 #include "avi_layout.h"
 #include "avi_test_files.h"
 #include "media_tools.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -237,13 +238,12 @@ TEST(AviSave, ReportsWhatFailed) {
         std::vector<const TAviCompressOptions*> options;
         TAviResult expected;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a folder that does not exist",
          recording.Path("missing/saved.avi"),
          both,
          {nullptr, nullptr},
          AVIERR_FILEOPEN},
-        {"a full disk", "/dev/full", both, {nullptr, nullptr}, AVIERR_FILEWRITE},
         {"a codec there is none of",
          recording.Path("nocodec.avi"),
          both,
@@ -256,6 +256,11 @@ TEST(AviSave, ReportsWhatFailed) {
          {nullptr},
          AVIERR_BADPARAM},
     };
+    const TSmallFileSystem disk("4k");
+    disk.Fill();
+    if (disk.Mounted())
+        cases.push_back(
+            {"a full disk", disk.FilePath("full.avi"), both, {nullptr, nullptr}, AVIERR_FILEWRITE});
     for (const Case& c : cases)
         EXPECT_EQ(SaveAvi(c.target, {}, c.streams, c.options), c.expected) << c.what;
 }

@@ -1,4 +1,5 @@
 #include "platform/core/stream.h"
+#include "small_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,10 @@ TEST(Streams, MissingFilesAndBadSeeksFail) {
 }
 
 TEST(Streams, AFailedWriteTellsTheSystemsReason) {
-    TFileStream full("/dev/full", fmOpenReadWrite);
+    const TSmallFileSystem disk("4k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    disk.Fill();
+    TFileStream full(disk.FilePath("frames.bin"), fmCreate);
     try {
         full.WriteBuffer("frame", 5);
         FAIL() << "a write to a full disk succeeded";
@@ -108,7 +112,10 @@ TEST(Streams, PiecesAreWrittenOneAfterTheOther) {
         stream->ReadBuffer(back.data(), static_cast<std::int64_t>(back.size()));
         EXPECT_EQ(back, frame);
     }
-    TFileStream full("/dev/full", fmOpenReadWrite);
+    const TSmallFileSystem disk("4k");
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs of our own (needs root)";
+    disk.Fill();
+    TFileStream full(disk.FilePath("pieces.bin"), fmCreate);
     try {
         full.WriteBuffers({{"head", 4}, {frame.data(), 5}});
         FAIL() << "a write to a full disk succeeded";

@@ -5,6 +5,7 @@
 
 #include "avi_test_files.h"
 #include "media_tools.h"
+#include "small_file_system.h"
 #include "test_codec.h"
 
 #include <gtest/gtest.h>
@@ -324,17 +325,21 @@ TEST(CompressedStream, TellsAFullDiskFromAFailingCodec) {
     const TInstalledCodec installed(std::make_shared<TTestCodec>(Code("TFUL")));
     struct Case {
         const char* what;
-        const char* fileName; // null: a file of its own
+        std::string fileName; // empty: a file of its own
         int failAtFrame;
         TAviResult expected;
         std::error_code reason;
     };
-    for (const Case& c : std::vector<Case>{{"the codec fails", nullptr, 2, AVIERR_COMPRESSOR, {}},
-                                           {"the disk is full", "/dev/full", -1, AVIERR_FILEWRITE,
-                                            std::make_error_code(std::errc::no_space_on_device)}}) {
+    std::vector<Case> cases{{"the codec fails", "", 2, AVIERR_COMPRESSOR, {}}};
+    const TSmallFileSystem disk("4k");
+    disk.Fill();
+    if (disk.Mounted())
+        cases.push_back({"the disk is full", disk.FilePath("full.avi"), -1, AVIERR_FILEWRITE,
+                         std::make_error_code(std::errc::no_space_on_device)});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         installed.Codec->FailAtFrame = c.failAtFrame;
-        TCompressedFile file(Code("TFUL"), c.fileName ? c.fileName : "");
+        TCompressedFile file(Code("TFUL"), c.fileName);
         TAviResult first = AVIERR_OK;
         for (int position = 0; position < 10 && first == AVIERR_OK; ++position)
             first = file.Write(position);
