@@ -24,7 +24,9 @@ public:
     void StartValuesSet();
     // Writes the settings into the store, once the start values are set.
     void Store();
-    // Puts the stored settings into the window, once its start values are set.
+    // Puts the stored settings into the window, once its start values are set. A settings file
+    // that is not a regular file of a sane size (or a link to one the user may write) is
+    // neither read nor written, and a message says so.
     void Load();
     // Gives back the start values in the window, its dialogs and the recorder, and removes
     // the stored settings. Refused (false) while a recording runs; the item is disabled then.

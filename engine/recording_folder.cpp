@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vidmora {
@@ -26,15 +27,45 @@ std::string NewFolderName() {
 }
 
 // The descriptor of Folder's lock file with the lock held, or -1 (errno says why) when it
-// cannot be made or another process holds it.
+// cannot be made or another process holds it. A lock file that is a link or not a regular
+// file is not the recorder's (ELOOP, EINVAL): nothing is made through it.
 int TakeLock(const std::filesystem::path& folder) {
     const std::string lockFile = (folder / LockFileName).string();
-    const int handle = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0 || flock(handle, LOCK_EX | LOCK_NB) == 0) return handle;
+    const int handle =
+        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (handle < 0) return -1;
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return handle;
     const int reason = errno;
     ::close(handle);
     errno = reason;
     return -1;
+}
+
+// Makes Folder and its missing parents for this user alone (0700 whatever the umask); an
+// existing Folder must be the user's own folder, not a link, and is made 0700. Empty when it
+// is ready, else why not.
+std::string MakePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !std::filesystem::exists(folder.parent_path(), error)) {
+        const std::string problem = MakePrivateFolder(folder.parent_path());
+        if (!problem.empty()) return problem;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return folder.string() + ": " + std::strerror(errno);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) return folder.string() + ": " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return folder.string() + ": it is not a folder of this user's own";
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return folder.string() + ": " + std::strerror(errno);
+    return "";
 }
 
 } // namespace
@@ -64,8 +95,9 @@ std::string TRecordingFolder::Prepare() {
     // Appended, not "." + name, which GCC 12 takes for an overlapping copy (-Wrestrict).
     const std::filesystem::path aside =
         folder.parent_path() / std::string(".").append(folder.filename().string());
-    std::filesystem::create_directories(aside, error);
-    if (error) return error.message();
+    std::string problem = MakePrivateFolder(folder.parent_path());
+    if (problem.empty()) problem = MakePrivateFolder(aside);
+    if (!problem.empty()) return problem;
     const int handle = TakeLock(aside);
     if (handle < 0) return std::strerror(errno);
     std::filesystem::rename(aside, folder, error);
@@ -77,7 +109,13 @@ std::string TRecordingFolder::Prepare() {
     return "";
 }
 
-TFolderLock::TFolderLock(const std::string& folder) : FHandle(TakeLock(folder)) {}
+TFolderLock::TFolderLock(const std::string& folder) : FHandle(TakeLock(folder)) {
+    if (FHandle < 0 && errno != EWOULDBLOCK)
+        FProblem = folder + LockFileName + ": " +
+                   (errno == ELOOP    ? "it is a link"
+                    : errno == EINVAL ? "it is not a regular file"
+                                      : std::strerror(errno));
+}
 
 TFolderLock::~TFolderLock() {
     if (FHandle >= 0) ::close(FHandle);

@@ -37,7 +37,8 @@ public:
     // The folder's path, ending in "/".
     const std::string& Path() const { return FPath; }
     // Makes the folder with its lock held, at once for others (made aside and renamed into
-    // place). Empty when it is ready, else the system's reason it could not be made.
+    // place), for this user alone (0700, as is the root; the files in it are 0600). Empty when
+    // it is ready, else the reason it could not be made.
     std::string Prepare();
 
 private:
@@ -55,9 +56,13 @@ public:
     TFolderLock& operator=(const TFolderLock&) = delete;
 
     bool Taken() const { return FHandle >= 0; }
+    // Why the lock was not taken when that is not that a live process holds it (a lock file
+    // that is a link, a pipe, ...): the folder is not a recorder's as it left it.
+    const std::string& Problem() const { return FProblem; }
 
 private:
     int FHandle = -1;
+    std::string FProblem;
 };
 
 } // namespace vidmora

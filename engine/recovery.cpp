@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace vidmora {
 
@@ -186,6 +187,25 @@ void RecoverKeptFiles(const std::string& folder, const std::string& saveFolder,
     }
 }
 
+// The first of the recorder's files in Folder that is not what the recorder made there (a
+// link, a pipe, a device, a folder, a description far too large), and what it is instead;
+// empty when there is none. Such a folder is left as it is.
+std::string ForeignFile(const std::string& folder) {
+    for (const std::string& name :
+         {std::string(TempVideoName), KeyJournalName(TempVideoName), std::string(TempAudioName),
+          std::string(TempSecondAudioName), std::string(ConvertedAudioName),
+          std::string(CombinedAudioName), std::string(DescriptionFileName)}) {
+        struct stat status {};
+        if (::lstat((folder + name).c_str(), &status) != 0) continue;
+        if (S_ISLNK(status.st_mode)) return folder + name + ": it is a link";
+        if (!S_ISREG(status.st_mode)) return folder + name + ": it is not a regular file";
+        if (name == DescriptionFileName && status.st_size > MostDescriptionBytes)
+            return folder + name + ": it is larger than " + std::to_string(MostDescriptionBytes) +
+                   " bytes";
+    }
+    return "";
+}
+
 // The recording a recorder that died left in Folder: saved at the target its description
 // names; with a description that cannot be read, into SaveFolder under the folder's time.
 std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::string& saveFolder,
@@ -249,7 +269,16 @@ std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::
 void RecoverFolder(const std::string& folder, const std::string& saveFolder,
                    const TSaveProgress& progress, std::vector<TRecoveryReport>& reports) {
     const TFolderLock lock(folder);
+    if (!lock.Problem().empty()) {
+        reports.push_back({folder, "", lock.Problem()});
+        return;
+    }
     if (!lock.Taken()) return; // its recorder is alive
+    // Files that are not what a recorder writes are not read at all.
+    if (const std::string foreign = ForeignFile(folder); !foreign.empty()) {
+        reports.push_back({folder, "", foreign});
+        return;
+    }
     if (std::optional<TRecoveryReport> report = RecoverRun(folder, saveFolder, progress))
         reports.push_back(std::move(*report));
     RecoverKeptFiles(folder, saveFolder, progress, reports);

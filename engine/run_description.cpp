@@ -3,14 +3,18 @@
 #include "audio/wave_format.h"
 #include "engine/recording_folder.h"
 #include "engine/run_settings.h"
+#include "platform/core/safe_files.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vidmora {
 
@@ -71,17 +75,37 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     json["audioTracksSeparate"] = description.AudioTracksSeparate;
     json["secondAudioLaterUs"] = static_cast<qint64>(description.SecondAudioLaterUs);
     if (description.SoundCodec) json["soundCodec"] = static_cast<int>(*description.SoundCodec);
-    QSaveFile file(QString::fromStdString(folder + DescriptionFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 ||
-        !file.commit())
-        return file.errorString().toStdString();
-    return "";
+    // Written whole into a file of its own, then renamed into place.
+    const QByteArray text = QJsonDocument(json).toJson();
+    const TFileHandle place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TPrivateFile file;
+    if (place.Valid()) file = CreatePrivateFile(place.Get(), DescriptionFileName);
+    bool written = file.Handle.Valid();
+    for (qsizetype done = 0; written && done < text.size();) {
+        const ssize_t put = ::write(file.Handle.Get(), text.constData() + done,
+                                    static_cast<std::size_t>(text.size() - done));
+        written = put > 0 || (put < 0 && errno == EINTR);
+        if (put > 0) done += put;
+    }
+    if (written && ::fsync(file.Handle.Get()) == 0 &&
+        PlacePrivateFile(file, place.Get(), DescriptionFileName, true))
+        return "";
+    const std::string reason = std::strerror(errno);
+    if (place.Valid()) RemovePrivateFile(file, place.Get());
+    return reason;
 }
 
-std::optional<TRunDescription> ReadRunDescription(const std::string& folder) {
-    QFile file(QString::fromStdString(folder + DescriptionFileName));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+std::optional<TRunDescription> ReadRunDescription(const std::string& folder, std::string* problem) {
+    const std::string file = folder + DescriptionFileName;
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) return std::nullopt;
+    std::string refused;
+    const std::optional<std::string> text = ReadOwnFile(file, MostDescriptionBytes, refused);
+    if (!text) {
+        if (problem) *problem = refused;
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*text));
     const QJsonObject json = document.object();
     if (!document.isObject() || !json.contains("targetBytes")) return std::nullopt;
     TRunDescription description;

@@ -42,8 +42,13 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
 // Writes the description into Folder whole (written aside and renamed); empty on success,
 // else the system's reason.
 std::string WriteRunDescription(const std::string& folder, const TRunDescription& description);
-// The description in Folder; none when it is missing or unreadable.
-std::optional<TRunDescription> ReadRunDescription(const std::string& folder);
+// A description is far smaller: a larger file is not one, and is not read.
+inline constexpr std::int64_t MostDescriptionBytes = 1 << 20;
+
+// The description in Folder; none when it is missing or unreadable. Problem, when given, says
+// why a file there was not read: a link, not a regular file, larger than MostDescriptionBytes.
+std::optional<TRunDescription> ReadRunDescription(const std::string& folder,
+                                                  std::string* problem = nullptr);
 void RemoveRunDescription(const std::string& folder);
 
 } // namespace vidmora

@@ -55,7 +55,8 @@ std::string RandomPart() {
 }
 
 std::string HiddenName(const std::string& stem) {
-    return "." + stem + "." + RandomPart() + ".partial";
+    // Appended, not "." + stem, which GCC 12 takes for an overlapping copy (-Wrestrict).
+    return std::string(".").append(stem).append(".").append(RandomPart()).append(".partial");
 }
 
 } // namespace

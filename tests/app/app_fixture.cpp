@@ -37,9 +37,12 @@ void TMessageBoxAnswerer::Poll() {
     button->click();
 }
 
-TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
-    // The default storage folder is made under the home folder.
+TMainWindowFixture::TMainWindowFixture()
+    : FOldHome(qgetenv("HOME")), FOldConfig(qgetenv("XDG_CONFIG_HOME")) {
+    // The default storage folder is made under the home folder, the settings file in its
+    // configuration folder.
     qputenv("HOME", FHome.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", ConfigFolder().toUtf8());
     vidmora::SetApplicationTitle("Vidmora Screen");
     vidmora::InstallCodecDialogs();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ConfigFolder());
@@ -49,6 +52,7 @@ TMainWindowFixture::TMainWindowFixture() : FOldHome(qgetenv("HOME")) {
 TMainWindowFixture::~TMainWindowFixture() {
     FForm.reset();
     qputenv("HOME", FOldHome);
+    qputenv("XDG_CONFIG_HOME", FOldConfig);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }

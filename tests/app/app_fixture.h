@@ -53,6 +53,7 @@ private:
 
     QTemporaryDir FHome;
     QByteArray FOldHome;
+    QByteArray FOldConfig;
     std::unique_ptr<vidmora::TfrmMain> FForm;
 };
 

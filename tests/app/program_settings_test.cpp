@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QSettings>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,4 +85,52 @@ TEST_F(ProgramSettings, ASignalEndsTheProgramWhateverItsWindowDoes) {
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(StoreFile()));
     }
+}
+
+// A settings file that is a link is written through to a regular file; a pipe, a device, a
+// folder or a link to one is neither read nor written (a message says so), and the program
+// starts and ends as usual.
+TEST_F(ProgramSettings, ASettingsFileThatIsNoFileIsLeftAlone) {
+    const QString folder = ConfigFolder() + "/vidmora";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string store = StoreFile().toStdString();
+    const std::string real = (FHome.path() + "/real.conf").toStdString();
+    std::filesystem::create_symlink(real, store);
+    { std::ofstream(real) << "[Window]\nAreaWidth=640\n"; }
+    RunOnce();
+    EXPECT_EQ(std::filesystem::read_symlink(store), real);
+    EXPECT_EQ(QSettings(QString::fromStdString(real), QSettings::IniFormat)
+                  .value("Options/KeyFramesEvery")
+                  .toString(),
+              "300");
+    std::filesystem::remove(store);
+
+    const std::string fifo = (FHome.path() + "/pipe").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string inside = (FHome.path() + "/folder").toStdString();
+    std::filesystem::create_directory(inside);
+    for (const auto& [what, linkTo] :
+         std::vector<std::pair<std::string, std::string>>{{"a pipe", ""},
+                                                          {"a link to /dev/zero", "/dev/zero"},
+                                                          {"a link to a pipe", fifo},
+                                                          {"a link to a folder", inside}}) {
+        SCOPED_TRACE(what);
+        if (linkTo.empty())
+            ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink(linkTo, store);
+        QProcess& program = Start();
+        ASSERT_TRUE(WaitForWindow(program.processId(), "Vidmora Screen", true, 5000));
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(5000));
+        EXPECT_TRUE(program.readAllStandardError().contains("the settings are not loaded"));
+        if (linkTo.empty())
+            EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(store)));
+        else
+            EXPECT_EQ(std::filesystem::read_symlink(store), linkTo);
+        std::filesystem::remove(store);
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(inside));
 }

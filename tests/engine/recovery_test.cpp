@@ -17,7 +17,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vidmora;
@@ -198,3 +201,57 @@ TEST_F(Recovery, AFolderWhoseSaveFailsIsKeptAndNamed) {
 }
 
 } // namespace
+
+// Files planted in a recording folder (links, pipes, a description far too large) are not
+// followed, waited on or written: the folder is left as it is and named, nothing outside it
+// changes, and the recovery ends at once.
+TEST_F(Recovery, PlantedFilesLeaveTheFolderAsItIsAndNamed) {
+    const std::string outside = root.filePath("outside.wav").toStdString();
+    const std::string lockTarget = root.filePath("made-through-the-lock").toStdString();
+    struct TCase {
+        std::string File;
+        std::function<void(const std::string& path)> Plant;
+    };
+    const auto linkTo = [](const std::string& to) {
+        return [to](const std::string& path) { fs::create_symlink(to, path); };
+    };
+    const auto pipe = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto large = [](const std::string& path) {
+        std::ofstream(path) << std::string(MostDescriptionBytes + 1, ' ');
+    };
+    const std::vector<TCase> cases = {
+        {DescriptionFileName, linkTo("/dev/zero")},
+        {DescriptionFileName, pipe},
+        {DescriptionFileName, large},
+        {TempVideoName, linkTo("/dev/zero")},
+        {TempVideoName, pipe},
+        {KeyJournalName(TempVideoName), pipe},
+        {TempAudioName, linkTo(outside)},
+        {LockFileName, linkTo(lockTarget)},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.File);
+        std::ofstream(outside) << "a file of the user's elsewhere";
+        const std::string folder = LeftBehind();
+        fs::remove(folder + each.File);
+        each.Plant(folder + each.File);
+        auto recovery = std::async(std::launch::async, [this] {
+            return RecoverRecordings({}, root.path().toStdString());
+        });
+        ASSERT_EQ(recovery.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const std::vector<TRecoveryReport> reports = recovery.get();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].SavedFile, "");
+        EXPECT_NE(reports[0].Problem.find(folder + each.File), std::string::npos)
+            << reports[0].Problem;
+        EXPECT_NE(RecoveryMessage(reports[0]).find("it is kept in " + folder), std::string::npos);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder + each.File)));
+        EXPECT_TRUE(fs::exists(folder + TempVideoName) || each.File == TempVideoName);
+        EXPECT_FALSE(fs::exists(Target));
+        std::ifstream in(outside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  "a file of the user's elsewhere");
+        EXPECT_FALSE(fs::exists(lockTarget));
+        fs::remove_all(folder);
+    }
+}

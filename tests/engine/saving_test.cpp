@@ -432,3 +432,43 @@ TEST(Saving, AFullDiskDuringTheRunKeepsWhatWasWrittenAndAsksNothing) {
     ASSERT_TRUE(recorded) << result;
     EXPECT_GT(recorded->Info().dwLength, 0u);
 }
+
+// A recording in progress is the user's alone whatever the umask: the folders 0700, the files
+// 0600, so another user reads nothing of it; the saved file gets the usual mode.
+TEST(Saving, ARecordingInProgressIsReadableByTheUserAlone) {
+    REQUIRE_DISPLAY();
+    const TOtherUser other;
+    if (!other.Made()) GTEST_SKIP() << "no second user (needs root)";
+    const TTestWindow window(WindowArea, {0x336699});
+    const mode_t before = ::umask(022);
+    TTestRecording run(WindowArea);
+    ASSERT_EQ(::chmod(run.Folder.path().toUtf8().constData(), 0777), 0);
+    // A root made by an older version, readable by all, is made private too.
+    if (std::filesystem::exists(RecordingsRoot())) ::chmod(RecordingsRoot().c_str(), 0755);
+    ASSERT_TRUE(run.Recorder.StartRecording(run.Target));
+    RunFor(800);
+    const std::string folder = run.Recorder.TempFolder();
+    const auto mode = [](const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(RecordingsRoot()), 0700u);
+    EXPECT_EQ(mode(folder), 0700u);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().filename().string());
+        EXPECT_EQ(mode(entry.path().string()), 0600u) << entry.path();
+    }
+    EXPECT_GE(files.size(), 3u) << ::testing::PrintToString(
+        files); // video, journal, lock, description
+    std::string output;
+    EXPECT_NE(other.Run("cat " + folder + TempVideoName + " >/dev/null", &output), 0) << output;
+    EXPECT_NE(other.Run("ls " + folder, &output), 0) << output;
+    run.Recorder.StopRecording();
+    ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+    ::umask(before);
+    ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+    EXPECT_EQ(mode(run.Target), 0644u);
+    EXPECT_EQ(other.Run("cat " + run.Target + " >/dev/null", &output), 0) << output;
+}
