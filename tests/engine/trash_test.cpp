@@ -1,14 +1,17 @@
 // A recording thrown away after frames were written goes into the desktop's trash, playable and
 // under the name it was to have; one that recorded nothing leaves the trash as it was.
 #include "audio/wave_format.h"
+#include "engine/desktop_trash.h"
 #include "event_wait.h"
 #include "media_tools.h"
 #include "modal_script.h"
+#include "other_user.h"
 #include "own_trash.h"
 #include "pipe_microphone.h"
 #include "platform/avi/icm.h"
 #include "recorder_fixture.h"
 #include "selection/free_hand_window.h"
+#include "small_file_system.h"
 #include "synthetic_input.h"
 #include "test_window.h"
 
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vidmora;
 namespace fs = std::filesystem;
@@ -221,4 +225,60 @@ TEST(DiscardedRecording, WithoutATrashItStaysAtItsTarget) {
     ASSERT_TRUE(fs::exists(target));
     EXPECT_GE(std::stoi(ProbeStream(target, "v").at("nb_frames")), 10);
     EXPECT_EQ(QDir().entryList(), inCurrentFolder) << "Qt's stand-in trash in the current folder";
+}
+
+// On a shared disk another user may prepare the trash folders: only a sticky $topdir/.Trash
+// (not a link) or a $topdir/.Trash-$uid of the user's own, 0700, takes the file; otherwise it is
+// copied into the home trash, and nothing of the other user's gets it or is followed.
+TEST(DiscardedRecording, TheTrashOfASharedDiskFollowsTheTrashRules) {
+    const TOtherUser other;
+    if (!other.Made()) GTEST_SKIP() << "no second user (needs root)";
+    const std::string uid = std::to_string(::geteuid());
+    struct TCase {
+        const char* What;
+        std::string Plant;  // run as the other user in the disk's top folder
+        std::string Shared; // run as the user: what an administrator made
+        std::string Lands;  // where the file goes, under the disk's top ("": the home trash)
+    };
+    const std::vector<TCase> cases = {
+        {"nothing prepared", "", "", ".Trash-" + uid + "/files/Capture.avi"},
+        {"the other user's .Trash-uid, open to all, and a .Trash that is not sticky",
+         "mkdir -m 0777 .Trash-" + uid + " .Trash && mkdir -m 0777 .Trash/" + uid, "", ""},
+        {"a .Trash-uid that is a link", "mkdir -m 0777 theirs && ln -s theirs .Trash-" + uid, "",
+         ""},
+        {"a sticky .Trash whose uid folder is a link", "mkdir -m 0777 theirs",
+         "mkdir -m 1777 .Trash && ln -s theirs .Trash/" + uid,
+         ".Trash-" + uid + "/files/Capture.avi"},
+        {"a sticky .Trash", "", "mkdir -m 1777 .Trash", ".Trash/" + uid + "/files/Capture.avi"},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.What);
+        const TOwnTrash trash;
+        const TSmallFileSystem disk("1m");
+        ASSERT_TRUE(disk.Mounted());
+        ASSERT_EQ(::chmod(disk.Path().c_str(), 01777), 0);
+        const std::string top = disk.Path();
+        if (!each.Plant.empty()) ASSERT_EQ(other.Run("cd " + top + " && " + each.Plant), 0);
+        if (!each.Shared.empty()) ASSERT_EQ(RunCommand("cd " + top + " && " + each.Shared), "");
+        const std::string file = disk.FilePath("Capture.avi");
+        std::ofstream(file) << "the recording";
+        std::string inTrash, problem;
+        ASSERT_TRUE(MoveToDesktopTrash(file, inTrash, problem)) << problem;
+        EXPECT_FALSE(fs::exists(file));
+        const std::string expected =
+            each.Lands.empty() ? trash.File("Capture.avi") : top + "/" + each.Lands;
+        EXPECT_EQ(inTrash, expected);
+        EXPECT_EQ(FileText(expected), "the recording");
+        if (each.Lands.empty()) {
+            EXPECT_EQ(trash.OriginalPath("Capture.avi"), file);
+            std::string found;
+            other.Run("find " + top + " -name Capture.avi 2>/dev/null", &found);
+            EXPECT_EQ(found, "");
+        } else {
+            struct stat status {};
+            ASSERT_EQ(::stat(fs::path(expected).parent_path().parent_path().c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0700u);
+            EXPECT_EQ(status.st_uid, ::geteuid());
+        }
+    }
 }
