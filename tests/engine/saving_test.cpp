@@ -286,7 +286,9 @@ TEST(Saving, TargetsThatAreNoFilesAreRefusedBeforeRecording) {
         if (!before.empty()) {
             EXPECT_EQ(FileText(each.Target), before);
         }
-        if (!notALink) EXPECT_EQ(std::filesystem::read_symlink(each.Target), linkedTo);
+        if (!notALink) {
+            EXPECT_EQ(std::filesystem::read_symlink(each.Target), linkedTo);
+        }
         EXPECT_FALSE(std::filesystem::exists(run.Recorder.TempFolder()));
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));

@@ -258,8 +258,12 @@ TEST(DiscardedRecording, TheTrashOfASharedDiskFollowsTheTrashRules) {
         ASSERT_TRUE(disk.Mounted());
         ASSERT_EQ(::chmod(disk.Path().c_str(), 01777), 0);
         const std::string top = disk.Path();
-        if (!each.Plant.empty()) ASSERT_EQ(other.Run("cd " + top + " && " + each.Plant), 0);
-        if (!each.Shared.empty()) ASSERT_EQ(RunCommand("cd " + top + " && " + each.Shared), "");
+        if (!each.Plant.empty()) {
+            ASSERT_EQ(other.Run("cd " + top + " && " + each.Plant), 0);
+        }
+        if (!each.Shared.empty()) {
+            ASSERT_EQ(RunCommand("cd " + top + " && " + each.Shared), "");
+        }
         const std::string file = disk.FilePath("Capture.avi");
         std::ofstream(file) << "the recording";
         std::string inTrash, problem;
