@@ -123,6 +123,9 @@ public:
     QString FLastFileInTrash;
     // What the recorder said during the run that goes on: errors and notices.
     QString FRunNotice;
+    // From the run's start to its stop: what the recorder says then comes as no box. Before
+    // (a start that fails) and after (the save) it may.
+    bool FRunUnderWay = false;
     bool MainWindowHidden() const { return FMainWindowHidden; }
 
     // Settings handlers.

@@ -66,7 +66,7 @@ void TfrmMain::ConnectRecorder() {
     recorder.OnQuestion = [this](TOrvane*, const TUserQuestion& question) {
         if (question.Kind == TUserQuestion::Notice) {
             InGuiThreadLater([this, question] {
-                if (FOrvane->Recording())
+                if (FRunUnderWay)
                     ShowRunNotice(QString::fromStdString(question.Text));
                 else
                     AskUser(this, question);
@@ -111,6 +111,7 @@ void TfrmMain::recorderStarted() {
     for (QLineEdit* box : {areaTop, areaLeft, areaWidth, areaHeight})
         ArrowsOf(box)->setEnabled(box->isEnabled());
     ShowPauseCommands(true, QStringLiteral("Pause"));
+    FRunUnderWay = true;
     FRunNotice.clear();
     ShowRecordingState();
 }
@@ -122,6 +123,7 @@ void TfrmMain::recorderStopped() {
         control->setEnabled(true);
     stopRecording->setEnabled(false);
     ShowPauseCommands(false, QStringLiteral("Pause"));
+    FRunUnderWay = false;
     // However the run ended (a stop, Esc, an error), the menus offer a new start.
     SetRecordItemsEnabled(true);
     ResetStatusBar();
@@ -157,7 +159,7 @@ void TfrmMain::recorderUpdated() {
 
 void TfrmMain::recorderError(const std::string& message) {
     const QString text = QString::fromStdString(message);
-    if (FOrvane->Recording()) return ShowRunNotice(text);
+    if (FRunUnderWay) return ShowRunNotice(text);
     ShowError(this, text);
 }
 

@@ -150,6 +150,31 @@ TEST(WindowRecordingState, TrayAndStatusBarFollowTheRecordingAndTheSaveIsTold) {
     EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(window.Folder).absolutePath())});
 }
 
+// A box of the window leaves the desktop notice of the save clickable: the notice is clicked
+// while "Recording stopped" is still open.
+TEST(WindowRecordingState, TheSavedNoticeWorksWhileABoxIsOpen) {
+    REQUIRE_DISPLAY();
+    TRecordingWindow window("/notice/");
+    TfrmMain& form = window.Form;
+    TOpenedUrls opened;
+    bool clicked = false;
+    window.Boxes.OnShown = [&](QMessageBox& box) {
+        if (box.text() != "Recording stopped") return;
+        QWidget* notice = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (notice = ShownNotice()) != nullptr; }, 30000));
+        ASSERT_TRUE(box.isVisible());
+        QTest::mouseClick(notice, Qt::LeftButton);
+        clicked = WaitUntil([&] { return !opened.Urls.isEmpty(); }, 5000);
+    };
+    form.startRecordingClicked();
+    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().CapturedFrames() >= 1; }));
+    form.stopRecordingClicked();
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_EQ(window.Boxes.Texts(), QStringList{"Recording stopped"});
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(opened.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(window.Folder).absolutePath())});
+}
+
 // Esc gives up a waiting selection and cancels a recording: either way the window and the
 // tray offer a new start at once, and Stop and Pause are off.
 TEST(WindowRecordingState, AfterEscTheMenusAreIdle) {
