@@ -238,8 +238,8 @@ void TfrmMain::BuildOptionsPage() {
     timeBox(QStringLiteral("Sec"), QStringLiteral("0"), 304, 59, timeLimitSecondsLabel,
             timeLimitSeconds, timeLimitSecondsArrows);
 
-    Caption(QStringLiteral("Playback rate"), page, 8, 80, 84);
-    playbackRateText = Caption(QStringLiteral("1 fps"), page, 92, 80, 296);
+    Caption(QStringLiteral("Playback rate:"), page, 8, 80, 90);
+    playbackRateText = Caption(QStringLiteral("1 fps"), page, 98, 80, 290);
     playbackRate = Place(new QSlider(Qt::Horizontal, page), 8, 98, 250, 24);
     playbackRate->setRange(1, 5);
     playbackRate->setValue(1);

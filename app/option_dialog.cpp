@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "app/second_source_controls.h"
 #include "engine/orvane.h"
+#include "engine/playback_speed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,7 +207,10 @@ void TfrmOption::UpdateRates() {
         FPlaybackFPS = FPlaybackBar.value();
     }
     RecordIntervalLabel->setText(QStringLiteral("%1 Millisecond").arg(FRecordMSPF));
-    PlaybackRateLabel->setText(QStringLiteral("%1 fps").arg(FPlaybackFPS));
+    QString rate = QStringLiteral("%1 fps").arg(FPlaybackFPS);
+    if (const std::string speed = PlaybackSpeedText(FRecordMSPF, FPlaybackFPS); !speed.empty())
+        rate += QStringLiteral(", ") + QString::fromStdString(speed);
+    PlaybackRateLabel->setText(rate);
     LabelQuality->setNum(VideoQuality->value());
     LabelVolume->setNum(AudioVolume->value());
     FRecorder.SetAudioInputVolume(AudioInput->currentText().toStdString(), AudioVolume->value());

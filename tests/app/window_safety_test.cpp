@@ -155,6 +155,7 @@ TEST_F(WindowRecording, NoSettingChangesTheRates) {
 TEST_F(WindowRecording, SoundAtRatesThatAreNotRealTimeIsRefused) {
     SetRates(30, 1000);
     EXPECT_EQ(Form().playbackRateText->text(), "30 fps, plays 30x faster: a time-lapse");
+    EXPECT_EQ(Options().PlaybackRateLabel->text(), Form().playbackRateText->text());
     ClickOn(Form().startRecording);
     EXPECT_EQ(Boxes.Texts(), QStringList{QString::fromStdString(SoundTimingProblem(1000, 30))});
     EXPECT_FALSE(Form().Orvane().ThreadRunning());
