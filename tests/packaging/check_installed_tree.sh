@@ -95,7 +95,8 @@ for _ in $(seq 150); do
     compgen -G "$XDG_CACHE_HOME/vidmora/*/recording.json" >/dev/null && break
     sleep 0.1
 done
-sleep 1.5
+# A few frames at the window's rate (one a second at its start values).
+sleep 3
 kill -TERM "$window"
 wait "$window"
 saved=$(find "$storage" -name 'Capture*.avi' 2>/dev/null | head -n 1)
