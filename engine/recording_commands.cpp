@@ -4,6 +4,7 @@
 #include "engine/playback_speed.h"
 #include "engine/preview_control.h"
 #include "engine/recording_run.h"
+#include "engine/screen_sources.h"
 #include "platform/core/thread_priority.h"
 
 namespace vidmora {
@@ -63,6 +64,12 @@ bool TOrvane::StartRecording(const std::string& fileName) {
         return false;
     }
     if (!AskForScreen()) return false;
+    if (FScreenArea.ScreenRegion() == FixedMoving &&
+        !ThisThreadScreenSource().TellsCursorPosition()) {
+        RaiseError("This desktop does not tell where the pointer is, so the area cannot follow "
+                   "it: choose a fixed area or the full screen.");
+        return false;
+    }
     {
         std::lock_guard guard(FTextLock);
         FTargetFileName = fileName;

@@ -67,6 +67,9 @@ public:
     // The mouse pointer's position on the screen; false where the source cannot tell.
     virtual bool CursorPosition(int& x, int& y) = 0;
 
+    // Whether CursorPosition can tell at all (a following area needs it).
+    virtual bool TellsCursorPosition() { return true; }
+
     // True after a Grab that gave no pixels because the screen, live, has sent no picture yet
     // (a still screen sends its first when it changes): a later Grab may give them.
     virtual bool AwaitingFirstPicture() { return false; }

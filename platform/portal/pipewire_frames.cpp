@@ -81,6 +81,11 @@ bool ChannelBytes(std::uint32_t format, int& blue, int& green, int& red) {
     }
 }
 
+// Bytes of cursor metadata with a square image of Side pixels.
+constexpr int CursorMetaSize(int side) {
+    return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + side * side * 4;
+}
+
 // The picture upright: Turn is what the desktop did to it (a turn counter-clockwise, after a
 // mirror for the flipped ones), which is undone here.
 QImage Upright(const QImage& frame, std::uint32_t turn) {
@@ -137,7 +142,7 @@ struct TPipeWireFrames::TCallbacks {
                         static_cast<int>(info.size.height));
         // Only memory this process can map (no GPU buffers), and buffers enough that the
         // desktop has one to fill while the last frame and the grabs hold theirs.
-        std::uint8_t buffer[512];
+        std::uint8_t buffer[1024];
         spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
         const spa_pod* params[] = {
             static_cast<const spa_pod*>(spa_pod_builder_add_object(
@@ -155,7 +160,16 @@ struct TPipeWireFrames::TCallbacks {
         const bool sideways =
             upright.isValid() && info.size.width != info.size.height &&
             (info.size.width > info.size.height) != (upright.width() > upright.height());
-        pw_stream_update_params(self->FConnection->Stream, params, sideways ? 2 : 1);
+        std::vector<const spa_pod*> wanted = {params[0]};
+        if (sideways) wanted.push_back(params[1]);
+        if (self->FCursorMetadata)
+            wanted.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
+                &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+                SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
+                SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(64), CursorMetaSize(1),
+                                         CursorMetaSize(256)))));
+        pw_stream_update_params(self->FConnection->Stream, wanted.data(),
+                                static_cast<std::uint32_t>(wanted.size()));
     }
 
     static void AddBuffer(void* data, pw_buffer* buffer) {
@@ -193,6 +207,11 @@ struct TPipeWireFrames::TCallbacks {
         pw_stream* stream = self->FConnection->Stream;
         pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
         if (!buffer) return;
+        // The pointer may move in a buffer without a new picture.
+        if (spa_meta* cursor = spa_buffer_find_meta(buffer->buffer, SPA_META_Cursor))
+            if (cursor->size >= sizeof(spa_meta_cursor) &&
+                spa_meta_cursor_is_valid(static_cast<spa_meta_cursor*>(cursor->data)))
+                self->TakePointer(*static_cast<spa_meta_cursor*>(cursor->data), cursor->size);
         bool queue = true;
         QImage frame = self->FrameOfBuffer(buffer, queue);
         if (queue) pw_stream_queue_buffer(stream, buffer);
@@ -238,8 +257,10 @@ const pw_core_events CoreEvents = [] {
 
 } // namespace
 
-TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize)
-    : FConnection(std::make_shared<TConnection>()), FDesktopSize(desktopSize) {
+TPipeWireFrames::TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize,
+                                 bool cursorMetadata)
+    : FConnection(std::make_shared<TConnection>()), FDesktopSize(desktopSize),
+      FCursorMetadata(cursorMetadata) {
     TConnection& connection = *FConnection;
     pw_init(nullptr, nullptr);
     connection.Loop = pw_thread_loop_new("vidmora-screen", nullptr);
@@ -389,6 +410,46 @@ void TPipeWireFrames::SetFormat(std::uint32_t format, int width, int height) {
         FFormatSize = QSize(width, height);
     }
     FArrived.notify_all();
+}
+
+void TPipeWireFrames::TakePointer(const spa_meta_cursor& cursor, std::size_t size) {
+    std::lock_guard guard(FLock);
+    FPointer.Known = true;
+    FPointer.Position = QPoint(cursor.position.x, cursor.position.y);
+    FPointer.Hotspot = QPoint(cursor.hotspot.x, cursor.hotspot.y);
+    ++FPointer.Serial;
+    // An offset of 0: the image stays as it was.
+    if (cursor.bitmap_offset < sizeof(spa_meta_cursor) ||
+        cursor.bitmap_offset + sizeof(spa_meta_bitmap) > size)
+        return;
+    const auto* bitmap = SPA_PTROFF(&cursor, cursor.bitmap_offset, const spa_meta_bitmap);
+    int blue = 0, green = 1, red = 2;
+    const int width = static_cast<int>(bitmap->size.width);
+    const int height = static_cast<int>(bitmap->size.height);
+    // No image, or none that can be read: the pointer is hidden.
+    FPointer.Image = QImage();
+    if (bitmap->offset < sizeof(spa_meta_bitmap) || width <= 0 || height <= 0 ||
+        bitmap->stride < width * 4 || !ChannelBytes(bitmap->format, blue, green, red) ||
+        cursor.bitmap_offset + bitmap->offset +
+                static_cast<std::size_t>(bitmap->stride) * (height - 1) + width * 4 >
+            size)
+        return;
+    // The fourth byte is the alpha where blue, green and red leave it.
+    const int alpha = 6 - blue - green - red;
+    const auto* pixels = SPA_PTROFF(bitmap, bitmap->offset, const std::uint8_t);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* from = pixels + static_cast<std::size_t>(row) * bitmap->stride;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int x = 0; x < width; ++x, from += 4)
+            to[x] = qRgba(from[red], from[green], from[blue], from[alpha]);
+    }
+    FPointer.Image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TPipeWireFrames::TPointer TPipeWireFrames::Pointer() const {
+    std::lock_guard guard(FLock);
+    return FPointer;
 }
 
 QSize TPipeWireFrames::PictureSize(std::chrono::milliseconds wait) {

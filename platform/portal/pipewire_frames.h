@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <mutex>
 
 struct pw_buffer;
+struct spa_meta_cursor;
 
 namespace vidmora {
 
@@ -23,8 +25,9 @@ namespace vidmora {
 class TPipeWireFrames {
 public:
     // Connects through an open PipeWire connection (taken over) to Node, a monitor whose size
-    // upright in the desktop's coordinates is DesktopSize (as the portal tells it).
-    TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize);
+    // upright in the desktop's coordinates is DesktopSize (as the portal tells it); with
+    // CursorMetadata each frame may tell where the pointer is and what it looks like.
+    TPipeWireFrames(int pipeWireFd, std::uint32_t node, QSize desktopSize, bool cursorMetadata);
     ~TPipeWireFrames();
     TPipeWireFrames(const TPipeWireFrames&) = delete;
     TPipeWireFrames& operator=(const TPipeWireFrames&) = delete;
@@ -44,6 +47,18 @@ public:
     // Frames received so far.
     long long FrameCount() const;
 
+    // The pointer as the cast's cursor metadata tells it (where asked for): its place on the
+    // monitor, the point of its image that lies there, and its image (premultiplied alpha;
+    // null while it is hidden). Serial changes with every change.
+    struct TPointer {
+        bool Known = false;
+        QPoint Position;
+        QPoint Hotspot;
+        QImage Image;
+        unsigned long Serial = 0;
+    };
+    TPointer Pointer() const;
+
     // PipeWire's callbacks, on its thread.
     struct TCallbacks;
 
@@ -60,10 +75,13 @@ private:
     // Makes Frame the latest one.
     void TakeFrame(QImage frame);
     void SetEnded();
+    // Takes the pointer from a buffer's cursor metadata of Size bytes.
+    void TakePointer(const spa_meta_cursor& cursor, std::size_t size);
     void SetFormat(std::uint32_t format, int width, int height);
 
     std::shared_ptr<TConnection> FConnection;
     const QSize FDesktopSize;
+    const bool FCursorMetadata;
 
     mutable std::mutex FLock;
     std::condition_variable FArrived;
@@ -72,6 +90,7 @@ private:
     bool FEnded = false;
     bool FStreaming = false;
     QSize FFormatSize;
+    TPointer FPointer;
     // The negotiated format, read on PipeWire's thread only.
     std::uint32_t FFormat = 0;
     int FWidth = 0;

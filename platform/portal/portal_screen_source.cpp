@@ -1,5 +1,6 @@
 #include "platform/portal/portal_screen_source.h"
 
+#include <QPainter>
 #include <QRect>
 
 namespace vidmora {
@@ -30,6 +31,12 @@ std::string OutsideMonitorProblem(const TRect& area, const TRect& screen, QSize 
            " pixels at " + std::to_string(screen.Left) + ", " + std::to_string(screen.Top) + ".";
 }
 
+// The pointer this thread read last, for its next DrawCursor.
+TPipeWireFrames::TPointer& ThisThreadPointer() {
+    thread_local TPipeWireFrames::TPointer pointer;
+    return pointer;
+}
+
 TLastGrab& ThisThreadLastGrab() {
     thread_local TLastGrab last;
     return last;
@@ -50,7 +57,8 @@ TPortalScreenSource::~TPortalScreenSource() {
 void TPortalScreenSource::EnsureCast(bool withCursor) {
     // A refusal stands for the program's run; a cast that ended is not started again.
     if (FWithCursor && (!FProblem.empty() || FLost)) return;
-    if (FWithCursor == withCursor && FFrames) return;
+    // Frames that tell the pointer serve both ways.
+    if (FFrames && (FWithCursor == withCursor || FCursorMetadata)) return;
     // A copy: the frame may lie in a buffer of the cast that ends here. A cast that streams
     // and has not sent its first frame yet is given a moment: a still screen sends it to that
     // cast only, and the new cast would get none.
@@ -65,10 +73,11 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     TScreenCast cast = FSession.Start(withCursor, FSession.RestoreToken());
     FProblem = cast.Problem;
     FStreams = cast.Streams;
+    FCursorMetadata = cast.CursorMetadata;
     if (FProblem.empty())
         FFrames = std::make_shared<TPipeWireFrames>(
             cast.PipeWireFd, FStreams[0].Node,
-            QSize(FStreams[0].Area.Width, FStreams[0].Area.Height));
+            QSize(FStreams[0].Area.Width, FStreams[0].Area.Height), FCursorMetadata);
 }
 
 bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
@@ -131,6 +140,44 @@ bool TPortalScreenSource::ChangedSinceLastGrab(const TRect& area) {
 bool TPortalScreenSource::CastEnded() {
     if (FFrames && (FFrames->Ended() || FSession.Closed())) FLost = true;
     return FLost;
+}
+
+TCursorMark TPortalScreenSource::ReadCursor() {
+    TPipeWireFrames::TPointer& pointer = ThisThreadPointer();
+    std::lock_guard guard(FLock);
+    pointer = FFrames && FCursorMetadata ? FFrames->Pointer() : TPipeWireFrames::TPointer{};
+    if (!pointer.Known || pointer.Image.isNull()) return {};
+    const TRect& monitor = FStreams[0].Area;
+    pointer.Position += QPoint(monitor.Left, monitor.Top) - pointer.Hotspot;
+    return {true,
+            pointer.Position.x(),
+            pointer.Position.y(),
+            pointer.Image.width(),
+            pointer.Image.height(),
+            pointer.Serial};
+}
+
+void TPortalScreenSource::DrawCursor(TBitmap& frame, const TRect& area) {
+    const TPipeWireFrames::TPointer& pointer = ThisThreadPointer();
+    if (!pointer.Known || pointer.Image.isNull() || frame.Empty()) return;
+    QPainter painter(&frame.Image());
+    painter.drawImage(pointer.Position - QPoint(area.Left, area.Top), pointer.Image);
+}
+
+bool TPortalScreenSource::CursorPosition(int& x, int& y) {
+    std::lock_guard guard(FLock);
+    if (!FFrames || !FCursorMetadata) return false;
+    const TPipeWireFrames::TPointer pointer = FFrames->Pointer();
+    if (!pointer.Known) return false;
+    x = FStreams[0].Area.Left + pointer.Position.x();
+    y = FStreams[0].Area.Top + pointer.Position.y();
+    return true;
+}
+
+bool TPortalScreenSource::TellsCursorPosition() {
+    std::lock_guard guard(FLock);
+    EnsureCast(FWithCursor.value_or(true));
+    return FCursorMetadata;
 }
 
 bool TPortalScreenSource::AwaitingFirstPicture() {

@@ -30,13 +30,16 @@ public:
     bool Grab(const TRect& area, TBitmap& bitmap, TRasterOp op, TCursorShown cursor) override;
     // Changed where the cast sent a frame since this thread's last grab, or is another cast.
     bool ChangedSinceLastGrab(const TRect& area) override;
-    TCursorMark ReadCursor() override { return {}; }
-    void DrawCursor(TBitmap&, const TRect&) override {}
+    // Where the frames tell the pointer (cursor metadata), it is drawn here; otherwise the
+    // desktop draws it into the frames or leaves it out.
+    TCursorMark ReadCursor() override;
+    void DrawCursor(TBitmap& frame, const TRect& area) override;
     bool Lost() override;
     std::string Problem() const override;
     std::vector<TRect> Monitors() override;
-    // The portal's frames carry no position of the pointer here (no cursor metadata asked for).
-    bool CursorPosition(int&, int&) override { return false; }
+    // Known where the portal gives cursor metadata.
+    bool CursorPosition(int& x, int& y) override;
+    bool TellsCursorPosition() override;
     bool AwaitingFirstPicture() override;
 
     // Frames received in this cast so far.
@@ -60,6 +63,7 @@ private:
     std::string FProblem;            // why the cast did not start
     std::string FGrabProblem;        // why the last grab gave no frame
     bool FAwaitingPicture = false;   // the last grab found a live cast without a frame
+    bool FCursorMetadata = false;    // the cast's frames tell the pointer
     bool FLost = false;              // the desktop ended the cast
 };
 

@@ -26,6 +26,7 @@ const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.Scree
 constexpr std::uint32_t MonitorSource = 1;
 constexpr std::uint32_t CursorHidden = 1;
 constexpr std::uint32_t CursorEmbedded = 2;
+constexpr std::uint32_t CursorMetadata = 4;
 // The choice is kept while the program runs (and comes back through the restore token).
 constexpr std::uint32_t PersistWhileRunning = 1;
 
@@ -115,7 +116,9 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) 
     QVariantMap sources{{QStringLiteral("types"), QVariant::fromValue(MonitorSource)},
                         {QStringLiteral("multiple"), false}};
     const std::uint32_t cursorModes = ScreenCastProperty(QStringLiteral("AvailableCursorModes"));
-    const std::uint32_t cursorMode = withCursor ? CursorEmbedded : CursorHidden;
+    const std::uint32_t cursorMode = (cursorModes & CursorMetadata) ? CursorMetadata
+                                     : withCursor                   ? CursorEmbedded
+                                                                    : CursorHidden;
     if (cursorModes & cursorMode)
         sources.insert(QStringLiteral("cursor_mode"), QVariant::fromValue(cursorMode));
     if (version >= 4) {
@@ -130,6 +133,7 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) 
     if (answer.Code != TPortalAnswer::Granted) return Failed(RequestProblem(answer));
     FRestoreToken = answer.Results.value(QStringLiteral("restore_token")).toString();
     TScreenCast cast;
+    cast.CursorMetadata = cursorMode == CursorMetadata;
     cast.Streams = ReadStreams(answer.Results.value(QStringLiteral("streams")));
     if (cast.Streams.empty()) return Failed("The desktop chose no screen to record.");
 

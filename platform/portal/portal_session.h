@@ -24,6 +24,8 @@ struct TCastStream {
 struct TScreenCast {
     std::vector<TCastStream> Streams;
     int PipeWireFd = -1;
+    // The frames leave the pointer out and tell its place and image (cursor metadata).
+    bool CursorMetadata = false;
     std::string Problem;
 };
 
@@ -39,7 +41,8 @@ public:
     TPortalSession(const TPortalSession&) = delete;
     TPortalSession& operator=(const TPortalSession&) = delete;
 
-    // Opens the session and starts the cast, with the cursor in the frames or not. A restore
+    // Opens the session and starts the cast, with the cursor in the frames or not; where the
+    // portal offers it, the frames tell the pointer instead, whatever WithCursor says. A restore
     // token of an earlier session of this program lets the desktop skip its question.
     TScreenCast Start(bool withCursor, const QString& restoreToken);
     // The token that brings this session's choice back in a later one; empty where the portal

@@ -402,6 +402,76 @@ TEST_F(FakePortalCast, AnAreaBeyondTheCastsMonitorIsRefusedWithTheMonitorsSize) 
     EXPECT_NE(errors.find("CurrentMonitor"), std::string::npos) << errors;
 }
 
+// Where the portal tells the pointer with each frame (cursor metadata), the recorder draws it
+// (the portal's pointer is a red square of 16 pixels) and a following area follows it; without
+// that, a following area is refused.
+TEST_F(FakePortalCast, ThePointerFromTheCastsMetadataIsDrawnAndFollowed) {
+    constexpr std::uint32_t Red = 0xFF0000, Colour = 0x3050C0;
+    struct TPointerCase {
+        std::string Name, Settings;
+        std::vector<std::string> Moves;         // the pointer's places, a second apart
+        std::vector<std::uint32_t> First, Last; // at the points below
+    };
+    const std::string fixed = " --ScreenArea.ScreenRegion=FixedStable --ScreenArea.ScreenLeft=800"
+                              " --ScreenArea.ScreenTop=400 --ScreenArea.ScreenWidth=320"
+                              " --ScreenArea.ScreenHeight=200";
+    const std::string following = " --ScreenArea.ScreenRegion=FixedMoving"
+                                  " --ScreenArea.ScreenWidth=320 --ScreenArea.ScreenHeight=200";
+    // The pointer's middle, beside it, and a corner of the area.
+    const std::vector<TPoint> points = {{168, 108}, {190, 108}, {10, 10}};
+    const std::vector<TPointerCase> cases = {
+        {"drawn", fixed + " --RecordCursor=true", {"cursor 960 500"}, {Red, Colour, Colour}, {}},
+        {"left out",
+         fixed + " --RecordCursor=false",
+         {"cursor 960 500"},
+         {Colour, Colour, Colour},
+         {}},
+        {"followed",
+         following + " --RecordCursor=true",
+         {"cursor 240 135", "cursor 1500 800"},
+         {Red, White, White},
+         {Red, Colour, Colour}},
+    };
+    for (const TPointerCase& pointer : cases) {
+        SCOPED_TRACE(pointer.Name);
+        FPortalLines.clear();
+        ASSERT_NO_FATAL_FAILURE(StartPortal({"--cursor-metadata"}));
+        ASSERT_TRUE(FPortal->WriteLine("colour 3050c0"));
+        ASSERT_TRUE(FPortal->WriteLine(pointer.Moves.front()));
+        StartRecorder("--seconds " + std::to_string(pointer.Moves.size() + 1) + " " +
+                      CastUncompressed + pointer.Settings);
+        ASSERT_TRUE(PortalSays("streaming"));
+        for (std::size_t move = 1; move < pointer.Moves.size(); ++move) {
+            std::this_thread::sleep_for(1s);
+            ASSERT_TRUE(FPortal->WriteLine(pointer.Moves[move]));
+        }
+        std::string errors;
+        EXPECT_EQ(Finish(errors), 0) << errors;
+        EXPECT_NE(std::find(FPortalLines.begin(), FPortalLines.end(),
+                            "types 1 cursor_mode 4 persist_mode 1 restore_token -"),
+                  FPortalLines.end());
+        const auto frames = ColoursOfFrames(FTarget, 320, 200, points);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), pointer.First);
+        if (!pointer.Last.empty()) {
+            EXPECT_EQ(frames.back(), pointer.Last);
+        }
+        std::filesystem::remove(FTarget);
+        FPortal.reset();
+    }
+
+    // Without the metadata nothing tells where the pointer is.
+    ASSERT_NO_FATAL_FAILURE(StartPortal({}));
+    StartRecorder("--seconds 1 " + CastUncompressed + following);
+    std::string errors;
+    EXPECT_EQ(Finish(errors), 1) << errors;
+    EXPECT_NE(errors.find("error: This desktop does not tell where the pointer is, so the area "
+                          "cannot follow it: choose a fixed area or the full screen."),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(FTarget));
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
