@@ -451,8 +451,9 @@ TEST_F(FakePortalCast, ThePointerFromTheCastsMetadataIsDrawnAndFollowed) {
                             "types 1 cursor_mode 4 persist_mode 1 restore_token -"),
                   FPortalLines.end());
         const auto frames = ColoursOfFrames(FTarget, 320, 200, points);
-        ASSERT_FALSE(frames.empty());
-        EXPECT_EQ(frames.front(), pointer.First);
+        // The area follows the pointer from the recorder's next tick on: half a second in.
+        ASSERT_GT(frames.size(), 12u);
+        EXPECT_EQ(frames[12], pointer.First);
         if (!pointer.Last.empty()) {
             EXPECT_EQ(frames.back(), pointer.Last);
         }
