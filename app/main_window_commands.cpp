@@ -113,9 +113,9 @@ void TfrmMain::startRecordingClicked() {
     const std::string storage = storageFolder->text().toStdString();
     FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime(),
                                 ContainerExtension(ChosenContainer(*fileType)));
+    FLastFileInTrash.clear();
     // What the recorder would refuse once its thread runs is refused here, so that the menus
     // never show a start that did not happen.
-    FLastFileInTrash.clear();
     if (const QString problem = StartProblem(FLastFile); !problem.isEmpty())
         return ShowError(this, problem);
     const bool started = FOrvane->StartRecording(FLastFile) || FOrvane->StartWaitsForSelection();
