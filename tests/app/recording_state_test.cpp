@@ -235,16 +235,14 @@ TEST(WindowMenus, SelectWindowRecordsThePickedWindowAndEffectsShowsTheDialog) {
         QTest::qWait(1100); // the next start gets a name of its own
     }
 
+    // The Effects dialog shows without holding up the window.
     for (QAction* item : {form.menuOpenEffects, form.trayOpenEffects}) {
         EXPECT_EQ(item->text(), "Effects...");
-        bool shown = false;
-        RunWhenShown([&] { return &form.FilterEffects(); },
-                     [&](QDialog& dialog) {
-                         shown = QApplication::activeModalWidget() == &dialog;
-                         dialog.accept();
-                     });
         item->trigger();
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(form.FilterEffects().isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        form.FilterEffects().accept();
+        EXPECT_FALSE(form.FilterEffects().isVisible());
     }
 }
 
