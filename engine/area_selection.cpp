@@ -62,9 +62,13 @@ bool TPreviewControl::SelectFreeHandArea() {
 }
 
 bool TPreviewControl::SelectWindowArea() {
-    // The desktop's screen cast offers whole monitors, no window to pick.
+    // The desktop's screen cast picks a window with its own chooser, where it offers windows.
     if (ChosenScreenSource() == TScreenSourceKind::Portal) {
-        FRecorder.RaiseError("This desktop offers no window pick.");
+        TScreenSource& source = ThisThreadScreenSource();
+        TRect area;
+        std::string problem;
+        if (source.PickWindow(area, problem)) return TakeSelectedArea(area);
+        FRecorder.RaiseError(problem.empty() ? "This desktop offers no window pick." : problem);
         return false;
     }
     return SelectIn(FSelObjWindow, [](TSelObjWindow&) {});
@@ -88,7 +92,11 @@ bool TPreviewControl::RunSelection(TSelectionWindow& window) {
     UpdateKeyCommands();
     const std::shared_ptr<std::atomic<bool>> alive = FRecorder.FAlive;
     if (window.exec() != QDialog::Accepted || !*alive) return false;
-    const TRect area = ClipToBounds(window.Area(), FRecorder.ScreenBounds());
+    return TakeSelectedArea(window.Area());
+}
+
+bool TPreviewControl::TakeSelectedArea(const TRect& selected) {
+    const TRect area = ClipToBounds(selected, FRecorder.ScreenBounds());
     // A rectangle wholly outside the bounds leaves nothing to record.
     if (area.IsEmpty()) return false;
     FRecorder.FScreenArea.SetRect(area);

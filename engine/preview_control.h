@@ -84,6 +84,9 @@ private:
     // Runs a pending selection inside a tick; false when the tick is to end here.
     bool RunPendingSelection();
     bool RunSelection(TSelectionWindow& window);
+    // Makes a selected rectangle (cut to the screen) the fixed area, and starts the recording
+    // that waited for it; false when nothing of it lies on the screen.
+    bool TakeSelectedArea(const TRect& selected);
 
     // Key commands (key_commands.cpp): binds the keys or gives them back as the state asks.
     void UpdateKeyCommands();

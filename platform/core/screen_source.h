@@ -70,6 +70,14 @@ public:
     // Whether CursorPosition can tell at all (a following area needs it).
     virtual bool TellsCursorPosition() { return true; }
 
+    // Has the desktop pick a window to record from now on (its own chooser asks the user), and
+    // sets Area to the window's place in the source's frames. False where the source picks no
+    // windows this way (Problem empty), or the desktop did not give one (Problem says why).
+    virtual bool PickWindow(TRect&, std::string& problem) {
+        problem.clear();
+        return false;
+    }
+
     // True after a Grab that gave no pixels because the screen, live, has sent no picture yet
     // (a still screen sends its first when it changes): a later Grab may give them.
     virtual bool AwaitingFirstPicture() { return false; }

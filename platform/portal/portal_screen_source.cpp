@@ -37,6 +37,17 @@ TPipeWireFrames::TPointer& ThisThreadPointer() {
     return pointer;
 }
 
+// Picture scaled to fit into Size, in the middle of black.
+QImage Fitted(const QImage& picture, QSize size) {
+    QImage fitted(size, QImage::Format_RGB32);
+    fitted.fill(Qt::black);
+    const QImage scaled = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&fitted);
+    painter.drawImage((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
+                      scaled);
+    return fitted;
+}
+
 TLastGrab& ThisThreadLastGrab() {
     thread_local TLastGrab last;
     return last;
@@ -70,7 +81,10 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     FWithCursor = withCursor;
     FAwaitingPicture = false;
     ++FCastNumber;
-    TScreenCast cast = FSession.Start(withCursor, FSession.RestoreToken());
+    // A window of its own is asked for anew; otherwise the choice before comes back.
+    TScreenCast cast = FSession.Start(
+        withCursor, FSources == CastWindows ? QString() : FSession.RestoreToken(), FSources);
+    FSizeTaken = false;
     FProblem = cast.Problem;
     FStreams = cast.Streams;
     FCursorMetadata = cast.CursorMetadata;
@@ -90,6 +104,7 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
     }
     const std::shared_ptr<TPipeWireFrames> frames = FFrames;
     const TRect screen = FStreams[0].Area;
+    const bool window = FStreams[0].Window;
     const QImage former = FFormerFrame;
     const bool awaited = FAwaitingPicture;
     // Counted before the frame is taken: one that comes in between counts as a change.
@@ -113,6 +128,9 @@ bool TPortalScreenSource::Grab(const TRect& area, TBitmap& bitmap, TRasterOp op,
         bitmap = TBitmap();
         return false;
     }
+    // A window keeps the size it had: its pictures of another size are fitted into it.
+    if (window && latest.size() != QSize(screen.Width, screen.Height))
+        latest = Fitted(latest, QSize(screen.Width, screen.Height));
     // The frame's own size counts: the monitor may have changed since the cast started.
     const QRect part(area.Left - screen.Left, area.Top - screen.Top, area.Width, area.Height);
     if (!latest.rect().contains(part)) {
@@ -174,6 +192,35 @@ bool TPortalScreenSource::CursorPosition(int& x, int& y) {
     return true;
 }
 
+bool TPortalScreenSource::PickWindow(TRect& area, std::string& problem) {
+    problem.clear();
+    std::vector<TRect> monitors;
+    {
+        std::lock_guard guard(FLock);
+        if (!(TPortalSession::AvailableSources() & CastWindows)) return false;
+        // A cast of the window the desktop's chooser gives, from now on.
+        FFrames.reset();
+        FFormerFrame = QImage();
+        FProblem.clear();
+        FLost = false;
+        FSources = CastWindows;
+        const bool withCursor = FWithCursor.value_or(true);
+        FWithCursor.reset();
+        EnsureCast(withCursor);
+        if (!FFrames) {
+            // The next cast offers monitors and windows again.
+            problem = FProblem;
+            FSources = CastMonitors | CastWindows;
+            FWithCursor.reset();
+            return false;
+        }
+    }
+    monitors = Monitors();
+    if (monitors.empty()) return false;
+    area = monitors.front();
+    return true;
+}
+
 bool TPortalScreenSource::TellsCursorPosition() {
     std::lock_guard guard(FLock);
     EnsureCast(FWithCursor.value_or(true));
@@ -205,7 +252,8 @@ std::vector<TRect> TPortalScreenSource::Monitors() {
     // has smaller than its pixels: the areas are in the pixels of the frames. Before the first
     // frame the stream's size is the picture as the desktop keeps it, which a turn of a quarter
     // (known with each frame) sets on its side.
-    if (FFrames && !FStreams.empty()) {
+    // A window's first size stays the size of its recordings.
+    if (FFrames && !FStreams.empty() && !(FStreams[0].Window && FSizeTaken)) {
         TRect& monitor = FStreams[0].Area;
         QSize pixels = FFrames->PictureSize(PictureSizeWait);
         if (pixels.isValid() &&
@@ -214,6 +262,7 @@ std::vector<TRect> TPortalScreenSource::Monitors() {
         if (pixels.isValid()) {
             monitor.Width = pixels.width();
             monitor.Height = pixels.height();
+            FSizeTaken = true;
         }
     }
     std::vector<TRect> monitors;

@@ -40,6 +40,7 @@ public:
     // Known where the portal gives cursor metadata.
     bool CursorPosition(int& x, int& y) override;
     bool TellsCursorPosition() override;
+    bool PickWindow(TRect& area, std::string& problem) override;
     bool AwaitingFirstPicture() override;
 
     // Frames received in this cast so far.
@@ -64,7 +65,11 @@ private:
     std::string FGrabProblem;        // why the last grab gave no frame
     bool FAwaitingPicture = false;   // the last grab found a live cast without a frame
     bool FCursorMetadata = false;    // the cast's frames tell the pointer
-    bool FLost = false;              // the desktop ended the cast
+    // What the desktop's chooser offers: monitors and windows, or a window alone once one was
+    // picked.
+    std::uint32_t FSources = CastMonitors | CastWindows;
+    bool FSizeTaken = false; // the cast's first frame size is known
+    bool FLost = false;      // the desktop ended the cast
 };
 
 } // namespace vidmora

@@ -22,8 +22,7 @@ const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ScreenCastInterface = QStringLiteral("org.freedesktop.portal.ScreenCast");
 
-// SelectSources' source types and cursor modes.
-constexpr std::uint32_t MonitorSource = 1;
+// SelectSources' cursor modes.
 constexpr std::uint32_t CursorHidden = 1;
 constexpr std::uint32_t CursorEmbedded = 2;
 constexpr std::uint32_t CursorMetadata = 4;
@@ -70,6 +69,7 @@ std::vector<TCastStream> ReadStreams(const QVariant& value) {
         argument.endStructure();
         stream.Area = ReadPair(properties.value(QStringLiteral("position")), false, stream.Area);
         stream.Area = ReadPair(properties.value(QStringLiteral("size")), true, stream.Area);
+        stream.Window = properties.value(QStringLiteral("source_type")).toUInt() == CastWindows;
         streams.push_back(stream);
     }
     argument.endArray();
@@ -96,7 +96,14 @@ TPortalSession::~TPortalSession() {
     Close();
 }
 
-TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) {
+std::uint32_t TPortalSession::AvailableSources() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(PortalService)) return 0;
+    return ScreenCastProperty(QStringLiteral("AvailableSourceTypes"));
+}
+
+TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken,
+                                  std::uint32_t sources) {
     Close();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(PortalService))
@@ -113,20 +120,22 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken) 
     const QDBusObjectPath session(FSessionPath);
     WatchSession();
 
-    QVariantMap sources{{QStringLiteral("types"), QVariant::fromValue(MonitorSource)},
+    std::uint32_t types = sources & ScreenCastProperty(QStringLiteral("AvailableSourceTypes"));
+    if (types == 0) types = CastMonitors;
+    QVariantMap options{{QStringLiteral("types"), QVariant::fromValue(types)},
                         {QStringLiteral("multiple"), false}};
     const std::uint32_t cursorModes = ScreenCastProperty(QStringLiteral("AvailableCursorModes"));
     const std::uint32_t cursorMode = (cursorModes & CursorMetadata) ? CursorMetadata
                                      : withCursor                   ? CursorEmbedded
                                                                     : CursorHidden;
     if (cursorModes & cursorMode)
-        sources.insert(QStringLiteral("cursor_mode"), QVariant::fromValue(cursorMode));
+        options.insert(QStringLiteral("cursor_mode"), QVariant::fromValue(cursorMode));
     if (version >= 4) {
-        sources.insert(QStringLiteral("persist_mode"), QVariant::fromValue(PersistWhileRunning));
-        if (!restoreToken.isEmpty()) sources.insert(QStringLiteral("restore_token"), restoreToken);
+        options.insert(QStringLiteral("persist_mode"), QVariant::fromValue(PersistWhileRunning));
+        if (!restoreToken.isEmpty()) options.insert(QStringLiteral("restore_token"), restoreToken);
     }
     answer =
-        PortalRequest(QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, sources);
+        PortalRequest(QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, options);
     if (answer.Code != TPortalAnswer::Granted) return Failed(RequestProblem(answer));
 
     answer = PortalRequest(QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {});

@@ -17,7 +17,11 @@ class TSessionWatch;
 struct TCastStream {
     std::uint32_t Node = 0;
     TRect Area;
+    bool Window = false; // a window's picture, whose size may change, not a monitor's
 };
+
+// What a cast may show: the portal's source types.
+enum TCastSources : std::uint32_t { CastMonitors = 1, CastWindows = 2 };
 
 // What the desktop granted: the streams, and a PipeWire connection to them (an open file
 // descriptor, the caller's to close). Empty streams and the reason in Problem when it did not.
@@ -44,7 +48,11 @@ public:
     // Opens the session and starts the cast, with the cursor in the frames or not; where the
     // portal offers it, the frames tell the pointer instead, whatever WithCursor says. A restore
     // token of an earlier session of this program lets the desktop skip its question.
-    TScreenCast Start(bool withCursor, const QString& restoreToken);
+    // Sources are the kinds the desktop's chooser offers, those of them the portal has (monitors
+    // where it has none of them).
+    TScreenCast Start(bool withCursor, const QString& restoreToken, std::uint32_t sources);
+    // The portal's kinds of source (CastMonitors, CastWindows); 0 without a portal.
+    static std::uint32_t AvailableSources();
     // The token that brings this session's choice back in a later one; empty where the portal
     // gives none.
     QString RestoreToken() const { return FRestoreToken; }

@@ -349,6 +349,7 @@ public:
                       .arg(number("types"), number("cursor_mode"), number("persist_mode"),
                            token.isEmpty() ? QStringLiteral("-") : token));
             FPersist = options.value(QStringLiteral("persist_mode")).toUInt();
+            FTypes = options.value(QStringLiteral("types")).toUInt();
         } else if (message.member() == QStringLiteral("Start")) {
             if (FPicture.Options.Refuse || FNode == SPA_ID_INVALID) {
                 code = 1;
@@ -359,7 +360,9 @@ public:
                      QVariant::fromValue(
                          Pair(FPicture.LogicalWidth ? FPicture.LogicalWidth : FPicture.Width,
                               FPicture.LogicalWidth ? FPicture.LogicalHeight : FPicture.Height))},
-                    {QStringLiteral("source_type"), 1u}};
+                    // Offered windows, the user picks one.
+                    {QStringLiteral("source_type"),
+                     FPicture.Options.Windows && (FTypes & 2) ? 2u : 1u}};
                 const QList<TStreamEntry> streams{{FNode, properties}};
                 results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
                 if (FPersist != 0)
@@ -401,6 +404,7 @@ private:
     std::uint32_t FNode;
     QString FSession;
     uint FPersist = 0;
+    uint FTypes = 1;
     int FTokens = 0;
 };
 

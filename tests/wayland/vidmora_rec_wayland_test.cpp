@@ -6,6 +6,7 @@
 #include "engine/orvane.h"
 #include "engine/screen_sources.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
@@ -471,6 +472,49 @@ TEST_F(FakePortalCast, ThePointerFromTheCastsMetadataIsDrawnAndFollowed) {
               std::string::npos)
         << errors;
     EXPECT_FALSE(std::filesystem::exists(FTarget));
+}
+
+// Where the portal offers windows its chooser offers them beside the monitors; a window's
+// recording keeps the window's first size, and a picture of another size is fitted into it.
+TEST_F(FakePortalCast, AWindowsRecordingKeepsItsFirstSizeAndFitsTheWindowIntoIt) {
+    constexpr std::uint32_t Colour = 0x3050C0, Black = 0;
+    ASSERT_NO_FATAL_FAILURE(StartPortal({"--windows", "--size=800x600"}));
+    ASSERT_TRUE(FPortal->WriteLine("colour 3050c0"));
+    StartRecorder("--seconds 3 " + CastUncompressed + " --RecordCursor=false");
+    ASSERT_TRUE(PortalSays("streaming"));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(FPortal->WriteLine("size 1000 500"));
+    std::string errors;
+    EXPECT_EQ(Finish(errors), 0) << errors;
+    EXPECT_NE(std::find(FPortalLines.begin(), FPortalLines.end(),
+                        "types 3 cursor_mode 2 persist_mode 1 restore_token -"),
+              FPortalLines.end());
+    auto probe = ProbeStream(FTarget, "v");
+    EXPECT_EQ(probe["width"], "800");
+    EXPECT_EQ(probe["height"], "600");
+    // At first the window fills the file; at the end, 1000 x 500, it lies across its middle.
+    const auto frames =
+        ColoursOfFrames(FTarget, 800, 600, {{20, 20}, {20, 140}, {600, 400}, {400, 50}});
+    ASSERT_GT(frames.size(), 5u);
+    EXPECT_EQ(frames[5], (std::vector<std::uint32_t>{White, White, Colour, Colour}));
+    EXPECT_EQ(frames.back(), (std::vector<std::uint32_t>{Black, White, Colour, Black}));
+}
+
+// The window pick asks the desktop's chooser for a window, whose picture becomes the area.
+TEST_F(FakePortalCast, TheWindowPickAsksTheDesktopForAWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartPortal({"--windows", "--size=800x600"}));
+    int argc = 1;
+    char name[] = "wayland_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    vidmora::ChooseScreenSource(vidmora::TScreenSourceKind::Portal);
+    vidmora::TOrvane recorder;
+    std::vector<std::string> errors;
+    recorder.OnError = [&](vidmora::TOrvane*, const std::string& text) { errors.push_back(text); };
+    EXPECT_TRUE(recorder.SelectWindowArea());
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(recorder.ScreenArea().Rect(), (vidmora::TRect{0, 0, 800, 600}));
+    EXPECT_TRUE(PortalSays("types 2 cursor_mode 2 persist_mode 1 restore_token -", 5s));
 }
 
 // A session bus of the test's own, with a portal on it that says no.
