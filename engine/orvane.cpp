@@ -1,5 +1,7 @@
 #include "engine/orvane.h"
 
+#include "platform/core/diagnostic_log.h"
+
 #include "engine/compressor_catalog.h"
 #include "engine/preview_control.h"
 #include "engine/recording_folder.h"
@@ -180,6 +182,7 @@ void TOrvane::PostToMain(std::function<void()> task) {
 }
 
 void TOrvane::RaiseError(const std::string& text) {
+    LogDiagnostic("error: " + text);
     if (OnError && FActive) OnError(this, text);
 }
 

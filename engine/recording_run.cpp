@@ -14,6 +14,7 @@
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/compressed_stream.h"
 #include "platform/avi/queued_stream.h"
+#include "platform/core/diagnostic_log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,7 @@ void TRecordingRun::Execute() {
     FRecorder.FRecordThreadId = gettid();
     FRecorder.FSaveSucceeded = false; // a notice of success is about this run only
     FRecorder.ApplyThreadPriority();
+    LogDiagnostic("run " + std::to_string(FNumber) + " starts: " + SettingsText());
     std::string targetProblem = TargetProblem(FSettings.TargetFileName, FSettings.MergeAudioFile);
     if (targetProblem.empty())
         targetProblem = ContainerProblem(FSettings.TargetFileName, SavedVideoCodec(FSettings));
@@ -69,6 +71,11 @@ void TRecordingRun::Execute() {
     } else {
         FRecorder.RaiseError("Not exist file path.\n" + folderProblem);
     }
+    LogDiagnostic("run " + std::to_string(FNumber) +
+                  " ends: " + (FRecorder.FSaveSucceeded ? "saved" : "not saved") + ", " +
+                  std::to_string(FRecorder.FCapturedFrames) + " frames written, " +
+                  std::to_string(FRecorder.FDroppedFrames) + " positions dropped" +
+                  (FPathInTrash.empty() ? "" : ", moved into the trash as " + FPathInTrash));
     // Whatever became of the run, nothing in the folder is left to recover.
     RemoveRunDescription(FRecorder.FTempFolder);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
@@ -84,6 +91,21 @@ void TRecordingRun::Execute() {
         if (*alive && run == recorder->FRunNumber) recorder->RecordThreadDone();
     });
     FRecorder.FThreadRunning = false;
+}
+
+std::string TRecordingRun::SettingsText() const {
+    const TRunSettings& s = FSettings;
+    const std::uint32_t codec = s.CompressorHandler;
+    const char fourCC[5] = {static_cast<char>(codec), static_cast<char>(codec >> 8),
+                            static_cast<char>(codec >> 16), static_cast<char>(codec >> 24), 0};
+    return "target " + s.TargetFileName + ", folder " + FRecorder.FTempFolder + ", area " +
+           std::to_string(s.Width) + "x" + std::to_string(s.Height) + ", record type " +
+           std::to_string(s.RecordType) + ", codec " + (codec ? fourCC : "none") + ", " +
+           std::to_string(s.MsPerFrame) + " ms a frame played at " + std::to_string(s.PlaybackFps) +
+           " fps, sound " +
+           (s.UseAudio ? "format " + std::to_string(s.AudioFormatIndex + 1) +
+                             (s.SecondAudioInput.empty() ? "" : " and " + s.SecondAudioInput)
+                       : std::string("off"));
 }
 
 TRecordingRun::TAttempt TRecordingRun::Record() {

@@ -47,6 +47,8 @@ private:
     struct TLoopTiming;
 
     void Execute();
+    // The settings of the run, for the diagnostic log.
+    std::string SettingsText() const;
     TAttempt Record();
     TDibHandle GrabFirstFrame();
     TDibHandle Grab(TGrabMode mode, TBitmap* bitmap);

@@ -9,6 +9,7 @@
 #include "engine/save_target.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/avi/avi_read_stream.h"
+#include "platform/core/diagnostic_log.h"
 #include "platform/core/paths.h"
 
 #include <QDateTime>
@@ -309,6 +310,8 @@ std::vector<TRecoveryReport> RecoverRecordings(const TSaveProgress& progress,
     const std::string saveFolder = looseFolder.empty() ? DefaultStorageFolder() : looseFolder;
     for (const std::string& folder : folders)
         RecoverFolder(folder, saveFolder, progress, reports);
+    for (const TRecoveryReport& report : reports)
+        LogDiagnostic("recovery: " + RecoveryMessage(report));
     return reports;
 }
 

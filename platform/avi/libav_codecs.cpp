@@ -3,6 +3,7 @@
 #include "platform/avi/avi_file.h"
 #include "platform/avi/codec_dialog_hooks.h"
 #include "platform/avi/libav_encoder.h"
+#include "platform/core/diagnostic_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -246,9 +247,28 @@ bool IsIntraOnlyVideo(std::uint32_t fourCC) {
     return descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
 }
 
+namespace {
+
+void LogLibavMessage(void* context, int level, const char* format, va_list arguments) {
+    if (level <= AV_LOG_ERROR) {
+        va_list copy;
+        va_copy(copy, arguments);
+        char line[1024];
+        int prefix = 1;
+        av_log_format_line2(context, level, format, copy, line, sizeof line, &prefix);
+        va_end(copy);
+        LogDiagnostic(std::string("libav: ") + line);
+    }
+    av_log_default_callback(context, level, format, arguments);
+}
+
+} // namespace
+
 std::vector<std::shared_ptr<TVideoCodec>> BuiltInVideoCodecs() {
-    // Encoders report their statistics and notes on the log; only errors are for the user.
+    // Encoders report their statistics and notes on the log; only errors are for the user, and
+    // they go into the diagnostic log too.
     av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(LogLibavMessage);
     // SVT-AV1 writes its notes onto standard error itself, unless told to say errors only.
     setenv("SVT_LOG", "1", 0);
     std::vector<std::shared_ptr<TVideoCodec>> codecs;

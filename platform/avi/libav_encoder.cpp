@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_file.h"
 #include "platform/avi/row_block_converter.h"
+#include "platform/core/diagnostic_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,14 @@ extern "C" {
 namespace vidmora {
 
 namespace {
+
+// Logs a libav call's failure in libav's own words; the codec's failure for the caller.
+TAviResult Failed(const char* call, int code) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, reason, sizeof reason);
+    LogDiagnostic(std::string("libav: ") + call + ": " + reason);
+    return AVIERR_COMPRESSOR;
+}
 
 int RoundUp(int value, int multiple) {
     return (value + multiple - 1) / multiple * multiple;
@@ -90,7 +99,10 @@ public:
         kind.Tune(*FContext, options, settings, preset);
         const int opened = avcodec_open2(FContext, encoder, &options);
         av_dict_free(&options);
-        if (opened < 0) return false;
+        if (opened < 0) {
+            Failed("avcodec_open2", opened);
+            return false;
+        }
 
         if (FContext->pix_fmt != FSourceFormat) {
             FScaler =
@@ -175,7 +187,8 @@ public:
     }
 
     TAviResult Finish(const TPacketSink& sink) override {
-        if (avcodec_send_frame(FContext, nullptr) < 0) return AVIERR_COMPRESSOR;
+        if (const int sent = avcodec_send_frame(FContext, nullptr); sent < 0)
+            return Failed("avcodec_send_frame", sent);
         return ReceivePackets(sink);
     }
 
@@ -183,7 +196,8 @@ private:
     TAviResult Send(AVFrame& frame, std::int64_t position, bool key, const TPacketSink& sink) {
         frame.pts = position;
         frame.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        if (avcodec_send_frame(FContext, &frame) < 0) return AVIERR_COMPRESSOR;
+        if (const int sent = avcodec_send_frame(FContext, &frame); sent < 0)
+            return Failed("avcodec_send_frame", sent);
         return ReceivePackets(sink);
     }
 
@@ -235,7 +249,7 @@ private:
         for (;;) {
             const int received = avcodec_receive_packet(FContext, FPacket);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return AVIERR_OK;
-            if (received < 0) return AVIERR_COMPRESSOR;
+            if (received < 0) return Failed("avcodec_receive_packet", received);
             // The packet's buffer moves on with it.
             AVPacket* kept = av_packet_alloc();
             if (!kept) return AVIERR_MEMORY;

@@ -1,6 +1,7 @@
 #include "platform/pulse/wave_in_device.h"
 
 #include "platform/core/callback_window.h"
+#include "platform/core/diagnostic_log.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -56,6 +57,7 @@ MMRESULT SourceOf(TPulseConnection& connection, std::uint32_t deviceId, const st
 }
 
 MMRESULT ResultOfServerError(int error) {
+    LogDiagnostic(std::string("PulseAudio: ") + pa_strerror(error));
     switch (error) {
     case PA_ERR_NOENTITY:
         return MMSYSERR_BADDEVICEID;

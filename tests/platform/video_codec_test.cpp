@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -318,6 +320,45 @@ TEST(CompressedStream, ReportsACodecThatFails) {
     options.fccHandler = Code("TBAD");
     EXPECT_EQ(MakeCompressedStream(*file.Stream, options, made), nullptr);
     EXPECT_EQ(made, AVIERR_NOCOMPRESSOR);
+}
+
+// A libav encoder that refuses its settings says why in the diagnostic log, in libav's words;
+// the log is the user's alone.
+TEST(CompressedStream, AnEncodersFailureIsLoggedInLibavsWords) {
+    QTemporaryDir state;
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    QTemporaryDir folder;
+    TAviResult result = AVIERR_OK;
+    const std::unique_ptr<TAviFile> file =
+        TAviFile::Create(folder.filePath("refused.avi").toStdString(), result);
+    ASSERT_NE(file, nullptr);
+    TAviStreamInfo info;
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = Code("FMP4");
+    info.dwScale = 1;
+    info.dwRate = 100000; // MPEG-4 Part 2 takes no time base finer than 1/65535
+    TAviStream* plain = file->CreateStream(info, result);
+    TAviCompressOptions options;
+    options.fccHandler = Code("FMP4");
+    const std::unique_ptr<TAviStream> stream = MakeCompressedStream(*plain, options, result);
+    ASSERT_NE(stream, nullptr);
+    const TBytes format = FrameFormat();
+    const TBytes pixels = Frame(0);
+    result = stream->SetFormat(0, format.data(), std::ssize(format));
+    if (result == AVIERR_OK)
+        result = stream->Write(0, 1, pixels.data(), std::ssize(pixels), AVIIF_KEYFRAME);
+    if (result == AVIERR_OK) result = stream->Flush();
+    EXPECT_EQ(result, AVIERR_COMPRESSOR);
+
+    const std::string log = state.filePath("vidmora/vidmora.log").toStdString();
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("libav: avcodec_open2: Invalid argument"), std::string::npos) << text;
+    EXPECT_NE(text.find("timebase"), std::string::npos) << text; // the encoder's own message
+    EXPECT_EQ(std::filesystem::status(log).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    qputenv("XDG_STATE_HOME", stateBefore);
 }
 
 // A full disk is told apart from a failing codec, with the system's reason.
