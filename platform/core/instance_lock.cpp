@@ -16,12 +16,26 @@ std::string InstanceLockName(const std::string& executablePath) {
     return name;
 }
 
-std::string InstanceLockFolder() {
+std::string InstanceLockFolder(const std::string& temporaryFolder) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return runtime;
-    const std::string folder = "/tmp/vidmora-locks-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    return folder;
+    // Anyone may make a folder of the name first: one that is not this user's alone (0700, not
+    // a link) is passed by for the next name, which every copy of the program tries in turn.
+    const std::string base = temporaryFolder + "/vidmora-locks-" + std::to_string(getuid());
+    for (int number = 0; number < 100; ++number) {
+        const std::string folder = number == 0 ? base : base + "." + std::to_string(number);
+        const bool made = mkdir(folder.c_str(), 0700) == 0;
+        struct stat status {};
+        if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != getuid())
+            continue;
+        if (made)
+            chmod(folder.c_str(), 0700); // whatever the umask
+        else if ((status.st_mode & 07777) != 0700)
+            continue;
+        return folder;
+    }
+    return base;
 }
 
 TInstanceLock::TInstanceLock(const std::string& name, const std::string& folder) {

@@ -8,8 +8,10 @@ namespace vidmora {
 // a to z only), so that copies of one program in different folders share one lock.
 std::string InstanceLockName(const std::string& executablePath);
 
-// Where the lock files of this user live: $XDG_RUNTIME_DIR, or /tmp/vidmora-locks-<uid>.
-std::string InstanceLockFolder();
+// Where the lock files of this user live: $XDG_RUNTIME_DIR, or without it a folder of this
+// user's alone (0700, not a link) in TemporaryFolder: vidmora-locks-<uid>, or when another
+// user has taken that name the first free or own one of vidmora-locks-<uid>.1, .2, ...
+std::string InstanceLockFolder(const std::string& temporaryFolder = "/tmp");
 
 // A per-user lock file (flock) that tells whether a live process of the same program holds
 // it. It is held until this object or the process ends, however the process ends.

@@ -1,14 +1,17 @@
 // One running copy of the program at a time: the lock and the program itself, started as
 // separate processes on the test display.
 #include "app/instance_call.h"
+#include "other_user.h"
 #include "platform/core/instance_lock.h"
 #include "program_process.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace vidmora;
 
@@ -68,6 +71,41 @@ TEST(InstanceLock, HeldUntilItsOwnerLetsGo) {
     EXPECT_TRUE(TInstanceLock("VIDMORA", folder.path().toStdString()).Acquired());
     // Where no lock file can be made, the program runs.
     EXPECT_TRUE(TInstanceLock("VIDMORA", "/nonexistent/folder").Acquired());
+}
+
+// Without $XDG_RUNTIME_DIR the lock lives in a folder of the temporary folder: one that another
+// user made first (open to all, holding a lock they hold) or made a link is passed by for a
+// folder of the user's alone, which every copy of the program finds.
+TEST(InstanceLock, AnotherUsersFolderIsNotTheLocksFolder) {
+    const TOtherUser other;
+    if (!other.Made()) GTEST_SKIP() << "no second user (needs root)";
+    QTemporaryDir temporary;
+    const std::string shared = temporary.path().toStdString();
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string base = shared + "/vidmora-locks-" + std::to_string(::getuid());
+    std::string sleeper;
+    ASSERT_EQ(other.Run("mkdir -m 0777 " + base + " " + base + ".theirs && ln -s " + base +
+                            ".theirs " + base + ".1 && (flock " + base +
+                            "/VIDMORA.lock sleep 60 >/dev/null 2>&1 & echo $!)",
+                        &sleeper),
+              0);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const std::string folder = InstanceLockFolder(shared);
+    EXPECT_EQ(InstanceLockFolder(shared), folder);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    // Gone before the user is removed.
+    ::kill(std::stoi(sleeper), SIGTERM);
+    EXPECT_TRUE(WaitFor([&sleeper] { return ::kill(std::stoi(sleeper), 0) != 0; }, 5000));
+
+    EXPECT_EQ(folder, base + ".2");
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(status.st_uid, ::getuid());
+    EXPECT_TRUE(TInstanceLock("VIDMORA", folder).Acquired());
+    EXPECT_TRUE(std::filesystem::is_empty(base + ".theirs"));
 }
 
 TEST_F(SingleInstance, SecondStartIsRefusedAndTheFirstGoesOn) {
