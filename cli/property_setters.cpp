@@ -127,11 +127,16 @@ TProperty EnumProperty(const std::string& name, const std::vector<std::string>& 
             }};
 }
 
-TProperty AreaProperty(const std::string& name, void (TScreenArea::*set)(int)) {
+// A coordinate or size of the area, which no screen has beyond Lowest to Highest.
+TProperty AreaProperty(const std::string& name, void (TScreenArea::*set)(int), int lowest,
+                       int highest) {
     return {"ScreenArea." + name, "integer",
-            [set](TOrvane& recorder, const std::string& text) -> std::string {
+            [set, lowest, highest](TOrvane& recorder, const std::string& text) -> std::string {
                 const auto value = ParseInt32(text);
                 if (!value) return "not an integer";
+                if (*value < lowest || *value > highest)
+                    return "out of range (" + std::to_string(lowest) + " to " +
+                           std::to_string(highest) + ")";
                 (recorder.ScreenArea().*set)(*value);
                 return "";
             }};
@@ -200,10 +205,12 @@ const std::vector<TProperty>& Properties() {
         EnumProperty<TScreenRegion>(
             "ScreenArea.ScreenRegion", regions,
             [](TOrvane& r, TScreenRegion v) { r.ScreenArea().SetScreenRegion(v); }),
-        AreaProperty("ScreenLeft", &TScreenArea::SetScreenLeft),
-        AreaProperty("ScreenTop", &TScreenArea::SetScreenTop),
-        AreaProperty("ScreenWidth", &TScreenArea::SetScreenWidth),
-        AreaProperty("ScreenHeight", &TScreenArea::SetScreenHeight),
+        AreaProperty("ScreenLeft", &TScreenArea::SetScreenLeft, -MostScreenCoordinate,
+                     MostScreenCoordinate),
+        AreaProperty("ScreenTop", &TScreenArea::SetScreenTop, -MostScreenCoordinate,
+                     MostScreenCoordinate),
+        AreaProperty("ScreenWidth", &TScreenArea::SetScreenWidth, 0, MostScreenCoordinate),
+        AreaProperty("ScreenHeight", &TScreenArea::SetScreenHeight, 0, MostScreenCoordinate),
         EnumProperty<TScreenRotate>(
             "FilterValues.TypeScreenRotate", rotations,
             [](TOrvane& r, TScreenRotate v) { r.FilterValues().SetTypeScreenRotate(v); }),

@@ -77,6 +77,10 @@ void TOrvane::SetAudioInputVolume(const std::string& name, int percent) {
     }
 }
 
+void TOrvane::SetAudioFormatIndex(int value) {
+    if (value >= -1 && value < Stereo16bit48000Hz) FAudioFormatIndex = value;
+}
+
 const std::vector<std::string>& TOrvane::GetAudioFormats() {
     // The audio recorder knows its default format.
     const TStockAudioRecorder recorder;

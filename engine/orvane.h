@@ -179,7 +179,8 @@ public:
     TCaptureTimer CaptureTimer() const;
     void SetCaptureTimer(const TCaptureTimer& value);
     int AudioFormatIndex() const { return FAudioFormatIndex; }
-    void SetAudioFormatIndex(int value) { FAudioFormatIndex = value; }
+    // Accepted only for -1 (none chosen) and the indexes of the twenty standard formats.
+    void SetAudioFormatIndex(int value);
     int AudioInputIndex() const { return FAudioInputIndex; }
     void SetAudioInputIndex(int value) { FAudioInputIndex = value; }
     // One entry per recording source of the mixer, then one for its recording destination.

@@ -40,7 +40,8 @@ bool TRecordingRun::StartAudio() {
         return false;
     }
     // Index -1 gives nonePCM, which no device opens.
-    const auto format = static_cast<TPCMFormat>((FSettings.AudioFormatIndex + 1) & 0xFF);
+    const auto format =
+        static_cast<TPCMFormat>((static_cast<unsigned>(FSettings.AudioFormatIndex) + 1) & 0xFF);
     // The second source first: the microphone starts just before the picture, as without it,
     // however long the second takes to open (or to fail).
     if (secondSource) {

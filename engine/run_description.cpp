@@ -44,8 +44,9 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
     description.AudioFormatIndex = settings.AudioFormatIndex;
     if (settings.UseAudio) {
         WAVEFORMATEX format{};
-        MakeStandardPCMFormat(format,
-                              static_cast<TPCMFormat>((settings.AudioFormatIndex + 1) & 0xFF));
+        MakeStandardPCMFormat(
+            format,
+            static_cast<TPCMFormat>((static_cast<unsigned>(settings.AudioFormatIndex) + 1) & 0xFF));
         if (format.nChannels != 0) description.AudioFormat = DescribeWaveFormat(format);
     }
     description.MergeAudioFile = settings.MergeAudioFile;

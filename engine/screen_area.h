@@ -8,6 +8,11 @@ namespace vidmora {
 
 enum TScreenRegion : std::uint8_t { SelObject, FreeHand, FixedMoving, FixedStable, FullScreen };
 
+// Screens lie within 16-bit coordinates (the X protocol's, and the desktops' that cast them):
+// no area of one starts or reaches further from 0 than this, so an area's right and bottom
+// edges and its pixel counts stay far within an int.
+inline constexpr int MostScreenCoordinate = 32767;
+
 // The capture rectangle (virtual-screen pixels) and the kind of region it stands for. The
 // user interface and the preview tick write it while a recording thread reads it, so each
 // access takes a short lock and a frame reads the rectangle at once (Rect).

@@ -41,6 +41,7 @@ TEST(PropertySetters, TextSetsEveryKindOfSetting) {
 
 TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
     TOrvane recorder;
+    const int audioFormat = recorder.AudioFormatIndex();
     struct Case {
         std::string name, value, problem;
     };
@@ -52,6 +53,18 @@ TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
              {"PlayBack_FPS", "0", "bad value \"0\" for PlayBack_FPS: out of range"},
              {"PlayBack_FPS", "sixty", "bad value \"sixty\" for PlayBack_FPS: not an integer"},
              {"RecordCursor", "maybe", "bad value \"maybe\" for RecordCursor: not true or false"},
+             // Beyond any screen and any list: refused before any sum can overflow.
+             {"ScreenArea.ScreenLeft", "2147483000",
+              "bad value \"2147483000\" for ScreenArea.ScreenLeft: out of range (-32767 to 32767)"},
+             {"ScreenArea.ScreenTop", "-2147483648",
+              "bad value \"-2147483648\" for ScreenArea.ScreenTop: out of range (-32767 to 32767)"},
+             {"ScreenArea.ScreenWidth", "32768",
+              "bad value \"32768\" for ScreenArea.ScreenWidth: out of range (0 to 32767)"},
+             {"ScreenArea.ScreenHeight", "-1",
+              "bad value \"-1\" for ScreenArea.ScreenHeight: out of range (0 to 32767)"},
+             {"AudioFormatIndex", "2147483647",
+              "bad value \"2147483647\" for AudioFormatIndex: out of range"},
+             {"AudioFormatIndex", "20", "bad value \"20\" for AudioFormatIndex: out of range"},
              {"UseFilters", "UseSepia,UseBlur",
               "bad value \"UseSepia,UseBlur\" for UseFilters: not a list of "
               "UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
@@ -61,4 +74,6 @@ TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
         EXPECT_EQ(SetPropertyFromText(recorder, c.name, c.value), c.problem) << c.name;
     EXPECT_EQ(recorder.PlayBack_FPS(), 50);
     EXPECT_TRUE(recorder.UseFilters().Empty());
+    EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{0, 0, 300, 300}));
+    EXPECT_EQ(recorder.AudioFormatIndex(), audioFormat);
 }
