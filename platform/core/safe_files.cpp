@@ -128,7 +128,13 @@ std::string WriteDestination(const std::string& path, std::string& problem) {
     }
     char real[PATH_MAX];
     if (!::realpath(path.c_str(), real)) {
-        problem = "it is a link to nothing (" + std::string(std::strerror(errno)) + ")";
+        const std::string reason = std::strerror(errno);
+        // A link of /proc to a pipe or a socket names no file, but stat finds what it is.
+        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+            !S_ISDIR(status.st_mode))
+            problem = "it is a link to a device or a pipe";
+        else
+            problem = "it is a link to nothing (" + reason + ")";
         return "";
     }
     if (::stat(real, &status) != 0) {

@@ -46,6 +46,11 @@ private:
 // folder, a device, a pipe or nothing.
 TEST(SafeFiles, WritesGoThroughLinksToRegularFilesOnly) {
     const TFolder folder;
+    // Standard output is a pipe here, as it is for a program whose output is read.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int output = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
     const std::string real = folder.Write("real.avi", "older");
     struct TCase {
         const char* What;
@@ -65,13 +70,22 @@ TEST(SafeFiles, WritesGoThroughLinksToRegularFilesOnly) {
         {"a link to a pipe", folder.Link("tofifo.avi", folder.Path("pipe.avi")), "",
          "it is a link to a device or a pipe"},
         {"a link to a folder", folder.Link("tofolder.avi", "/tmp"), "", "it is a link to a folder"},
+        {"standard output, a pipe", "/dev/stdout", "", "it is a link to a device or a pipe"},
         {"a dangling link", folder.Link("dangling.avi", folder.Path("gone")), "",
          "it is a link to nothing (No such file or directory)"},
     };
+    std::vector<std::pair<std::string, std::string>> found;
     for (const TCase& each : cases) {
         std::string problem;
-        EXPECT_EQ(WriteDestination(each.Path, problem), each.Destination) << each.What;
-        EXPECT_EQ(problem, each.Problem) << each.What;
+        found.emplace_back(WriteDestination(each.Path, problem), problem);
+    }
+    ::dup2(output, STDOUT_FILENO);
+    ::close(output);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(found[i].first, cases[i].Destination) << cases[i].What;
+        EXPECT_EQ(found[i].second, cases[i].Problem) << cases[i].What;
     }
 }
 
