@@ -111,14 +111,21 @@ QString TfrmMain::StartProblem(const std::string& target) const {
 
 void TfrmMain::startRecordingClicked() {
     const std::string storage = storageFolder->text().toStdString();
-    FLastFile = CaptureFileName(FolderPart(storage), QDateTime::currentDateTime(),
-                                ContainerExtension(ChosenContainer(*fileType)));
+    const QDateTime start = QDateTime::currentDateTime();
+    const std::string extension = ContainerExtension(ChosenContainer(*fileType));
+    FLastFile = CaptureFileName(FolderPart(storage), start, extension);
     FLastFileInTrash.clear();
     // What the recorder would refuse once its thread runs is refused here, so that the menus
     // never show a start that did not happen.
     if (const QString problem = StartProblem(FLastFile); !problem.isEmpty())
         return ShowError(this, problem);
+    // The name is taken at once, so that no other recorder starting now takes it too.
+    std::string reason;
+    FLastFile = ClaimCaptureFileName(FolderPart(storage), start, extension, reason);
+    if (FLastFile.empty())
+        return ShowError(this, QString::fromStdString("No file can be made: " + reason));
     const bool started = FOrvane->StartRecording(FLastFile) || FOrvane->StartWaitsForSelection();
+    if (!started) RemoveUnwrittenClaim(FLastFile);
     SetRecordItemsEnabled(!started);
 }
 

@@ -1,249 +1,46 @@
 // vidmora-rec: records the screen from the command line with the same recorder as the window.
+#include "audio/wave_format.h"
+#include "cli/command_line.h"
+#include "cli/console.h"
 #include "cli/property_setters.h"
+#include "cli/target_file.h"
 #include "engine/demo_overlay.h"
 #include "engine/file_names.h"
 #include "engine/merge_audio_file.h"
+#include "engine/playback_speed.h"
 #include "engine/recovery.h"
 #include "engine/save_target.h"
 #include "engine/screen_sources.h"
 #include "engine/status_captions.h"
 #include "engine/temp_files.h"
 #include "platform/avi/icm.h"
-#include "platform/avi/media_container.h"
 #include "platform/avi/video_codec.h"
 #include "platform/core/end_signals.h"
 #include "platform/core/paths.h"
+#include "platform/x11/display.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QString>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <unistd.h>
 
 using namespace vidmora;
 
 namespace {
 
-// Progress rewrites one line on a terminal and goes line by line into a log.
-const char* ProgressStart() {
-    static const bool terminal = isatty(fileno(stdout));
-    return terminal ? "\r" : "\n";
-}
+// Exit statuses.
+constexpr int Saved = 0, Failed = 1, Refused = 2;
 
-void PrintHelp() {
-    std::cout <<
-        R"(Usage: vidmora-rec [options] [--Name=value ...]
-
-Records the screen of $DISPLAY (or of the Wayland desktop) into an AVI, Matroska, MP4 or WebM file until a duration, Ctrl+C, SIGTERM or SIGHUP;
-every way of ending keeps the recording and saves it, also when the X display goes away.
-
-Options:
-  --seconds N        stop after N seconds of recording (otherwise at Ctrl+C, SIGTERM or
-                     SIGHUP)
-  --output FILE      the file to record into; its extension chooses the container: .mkv
-                     Matroska, .mp4 MP4, .webm WebM, any other AVI
-  --folder DIR       the folder for the file, named "Capture" + start time + ".avi"
-                     (default: the videos folder + "/Vidmora/")
-  --format=avi|mkv|mp4|webm
-                     the container of the files --folder names (default avi); the video
-                     goes in as recorded, the sound as PCM (AVI, Matroska), AAC (MP4) or
-                     Opus (WebM); a codec the container cannot hold is refused before
-                     recording
-  --audio-codec=pcm|opus
-                     the sound of a Matroska file: PCM as recorded (the default) or Opus
-                     at 48000 Hz; refused before recording for a kind of file that cannot
-                     hold it
-  --answer=yes|no    the answer to the recorder's questions (default yes); each question
-                     is printed on standard error
-  --audio-file WAV   a WAV file to put into the recording as its sound (in place of the
-                     microphone): 8- and 16-bit PCM goes in as it is, other PCM and float
-                     sound as 16-bit PCM, more than two channels mixed down to stereo; a
-                     file that cannot be read or converted is refused before recording
-  --list-audio-inputs
-                     print the recording sources of the sound server with their volumes,
-                     the one recordings come from marked with *, and exit
-  --audio-input NAME record sound from the source NAME (it becomes the server's default);
-                     given twice, the second NAME is recorded beside it (a monitor of an
-                     output records what plays), by default mixed into one sound
-  --audio-tracks=mixed|separate
-                     with two sources: one sound of both (mixed, the default), or two
-                     sound streams, one for each source
-  --preview          show the flashing frame around the recorded area (not around a
-                     full-screen area) and keep the preview going while recording
-  --recover          only save the recordings that a killed or crashed recorder left
-                     behind (each start does that first), one line per file saved, and
-                     exit: 0 when everything found was saved, 1 otherwise
-  --list-codecs      print the video compressors that accept the frames these settings
-                     record (FourCC, name, description), first the default choice, and exit
-  --codec=FOURCC     compress with that compressor (see --list-codecs, whose first one is
-                     taken without this option; with
-                     RecordType=CompressOnFly, the default, or CompressAfterRecord)
-  --screen-source=x11|portal
-                     where the frames come from: the X server, or the desktop's screen
-                     cast portal (PipeWire); by default the portal in a Wayland session
-                     ($WAYLAND_DISPLAY or XDG_SESSION_TYPE=wayland), X11 otherwise
-  --help             this text
-
-Recorder settings, --Name=value, start from the recorder's own defaults except
-ScreenArea.ScreenRegion=FullScreen (the current monitor), MinimizeAppOnStart=false and
-AudioFormatIndex=2. --UseAudioRecord=true records the default microphone of the sound server
-with the video; --AudioFormatIndex=N picks its format, N from 0 to 19: 8000, 11025, 22050,
-44100 and 48000 Hz, each as 8-bit mono, 8-bit stereo, 16-bit mono and 16-bit stereo (2 is
-8000 Hz 16-bit mono, 19 is 48000 Hz 16-bit stereo):
-)";
-    for (const auto& [name, kind] : SettableProperties())
-        std::cout << "  --" << name << "=" << kind << "\n";
-    std::cout << R"(
-While recording it prints the elapsed time, frames, dropped frames and frames per second, then
-the saving percentage and the file's path. Exit status: 0 when the recording was saved, 1 when
-it failed, 2 for bad options.
-)";
-}
-
-struct TOptions {
-    double Seconds = 0;
-    std::string Output;
-    std::string Folder;
-    bool AnswerYes = true;
-    std::string AudioFile;
-    bool Preview = false;
-    bool ListCodecs = false;
-    std::string Codec;
-    TContainer Format = TContainer::Avi;
-    std::optional<TSoundCodec> AudioCodec;
-    bool ListAudioInputs = false;
-    bool Recover = false;
-    std::string AudioInput;
-    std::string SecondAudioInput;
-    bool AudioTracksSeparate = false;
-    std::vector<std::pair<std::string, std::string>> Settings;
-};
-
-// Splits "--name=value" and "--name value" forms; reports bad options on standard error.
-bool ParseOptions(int argc, char** argv, TOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument.rfind("--", 0) != 0) {
-            std::cerr << "vidmora-rec: unexpected argument " << argument << "\n";
-            return false;
-        }
-        std::string name = argument.substr(2), value;
-        const std::size_t equals = name.find('=');
-        const bool hasValue = equals != std::string::npos;
-        if (hasValue) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        }
-        const auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
-            if (i + 1 >= argc) {
-                std::cerr << "vidmora-rec: --" << name << " needs a value\n";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        if (name == "help") {
-            PrintHelp();
-            std::exit(0);
-        } else if (name == "seconds") {
-            if (!takeValue()) return false;
-            char* end = nullptr;
-            options.Seconds = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || options.Seconds <= 0) {
-                std::cerr << "vidmora-rec: bad value \"" << value << "\" for --seconds\n";
-                return false;
-            }
-        } else if (name == "output") {
-            if (!takeValue()) return false;
-            options.Output = value;
-        } else if (name == "folder") {
-            if (!takeValue()) return false;
-            options.Folder = value.empty() || value.back() == '/' ? value : value + "/";
-        } else if (name == "answer") {
-            if (!takeValue()) return false;
-            if (value != "yes" && value != "no") {
-                std::cerr << "vidmora-rec: --answer takes yes or no\n";
-                return false;
-            }
-            options.AnswerYes = value == "yes";
-        } else if (name == "preview" && !hasValue) {
-            options.Preview = true;
-        } else if (name == "recover" && !hasValue) {
-            options.Recover = true;
-        } else if (name == "list-codecs" && !hasValue) {
-            options.ListCodecs = true;
-        } else if (name == "codec") {
-            if (!takeValue()) return false;
-            if (value.size() != 4) {
-                std::cerr << "vidmora-rec: --codec takes a FourCC of four characters\n";
-                return false;
-            }
-            options.Codec = value;
-        } else if (name == "format") {
-            if (!takeValue()) return false;
-            const std::optional<TContainer> format = ContainerNamed(value);
-            if (!format) {
-                std::cerr << "vidmora-rec: --format takes avi, mkv, mp4 or webm\n";
-                return false;
-            }
-            options.Format = *format;
-        } else if (name == "audio-codec") {
-            if (!takeValue()) return false;
-            options.AudioCodec = SoundCodecNamed(value);
-            if (!options.AudioCodec) {
-                std::cerr << "vidmora-rec: --audio-codec takes pcm or opus\n";
-                return false;
-            }
-        } else if (name == "screen-source") {
-            if (!takeValue()) return false;
-            const std::optional<TScreenSourceKind> source = ScreenSourceNamed(value);
-            if (!source) {
-                std::cerr << "vidmora-rec: --screen-source takes x11 or portal\n";
-                return false;
-            }
-            ChooseScreenSource(*source);
-        } else if (name == "list-audio-inputs" && !hasValue) {
-            options.ListAudioInputs = true;
-        } else if (name == "audio-input") {
-            if (!takeValue()) return false;
-            if (!options.SecondAudioInput.empty()) {
-                std::cerr << "vidmora-rec: --audio-input is given at most twice\n";
-                return false;
-            }
-            (options.AudioInput.empty() ? options.AudioInput : options.SecondAudioInput) = value;
-        } else if (name == "audio-tracks") {
-            if (!takeValue()) return false;
-            if (value != "mixed" && value != "separate") {
-                std::cerr << "vidmora-rec: --audio-tracks takes mixed or separate\n";
-                return false;
-            }
-            options.AudioTracksSeparate = value == "separate";
-        } else if (name == "audio-file") {
-            if (!takeValue()) return false;
-            options.AudioFile = value;
-        } else {
-            if (!hasValue) {
-                std::cerr << "vidmora-rec: --" << name << " needs =value\n";
-                return false;
-            }
-            options.Settings.emplace_back(name, value);
-        }
-    }
-    return true;
-}
-
-// One line a source: the selected one marked with *, its name, its volume.
+// One line a source: the default one marked with *, its name, its volume.
 void PrintAudioInputs(const TOrvane& recorder) {
     const TGetAudioInfo& inputs = recorder.AudioInputInfo();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -255,39 +52,192 @@ void PrintAudioInputs(const TOrvane& recorder) {
     }
 }
 
-// Saves what recorders that are gone left behind; false when any of it could not be saved.
-bool RecoverEarlierRecordings() {
-    const auto progress = [](int percent) {
-        if (percent % 10 == 0 || ProgressStart()[0] == '\r') {
-            std::printf("%sRecovering %d%%   ", ProgressStart(), percent);
-            std::fflush(stdout);
-        }
+// Saves what recorders that are gone left behind, each saved file's path on standard output;
+// false when any of it could not be saved.
+bool RecoverEarlierRecordings(TConsole& console) {
+    int lastPercent = -1;
+    const auto progress = [&](int percent) {
+        if (percent != lastPercent)
+            console.Progress("Recovering " + std::to_string(percent) + "%", lastPercent < 0);
+        lastPercent = percent;
         return 0;
     };
     bool allSaved = true;
     for (const TRecoveryReport& report : RecoverRecordings(progress)) {
-        if (!report.SavedFile.empty()) std::printf("\nRecovered: %s\n", report.SavedFile.c_str());
-        std::fflush(stdout);
-        if (!report.Problem.empty())
-            std::cerr << "vidmora-rec: " << RecoveryMessage(report) << std::endl;
+        console.EndProgress();
+        lastPercent = -1;
+        if (!report.SavedFile.empty()) {
+            console.Message("recovered an earlier recording");
+            std::printf("%s\n", report.SavedFile.c_str());
+            std::fflush(stdout);
+        }
+        if (!report.Problem.empty()) console.Message(RecoveryMessage(report));
         // A recording that ended before its first frame had nothing to save.
         allSaved = allSaved && (!report.SavedFile.empty() || !report.Kept);
     }
     return allSaved;
 }
 
+// "cannot open display :99" where the frames are to come from an X server that is not there.
+std::string DisplayProblem() {
+    if (ChosenScreenSource() != TScreenSourceKind::X11) return {};
+    if (SharedXConnection().Connection.Valid()) return {};
+    const char* display = std::getenv("DISPLAY");
+    return display && *display ? std::string("cannot open display ") + display
+                               : std::string("cannot open a display: DISPLAY is not set");
+}
+
+// Chooses the compressor of --codec (whatever its letters' case) or the first that takes
+// these frames; lists them for --list-codecs. Empty, or why the run cannot go on.
+std::string ChooseCompressor(TOrvane& recorder, const TOptions& options) {
+    const bool compressorGiven =
+        std::any_of(options.Settings.begin(), options.Settings.end(),
+                    [](const auto& setting) { return setting.first == "SelectedCompressor"; });
+    if (compressorGiven && options.Codec.empty() && !options.ListCodecs) {
+        if (recorder.SelectedCompressor() < recorder.CompressorCount()) return {};
+        return "bad value \"" + std::to_string(recorder.SelectedCompressor()) +
+               "\" for --SelectedCompressor: it takes -1 to " +
+               std::to_string(recorder.CompressorCount() - 1) + " (see --list-codecs)";
+    }
+    // The compressors that take the frames these settings record.
+    if (recorder.ScreenArea().ScreenRegion() == FullScreen) recorder.SetAreaToScreen();
+    recorder.GetVideoCompressors();
+    if (options.ListCodecs) {
+        for (int i = 0; i < recorder.CompressorCount(); ++i) {
+            const ICINFO& entry = recorder.CompressorTable(i);
+            std::cout << FourCCText(entry.fccHandler) << "  " << IcText(entry.szName, 16) << "  "
+                      << IcText(entry.szDescription, 128) << "\n";
+        }
+        return {};
+    }
+    if (options.Codec.empty()) {
+        // The first compressor that takes these frames, as the window starts with (none when
+        // none does: the recorder then asks).
+        recorder.SetSelectedCompressor(recorder.CompressorCount() > 0 ? 0 : -1);
+        return {};
+    }
+    const QString wanted = QString::fromStdString(options.Codec);
+    for (int i = 0; i < recorder.CompressorCount(); ++i)
+        if (wanted.compare(
+                QString::fromStdString(FourCCText(recorder.CompressorTable(i).fccHandler)),
+                Qt::CaseInsensitive) == 0) {
+            recorder.SetSelectedCompressor(i);
+            return {};
+        }
+    return "--codec " + options.Codec + ": no compressor of that FourCC takes these frames " +
+           "(see --list-codecs)";
+}
+
+// Names the sources of --audio-input to the recorder: the first records in place of the
+// server's default, the second beside it. Empty, or why the run cannot go on.
+std::string ChooseSoundSources(TOrvane& recorder, const TOptions& options) {
+    if (options.AudioInputs.empty()) return {};
+    // Without a server the list holds one nameless entry.
+    std::vector<std::string> sources = recorder.GetAudioInputs();
+    std::erase(sources, std::string());
+    for (const std::string& wanted : options.AudioInputs)
+        if (std::find(sources.begin(), sources.end(), wanted) == sources.end()) {
+            if (sources.empty())
+                return "no sound source \"" + wanted + "\": the sound server has none";
+            std::string problem = "no sound source \"" + wanted + "\"; the sources are:";
+            for (const std::string& source : sources)
+                problem += "\n  " + source;
+            return problem;
+        }
+    recorder.SetUseAudioRecord(true);
+    recorder.SetMicrophoneSource(options.AudioInputs[0]);
+    recorder.SetSecondAudioInput(options.AudioInputs.size() > 1 ? options.AudioInputs[1] : "");
+    recorder.SetAudioTracksSeparate(options.AudioTracksSeparate);
+    return {};
+}
+
+// Where the recording goes, checked; for a name from the start time, claimed. Empty, with
+// Problem, when it cannot go anywhere.
+std::string ChooseTarget(const TOrvane& recorder, const TOptions& options, std::string& problem) {
+    std::string target;
+    if (!options.Output.empty()) {
+        problem = TargetProblem(options.Output, options.AudioFile);
+        if (problem.empty()) problem = OutputProblem(options.Output, options.Overwrite);
+        target = AbsolutePath(options.Output);
+    } else {
+        const std::string folder =
+            options.Folder.empty() ? DefaultStorageFolder() : AbsolutePath(options.Folder) + "/";
+        problem = MakeFolder(folder);
+        // Checked under the plain name, which the claim may number.
+        target = CaptureFileName(folder, QDateTime::currentDateTime(),
+                                 ContainerExtension(options.Format));
+    }
+    if (problem.empty()) problem = TargetProblem(target, options.AudioFile);
+    if (problem.empty()) problem = recorder.TargetContainerProblem(target);
+    if (problem.empty()) problem = MergeAudioFileProblem(options.AudioFile);
+    if (!problem.empty() || !options.Output.empty()) return problem.empty() ? target : "";
+    std::string reason;
+    target = ClaimCaptureFileName(std::filesystem::path(target).parent_path().string() + "/",
+                                  QDateTime::currentDateTime(), ContainerExtension(options.Format),
+                                  reason);
+    if (target.empty()) problem = "no file can be made: " + reason;
+    return target;
+}
+
+// Applies the recorder settings and --fps; says how a picture that does not play in real time
+// plays, and refuses one with sound. Empty, or why the run cannot go on.
+std::string ApplySettings(TOrvane& recorder, const TOptions& options, TConsole& console) {
+    for (const auto& [name, value] : options.Settings) {
+        if (options.Fps != 0 && (name == "PlayBack_FPS" || name == "Record_MSPF"))
+            return "--fps sets PlayBack_FPS and Record_MSPF; give either --fps or those";
+        if (const std::string problem = SetPropertyFromText(recorder, name, value);
+            !problem.empty())
+            return problem;
+    }
+    if (options.Fps != 0) {
+        recorder.SetPlayBack_FPS(options.Fps);
+        recorder.SetRecord_MSPF(1000 / options.Fps);
+    }
+    if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
+    recorder.SetAudioCodec(options.AudioCodec);
+    const int msPerFrame = recorder.Record_MSPF(), fps = recorder.PlayBack_FPS();
+    const bool sound =
+        recorder.UseAudioRecord() || !options.AudioInputs.empty() || !options.AudioFile.empty();
+    if (sound) return SoundTimingProblem(msPerFrame, fps);
+    if (!PlaysInRealTime(msPerFrame, fps))
+        console.Message("a frame every " + std::to_string(msPerFrame) + " ms at " +
+                        std::to_string(fps) + " fps: the file " +
+                        PlaybackSpeedText(msPerFrame, fps));
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     TOptions options;
-    if (!ParseOptions(argc, argv, options)) return 2;
+    std::string problem;
+    switch (ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, problem)) {
+    case TCommand::Refused:
+        std::cerr << "vidmora-rec: " << problem << "\n";
+        return Refused;
+    case TCommand::Help:
+        std::cout << HelpText();
+        return Saved;
+    case TCommand::Version:
+        std::cout << "vidmora-rec " << VIDMORA_VERSION << "\n";
+        return Saved;
+    case TCommand::Record:
+        break;
+    }
+    TConsole console(options.Quiet);
+    if (!options.ScreenSource.empty()) ChooseScreenSource(*ScreenSourceNamed(options.ScreenSource));
+    const bool needsScreen = !options.Recover && !options.ListAudioInputs;
+    if (const std::string noDisplay = needsScreen ? DisplayProblem() : ""; !noDisplay.empty()) {
+        console.Message(noDisplay);
+        return Failed;
+    }
 
     // Text on frames needs Qt's fonts; only the frame of --preview needs windows on the screen.
     // Off screen, Qt holds no connection to the X server, so a recording outlives the display.
     // A Wayland desktop lets no program put a frame around another program's area.
     if (options.Preview && ChosenScreenSource() == TScreenSourceKind::Portal) {
-        std::cerr << "vidmora-rec: this desktop (Wayland) shows no frame around the area; "
-                     "recording without it\n";
+        console.Message("this desktop (Wayland) shows no frame around the area; recording "
+                        "without it");
         options.Preview = false;
     }
     std::unique_ptr<QGuiApplication> application;
@@ -298,129 +248,75 @@ int main(int argc, char** argv) {
         application = std::make_unique<QGuiApplication>(argc, argv);
     }
     ReplayPendingDeletions();
-    const bool recovered = RecoverEarlierRecordings();
-    if (options.Recover) return recovered ? 0 : 1;
+    const bool recovered = RecoverEarlierRecordings(console);
+    if (options.Recover) return recovered ? Saved : Failed;
 
     TOrvane recorder;
     recorder.ScreenArea().SetScreenRegion(FullScreen);
     recorder.SetMinimizeAppOnStart(false);
-    for (const auto& [name, value] : options.Settings) {
-        const std::string problem = SetPropertyFromText(recorder, name, value);
-        if (!problem.empty()) {
-            std::cerr << "vidmora-rec: " << problem << "\n";
-            return 2;
-        }
-    }
-    if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
-    const bool compressorGiven =
-        std::any_of(options.Settings.begin(), options.Settings.end(),
-                    [](const auto& setting) { return setting.first == "SelectedCompressor"; });
-    if (options.ListCodecs || !options.Codec.empty() || !compressorGiven) {
-        // The compressors that take the frames these settings record.
-        if (recorder.ScreenArea().ScreenRegion() == FullScreen) recorder.SetAreaToScreen();
-        recorder.GetVideoCompressors();
-        if (options.ListCodecs) {
-            for (int i = 0; i < recorder.CompressorCount(); ++i) {
-                const ICINFO& entry = recorder.CompressorTable(i);
-                std::cout << FourCCText(entry.fccHandler) << "  " << IcText(entry.szName, 16)
-                          << "  " << IcText(entry.szDescription, 128) << "\n";
-            }
-            return 0;
-        }
-        if (options.Codec.empty()) {
-            // The first compressor that takes these frames, as the window starts with (none
-            // when none does: the recorder then asks).
-            recorder.SetSelectedCompressor(recorder.CompressorCount() > 0 ? 0 : -1);
-        } else {
-            const int selected = recorder.FindCompressor(FourCCFromText(options.Codec));
-            if (selected == -1) {
-                std::cerr << "vidmora-rec: no compressor " << options.Codec
-                          << " that takes these frames (see --list-codecs)\n";
-                return 2;
-            }
-            recorder.SetSelectedCompressor(selected);
-        }
-    }
-    if (!options.AudioInput.empty()) {
-        const std::vector<std::string>& inputs = recorder.GetAudioInputs();
-        if (std::find(inputs.begin(), inputs.end(), options.AudioInput) == inputs.end()) {
-            std::cerr << "vidmora-rec: no audio input named \"" << options.AudioInput
-                      << "\" (--list-audio-inputs lists them)\n";
-            return 2;
-        }
-        recorder.SetAudioInput(options.AudioInput);
-    }
-    // A second source that is not there is told by the recording, which goes on without it.
-    recorder.SetSecondAudioInput(options.SecondAudioInput);
-    recorder.SetAudioTracksSeparate(options.AudioTracksSeparate);
-    recorder.SetAudioCodec(options.AudioCodec);
+    // Sound as video players and editors expect it.
+    recorder.SetAudioFormatIndex(Stereo16bit48000Hz - 1);
     if (options.ListAudioInputs) {
+        recorder.GetAudioInputs();
         PrintAudioInputs(recorder);
-        return 0;
+        return Saved;
+    }
+    problem = ChooseSoundSources(recorder, options);
+    if (problem.empty()) problem = ApplySettings(recorder, options, console);
+    if (problem.empty()) problem = ChooseCompressor(recorder, options);
+    if (!problem.empty()) {
+        console.Message(problem);
+        return Refused;
+    }
+    if (options.ListCodecs) return Saved;
+    const std::string target = ChooseTarget(recorder, options, problem);
+    if (!problem.empty()) {
+        console.Message(problem);
+        return Refused;
     }
 
-    std::mutex output;
     std::atomic<bool> failed{false};
     recorder.OnError = [&](TOrvane*, const std::string& text) {
-        std::lock_guard guard(output);
-        std::cerr << "\nerror: " << text << std::endl;
+        console.Message("error: " + text);
         failed = true;
     };
     recorder.OnQuestion = [&](TOrvane*, const TUserQuestion& question) {
-        std::lock_guard guard(output);
-        std::cerr << "\nNotice: " << question.Text << "\n"
-                  << (question.Kind == TUserQuestion::YesNo
-                          ? (options.AnswerYes ? "-> Yes" : "-> No")
-                          : "-> OK")
-                  << std::endl;
+        const bool yesNo = question.Kind == TUserQuestion::YesNo;
+        console.Message("Notice: " + question.Text + "\n-> " +
+                        (yesNo ? (options.AnswerYes ? "Yes" : "No") : "OK"));
         return options.AnswerYes;
     };
+    const std::string fileName = std::filesystem::path(target).filename().string();
     recorder.OnUpdate = [&](TOrvane* r) {
-        std::lock_guard guard(output);
-        std::printf("%s%s  frames %d  dropped %d  %.1f fps   ", ProgressStart(),
-                    r->ElapsedTimeText().c_str(), r->CapturedFrames(), r->DroppedFrames(),
-                    r->CurrentCapturedFPS());
-        std::fflush(stdout);
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(r->TempVideoFileName(), error);
+        console.Progress(RecordingProgressText(r->Elapsed(), r->CapturedFrames(),
+                                               r->DroppedFrames(), r->CurrentCapturedFPS(),
+                                               error ? 0 : bytes, fileName, console.Width()));
     };
     std::string pathInTrash;
-    recorder.OnMovedToTrash = [&](TOrvane*, const std::string& path) {
-        std::lock_guard guard(output);
-        pathInTrash = path;
-    };
+    recorder.OnMovedToTrash = [&](TOrvane*, const std::string& path) { pathInTrash = path; };
     // --OvelayDrawing=true draws the demo overlay into the frames, as the window does.
     recorder.OnOverlay = [](TOrvane* r, TBitmap& frame, int, int) {
         DrawDemoOverlay(frame.Image(), QString::fromStdString(r->ORV_Version()), DemoLogoFile());
     };
     int lastPercent = -1;
+    std::string lastCaption;
     recorder.OnSaving = [&](TOrvane*, int percent, const std::string& caption, bool&) {
-        std::lock_guard guard(output);
-        if (percent == lastPercent) return;
+        if (percent == lastPercent && caption == lastCaption) return;
+        console.Progress(caption + " " + std::to_string(percent) + "%", caption != lastCaption);
         lastPercent = percent;
-        if (percent % 10 != 0 && ProgressStart()[0] == '\n') return;
-        std::printf("%s%s %d%%   ", ProgressStart(), caption.c_str(), percent);
-        std::fflush(stdout);
+        lastCaption = caption;
     };
 
-    const std::string target =
-        !options.Output.empty()
-            ? options.Output
-            : CaptureFileName(options.Folder.empty() ? DefaultStorageFolder() : options.Folder,
-                              QDateTime::currentDateTime(), ContainerExtension(options.Format));
-    std::string problem = TargetProblem(target, options.AudioFile);
-    if (problem.empty()) problem = recorder.TargetContainerProblem(target);
-    if (problem.empty()) problem = MergeAudioFileProblem(options.AudioFile);
-    if (!problem.empty()) {
-        std::cerr << "vidmora-rec: " << problem << "\n";
-        return 2;
-    }
     bool stopAsked = false;
     TEndSignals endSignals;
     endSignals.OnSignal = [&](int) { stopAsked = true; };
     if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
-        std::cerr
-            << "vidmora-rec: the recording could not start (a selected area needs the window)\n";
-        return 1;
+        RemoveUnwrittenClaim(target);
+        console.Message("the recording could not start");
+        return Failed;
     }
     // --seconds counts from the first frame written, not from the setting up before it.
     qint64 firstFrame = 0;
@@ -438,16 +334,15 @@ int main(int argc, char** argv) {
         QThread::msleep(10);
     }
     QCoreApplication::processEvents();
-    std::printf("\n");
+    console.EndProgress();
     if (!recorder.SaveSucceeded()) {
-        std::lock_guard guard(output);
         if (!pathInTrash.empty())
-            std::cerr << "vidmora-rec: " << MovedToTrashCaption << ": " << pathInTrash << "\n";
+            console.Message(std::string(MovedToTrashCaption) + ": " + pathInTrash);
         else
-            std::cerr << "vidmora-rec: nothing was saved"
-                      << (failed ? "" : " (the recording was cancelled)") << "\n";
-        return 1;
+            console.Message(std::string("nothing was saved") +
+                            (failed ? "" : " (the recording was cancelled)"));
+        return Failed;
     }
     std::printf("%s\n", target.c_str());
-    return 0;
+    return Saved;
 }

@@ -1,3 +1,4 @@
+#include "engine/file_names.h"
 #include "engine/orvane.h"
 #include "engine/preview_control.h"
 #include "engine/screen_sources.h"
@@ -82,7 +83,10 @@ bool TPreviewControl::RunPendingSelection() {
     const bool confirmed = FFreeHandPending ? SelectFreeHandArea() : SelectWindowArea();
     // The recorder may have been destroyed while the window was open.
     if (!*alive) return false;
-    if (startWaiting && !FRecorder.FRecording) FRecorder.RaiseEvent(FRecorder.OnStartCancelled);
+    if (startWaiting && !FRecorder.FRecording) {
+        RemoveUnwrittenClaim(FRecorder.TargetFileName());
+        FRecorder.RaiseEvent(FRecorder.OnStartCancelled);
+    }
     if (FPreviewTimer) FPreviewTimer->SetEnabled(confirmed);
     UpdateKeyCommands();
     return FPreviewTimer && FPreviewTimer->Enabled();

@@ -290,6 +290,10 @@ public:
     void SetPendingDeletionFolder(const std::string& folder) { FPendingDeletionFolder = folder; }
     // A PCM WAV file saved into the target as its sound, in place of live audio.
     void SetMergeAudioFile(const std::string& fileName) { FMergeAudioFile = fileName; }
+    // The server's source the microphone's sound is recorded from, by name, without making it
+    // the server's default; empty for the one recordings come from (the server's default).
+    const std::string& MicrophoneSource() const { return FMicrophoneSource; }
+    void SetMicrophoneSource(const std::string& name) { FMicrophoneSource = name; }
     // A second sound source recorded beside the microphone: the server's source of that name
     // (the monitor of an output records what plays); empty for none.
     const std::string& SecondAudioInput() const { return FSecondAudioInput; }
@@ -387,6 +391,7 @@ private:
     std::atomic<int> FAudioInputIndex{0};
     std::string FPendingDeletionFolder;
     std::string FMergeAudioFile;
+    std::string FMicrophoneSource;
     std::string FSecondAudioInput;
     std::atomic<bool> FAudioTracksSeparate{false};
     std::optional<TSoundCodec> FAudioCodec;

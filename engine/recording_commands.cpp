@@ -1,5 +1,6 @@
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
+#include "engine/file_names.h"
 #include "engine/orvane.h"
 #include "engine/playback_speed.h"
 #include "engine/preview_control.h"
@@ -33,6 +34,7 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
     settings.Quality = FCompressionQuality;
     settings.UseAudio = FUseAudioRecord;
     settings.AudioFormatIndex = FAudioFormatIndex;
+    settings.MicrophoneSource = FMicrophoneSource;
     settings.SecondAudioInput = FSecondAudioInput;
     settings.AudioTracksSeparate = FAudioTracksSeparate;
     settings.SoundCodec = FAudioCodec;
@@ -60,12 +62,17 @@ bool TOrvane::StartRecording(const std::string& fileName) {
     if (FRecording || FThreadRunning) return false;
     // Sound plays in real time: a picture that does not would drift away from it.
     if (const std::string problem = SoundTimingProblem(); !problem.empty()) {
+        RemoveUnwrittenClaim(fileName);
         RaiseError(problem);
         return false;
     }
-    if (!AskForScreen()) return false;
+    if (!AskForScreen()) {
+        RemoveUnwrittenClaim(fileName);
+        return false;
+    }
     if (FScreenArea.ScreenRegion() == FixedMoving &&
         !ThisThreadScreenSource().TellsCursorPosition()) {
+        RemoveUnwrittenClaim(fileName);
         RaiseError("This desktop does not tell where the pointer is, so the area cannot follow "
                    "it: choose a fixed area or the full screen.");
         return false;

@@ -3,6 +3,7 @@
 #include "engine/codec_choice.h"
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
+#include "engine/file_names.h"
 #include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
@@ -78,6 +79,7 @@ void TRecordingRun::Execute() {
                   (FPathInTrash.empty() ? "" : ", moved into the trash as " + FPathInTrash));
     // Whatever became of the run, nothing in the folder is left to recover.
     RemoveRunDescription(FRecorder.FTempFolder);
+    if (!FRecorder.FSaveSucceeded) RemoveUnwrittenClaim(FSettings.TargetFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempVideoFileName);
     FRecorder.DeleteTempFile(FRecorder.FTempAudioFileName);
     if (FSettings.UseAudio && !FSettings.SecondAudioInput.empty())

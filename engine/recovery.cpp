@@ -217,6 +217,7 @@ std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::
     TAviResult result = AVIERR_OK;
     std::unique_ptr<TAviReadStream> video = OpenPicture(folder + TempVideoName, result);
     if (!video && description) {
+        RemoveUnwrittenClaim(description->TargetFileName);
         RemoveRecordingFiles(folder);
         return TRecoveryReport{
             folder, "", "It ended before its first frame: there was nothing to save.", false};
@@ -243,6 +244,8 @@ std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::
         if (!folderProblem.empty())
             return TRecoveryReport{folder, "", "Not exist file path.\n" + folderProblem};
         recording.Target = description->TargetFileName;
+        // The empty file that claimed the name for the run is no recording of anyone's.
+        RemoveUnwrittenClaim(recording.Target);
         recording.RecordType = description->RecordType;
         recording.SoundCodec = description->SoundCodec;
         recording.CompressAfter = RunCompressOptions(

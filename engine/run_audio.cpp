@@ -55,7 +55,8 @@ bool TRecordingRun::StartAudio() {
             FRecorder.DeleteTempFile(secondFile);
         }
     }
-    FSound = std::make_unique<TRunSoundSource>("", FRecorder.FTempAudioFileName);
+    FSound =
+        std::make_unique<TRunSoundSource>(FSettings.MicrophoneSource, FRecorder.FTempAudioFileName);
     // Without a device the recording goes on without sound, and says so once.
     if (const std::string problem = FSound->Start(format); !problem.empty())
         FRecorder.RaiseError(problem);

@@ -32,6 +32,8 @@ struct TRunSettings {
     int Quality = 10000;
     bool UseAudio = false;
     int AudioFormatIndex = -1;
+    // The microphone's source by name (empty: the server's default).
+    std::string MicrophoneSource;
     // A second source recorded beside the microphone (the server's source of that name; empty:
     // none), and whether the two go into the file as two sound streams instead of mixed.
     std::string SecondAudioInput;

@@ -1,4 +1,5 @@
 #include "engine/desktop_trash.h"
+#include "engine/file_names.h"
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
 #include "engine/run_description.h"
@@ -13,6 +14,8 @@ namespace vidmora {
 // recording is compressed as for a stop: that takes about as long as copying its uncompressed
 // frames (which fill gigabytes in seconds at 1920x1080), and the trash gets a small file.
 void TRecordingRun::MoveRecordingToTrash() {
+    // The name claimed for the run is the recording's own.
+    RemoveUnwrittenClaim(FSettings.TargetFileName);
     const std::string file = FreeFileName(FSettings.TargetFileName, "cancelled");
     if (!SaveRecording(file, TSaveKind::Discarded)) {
         KeepUnsavedRecording();

@@ -32,10 +32,10 @@ _vidmora_rec() {
     local help
     help=$("$program" --help 2>/dev/null)
     if $split; then
-        # The values --help lists for the option: --Name=a|b|c.
+        # The values --help lists for the option: --Name a|b|c.
         local values
-        values=$(grep -oE -- "$(printf '%s' "$prev" | sed 's/[.]/[.]/g')=[A-Za-z0-9_.$]+([|][A-Za-z0-9_.$]+)+" <<<"$help" |
-            head -n 1 | cut -d= -f2 | tr '|' '\n' | grep -v '^[.$]')
+        values=$(grep -oE -- "$(printf '%s' "$prev" | sed 's/[.]/[.]/g')[= ][A-Za-z0-9_.$]+([|][A-Za-z0-9_.$]+)+" <<<"$help" |
+            head -n 1 | sed -E 's/^[^= ]*[= ]//' | tr '|' '\n' | grep -v '^[.$]')
         COMPREPLY=($(compgen -W "$values" -- "$cur"))
         return
     fi

@@ -148,8 +148,8 @@ void RecoverWithVidmoraRec(const TEndingRun& run) {
     recover.start(VIDMORA_REC, {"--recover"});
     ASSERT_TRUE(recover.waitForFinished(60000));
     EXPECT_EQ(recover.exitCode(), 0) << recover.readAllStandardError().toStdString();
-    EXPECT_TRUE(recover.readAllStandardOutput().contains(
-        QByteArray::fromStdString("Recovered: " + run.Target + "\n")));
+    EXPECT_TRUE(
+        recover.readAllStandardOutput().contains(QByteArray::fromStdString(run.Target + "\n")));
 }
 
 // The window records a 320x200 area at 5 frames a second with the microphone, uncompressed,

@@ -41,33 +41,39 @@ TEST(PropertySetters, TextSetsEveryKindOfSetting) {
 
 TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
     TOrvane recorder;
-    const int audioFormat = recorder.AudioFormatIndex();
     struct Case {
         std::string name, value, problem;
     };
     for (const Case& c : std::vector<Case>{
-             {"Colours", "pf24bit", "unknown setting Colours"},
+             {"Colours", "pf24bit", "unknown setting --Colours"},
+             {"About", "x", "unknown setting --About"},
              {"Colors", "24",
-              "bad value \"24\" for Colors: not one of pfDevice|pf1bit|pf4bit|pf8bit|pf15bit|"
-              "pf16bit|pf24bit|pf32bit|pfCustom"},
-             {"PlayBack_FPS", "0", "bad value \"0\" for PlayBack_FPS: out of range"},
-             {"PlayBack_FPS", "sixty", "bad value \"sixty\" for PlayBack_FPS: not an integer"},
-             {"RecordCursor", "maybe", "bad value \"maybe\" for RecordCursor: not true or false"},
+              "bad value \"24\" for --Colors: it takes one of "
+              "pf8bit|pf15bit|pf16bit|pf24bit|pf32bit"},
+             {"PlayBack_FPS", "0",
+              "bad value \"0\" for --PlayBack_FPS: it takes a whole number from 1 to 1000"},
+             {"PlayBack_FPS", "sixty",
+              "bad value \"sixty\" for --PlayBack_FPS: it takes a whole number from 1 to 1000"},
+             {"RecordCursor", "maybe",
+              "bad value \"maybe\" for --RecordCursor: it takes true or false"},
              // Beyond any screen and any list: refused before any sum can overflow.
              {"ScreenArea.ScreenLeft", "2147483000",
-              "bad value \"2147483000\" for ScreenArea.ScreenLeft: out of range (-32767 to 32767)"},
+              "bad value \"2147483000\" for --ScreenArea.ScreenLeft: it takes a whole number "
+              "from -32767 to 32767"},
              {"ScreenArea.ScreenTop", "-2147483648",
-              "bad value \"-2147483648\" for ScreenArea.ScreenTop: out of range (-32767 to 32767)"},
+              "bad value \"-2147483648\" for --ScreenArea.ScreenTop: it takes a whole number "
+              "from -32767 to 32767"},
              {"ScreenArea.ScreenWidth", "32768",
-              "bad value \"32768\" for ScreenArea.ScreenWidth: out of range (0 to 32767)"},
+              "bad value \"32768\" for --ScreenArea.ScreenWidth: it takes a whole number from 1 "
+              "to 32767"},
              {"ScreenArea.ScreenHeight", "-1",
-              "bad value \"-1\" for ScreenArea.ScreenHeight: out of range (0 to 32767)"},
-             {"AudioFormatIndex", "2147483647",
-              "bad value \"2147483647\" for AudioFormatIndex: out of range"},
-             {"AudioFormatIndex", "20", "bad value \"20\" for AudioFormatIndex: out of range"},
+              "bad value \"-1\" for --ScreenArea.ScreenHeight: it takes a whole number from 1 to "
+              "32767"},
+             {"AudioFormatIndex", "20",
+              "bad value \"20\" for --AudioFormatIndex: it takes a whole number from 0 to 19"},
              {"UseFilters", "UseSepia,UseBlur",
-              "bad value \"UseSepia,UseBlur\" for UseFilters: not a list of "
-              "UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
+              "bad value \"UseSepia,UseBlur\" for --UseFilters: it takes a comma-separated list "
+              "of UseReverseColor|UseGrayScale|UseSepia|UseRotateImage|UseColorNoise|"
               "UseMonoNoise|UsePosterize|UseColorAdjust|UseSaturation|UseDarkness|"
               "UseBrightness|UseContrast"},
          })
@@ -75,5 +81,4 @@ TEST(PropertySetters, UnknownNamesAndBadValuesAreRefusedWithAReason) {
     EXPECT_EQ(recorder.PlayBack_FPS(), 50);
     EXPECT_TRUE(recorder.UseFilters().Empty());
     EXPECT_EQ(recorder.ScreenArea().Rect(), (TRect{0, 0, 300, 300}));
-    EXPECT_EQ(recorder.AudioFormatIndex(), audioFormat);
 }

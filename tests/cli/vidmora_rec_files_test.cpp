@@ -350,7 +350,8 @@ TEST(VidmoraRecContainers, FormatNamesTheFilesOfTheFolder) {
     const TRun run =
         RunRecorder({"--format=mov"}, cache.path().toStdString(), folder.path().toStdString());
     EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Errors.find("--format takes avi, mkv, mp4 or webm"), std::string::npos)
+    EXPECT_NE(run.Errors.find("bad value \"mov\" for --format: it takes avi|mkv|mp4|webm"),
+              std::string::npos)
         << run.Errors;
 }
 

@@ -66,10 +66,11 @@ TEST(VidmoraRec, BadSettingsExitWithStatusTwo) {
     struct Case {
         std::string arguments, message;
     };
-    for (const Case& c : std::vector<Case>{{"--Colours=pf8bit", "unknown setting Colours"},
-                                           {"--PlayBack_FPS=0", "out of range"},
-                                           {"--seconds", "needs a value"},
-                                           {"--answer=maybe", "--answer takes yes or no"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"--Colours=pf8bit", "unknown option --Colours; did you mean --Colors?"},
+                           {"--PlayBack_FPS=0", "it takes a whole number from 1 to 1000"},
+                           {"--seconds", "needs a value"},
+                           {"--answer=maybe", "--answer: it takes yes or no"}}) {
         std::string errors;
         EXPECT_EQ(RunRecorder(c.arguments, errors, folder.path().toStdString()), 2) << c.arguments;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.arguments << ": " << errors;
@@ -87,7 +88,7 @@ TEST(VidmoraRec, AFailedRecordingExitsNonZero) {
               1);
     EXPECT_NE(errors.find("You no selected compressor, use default compressor?"), std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("error: User aborted!"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("vidmora-rec: error: User aborted!"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(folder.filePath("x.avi").toStdString()));
 }
 
@@ -153,10 +154,10 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
 
     // A codec of even sizes only takes the area grown by a pixel each way.
     for (const auto& [codec, name] : {std::pair{"H264", "h264"}, std::pair{"MJPG", "mjpeg"}}) {
-        ASSERT_EQ(
-            RunRecorder(std::string("--seconds 1 --codec=") + codec + " --output " + target + odd,
-                        errors, folder.path().toStdString()),
-            0)
+        ASSERT_EQ(RunRecorder(std::string("--seconds 1 -y --codec=") + codec + " --output " +
+                                  target + odd,
+                              errors, folder.path().toStdString()),
+                  0)
             << codec << ": " << errors;
         probe = ProbeVideo(target);
         EXPECT_EQ(probe["codec_name"], name);
@@ -164,7 +165,8 @@ TEST(VidmoraRec, ListsAndChoosesCodecsByTheirFourCC) {
         EXPECT_EQ(probe["height"], "202");
     }
     EXPECT_EQ(RunRecorder("--codec=ULRX", errors, folder.path().toStdString()), 2);
-    EXPECT_NE(errors.find("no compressor ULRX that takes these frames"), std::string::npos)
+    EXPECT_NE(errors.find("--codec ULRX: no compressor of that FourCC takes these frames"),
+              std::string::npos)
         << errors;
     EXPECT_EQ(RunRecorder("--codec=H26", errors, folder.path().toStdString()), 2);
 }

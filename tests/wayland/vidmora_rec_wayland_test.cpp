@@ -538,9 +538,10 @@ TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     std::istringstream lines(errors);
     std::vector<std::string> errorLines;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("error: ", 0) == 0) errorLines.push_back(line);
-    EXPECT_EQ(errorLines,
-              std::vector<std::string>{"error: The desktop did not allow screen recording."})
+        if (line.rfind("vidmora-rec: error: ", 0) == 0) errorLines.push_back(line);
+    EXPECT_EQ(
+        errorLines,
+        std::vector<std::string>{"vidmora-rec: error: The desktop did not allow screen recording."})
         << errors;
     EXPECT_FALSE(std::filesystem::exists(target));
     // No temporary file, no recording folder left behind.
