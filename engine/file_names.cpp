@@ -20,8 +20,9 @@ std::string ClaimCaptureFileName(const std::string& folder, const QDateTime& sta
     // Enough for every recorder that could start within a second.
     constexpr int Tries = 1000;
     for (int number = 1; number <= Tries; ++number) {
-        const std::string file =
-            name + (number == 1 ? "" : "-" + std::to_string(number)) + extension;
+        std::string file = name;
+        if (number > 1) file += '-' + std::to_string(number);
+        file += extension;
         const int claimed =
             open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (claimed >= 0) {
