@@ -154,29 +154,31 @@ std::string ChooseSoundSources(TOrvane& recorder, const TOptions& options) {
 // Where the recording goes, checked; for a name from the start time, claimed. Empty, with
 // Problem, when it cannot go anywhere.
 std::string ChooseTarget(const TOrvane& recorder, const TOptions& options, std::string& problem) {
-    std::string target;
+    const std::string extension = ContainerExtension(options.Format);
+    const std::string folder =
+        options.Folder.empty() ? DefaultStorageFolder() : AbsolutePath(options.Folder) + "/";
     if (!options.Output.empty()) {
+        // A folder, a device or the sound file itself first, then what the command line asks.
         problem = TargetProblem(options.Output, options.AudioFile);
         if (problem.empty()) problem = OutputProblem(options.Output, options.Overwrite);
-        target = AbsolutePath(options.Output);
     } else {
-        const std::string folder =
-            options.Folder.empty() ? DefaultStorageFolder() : AbsolutePath(options.Folder) + "/";
         problem = MakeFolder(folder);
-        // Checked under the plain name, which the claim may number.
-        target = CaptureFileName(folder, QDateTime::currentDateTime(),
-                                 ContainerExtension(options.Format));
     }
-    if (problem.empty()) problem = TargetProblem(target, options.AudioFile);
+    // A name from the start time is checked as it is before it is claimed (and maybe numbered).
+    const std::string target =
+        !options.Output.empty() ? AbsolutePath(options.Output)
+                                : CaptureFileName(folder, QDateTime::currentDateTime(), extension);
+    if (problem.empty() && options.Output.empty())
+        problem = TargetProblem(target, options.AudioFile);
     if (problem.empty()) problem = recorder.TargetContainerProblem(target);
     if (problem.empty()) problem = MergeAudioFileProblem(options.AudioFile);
-    if (!problem.empty() || !options.Output.empty()) return problem.empty() ? target : "";
+    if (!problem.empty()) return {};
+    if (!options.Output.empty()) return target;
     std::string reason;
-    target = ClaimCaptureFileName(std::filesystem::path(target).parent_path().string() + "/",
-                                  QDateTime::currentDateTime(), ContainerExtension(options.Format),
-                                  reason);
-    if (target.empty()) problem = "no file can be made: " + reason;
-    return target;
+    const std::string claimed =
+        ClaimCaptureFileName(folder, QDateTime::currentDateTime(), extension, reason);
+    if (claimed.empty()) problem = "no file can be made: " + reason;
+    return claimed;
 }
 
 // Applies the recorder settings and --fps; says how a picture that does not play in real time

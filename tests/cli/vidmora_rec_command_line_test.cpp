@@ -318,7 +318,11 @@ TEST(VidmoraRecCommandLine, ARecoveryGoesWhereTheKilledRunWasToSave) {
     const TResult recovered = place.Start({"--recover"}, {}, elsewhere.path().toStdString()).Wait();
     EXPECT_EQ(recovered.Status, 0) << recovered.Errors;
     EXPECT_EQ(recovered.Out, place.Path("rel.avi") + "\n");
-    EXPECT_EQ(recovered.Errors.find("Recovering"), 0u) << recovered.Errors;
+    // Its progress and what it did, no word of a library.
+    const QRegularExpression expected(
+        QStringLiteral(R"(^(Recovering \d+%|vidmora-rec: recovered an earlier recording)$)"));
+    for (const std::string& line : Lines(recovered.Errors))
+        EXPECT_TRUE(expected.match(QString::fromStdString(line)).hasMatch()) << line;
     ExpectPlayable(place.Path("rel.avi"));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
