@@ -156,7 +156,7 @@ std::string ChooseSoundSources(TOrvane& recorder, const TOptions& options) {
 std::string ChooseTarget(const TOrvane& recorder, const TOptions& options, std::string& problem) {
     const std::string extension = ContainerExtension(options.Format);
     const std::string folder =
-        options.Folder.empty() ? DefaultStorageFolder() : AbsolutePath(options.Folder) + "/";
+        options.Folder.empty() ? DefaultStorageFolder() : AbsolutePath(options.Folder);
     if (!options.Output.empty()) {
         // A folder, a device or the sound file itself first, then what the command line asks.
         problem = TargetProblem(options.Output, options.AudioFile);

@@ -18,7 +18,8 @@ std::string OutputProblem(const std::string& file, bool overwrite);
 // Makes Folder with its missing parents; empty when it is there then, else why not.
 std::string MakeFolder(const std::string& folder);
 
-// File as an absolute path, so that a recovery started elsewhere finds the same place.
+// File as an absolute path, so that a recovery started elsewhere finds the same place (a
+// trailing "/" stays).
 std::string AbsolutePath(const std::string& file);
 
 } // namespace vidmora
