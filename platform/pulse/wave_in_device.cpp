@@ -45,12 +45,14 @@ MMRESULT SourceOf(TPulseConnection& connection, std::uint32_t deviceId, const st
             }
         return MMSYSERR_BADDEVICEID;
     }
-    const std::vector<TPulseSource> sources = connection.Sources();
+    // The server's default source may be the monitor of an output (a machine without a
+    // microphone): it is recorded as any other.
     if (deviceId == WAVE_MAPPER) {
-        if (sources.empty()) return MMSYSERR_BADDEVICEID;
+        if (connection.Sources(true).empty()) return MMSYSERR_BADDEVICEID;
         name.clear();
         return MMSYSERR_NOERROR;
     }
+    const std::vector<TPulseSource> sources = connection.Sources();
     if (deviceId >= sources.size()) return MMSYSERR_BADDEVICEID;
     name = sources[deviceId].Name;
     return MMSYSERR_NOERROR;
@@ -119,6 +121,9 @@ MMRESULT TWaveInDevice::Open(std::unique_ptr<TWaveInDevice>& device, std::uint32
     if (const MMRESULT result = SourceOf(connection, deviceId, sourceName, source);
         result != MMSYSERR_NOERROR)
         return result;
+    const std::string recorded = source.empty() ? connection.ServerInfo().DefaultSource : source;
+    for (const TPulseSource& each : connection.Sources(true))
+        if (each.Name == recorded) opened->FMonitor = each.Monitor;
 
     TPulseLock lock(connection);
     pa_stream* stream =
@@ -352,7 +357,10 @@ MMRESULT TWaveInDevice::GetPosition(MMTIME& time) {
 
 std::optional<std::uint32_t> TWaveInDevice::SourceQuietSince() {
     TPulseLock lock(FConnection);
-    if (!FStarted || TClock::now() - FLastSamplesAt < QuietAfter) return std::nullopt;
+    // An idle output's monitor is silence, not a source that stopped, while its stream lasts.
+    const bool streamLasts = FStream && pa_stream_get_state(FStream) == PA_STREAM_READY;
+    if ((FMonitor && streamLasts) || !FStarted || TClock::now() - FLastSamplesAt < QuietAfter)
+        return std::nullopt;
     return static_cast<std::uint32_t>(FSamplesEnd * 1000 / FFormat.nAvgBytesPerSec);
 }
 
@@ -364,7 +372,8 @@ std::uint32_t WaveInDeviceCount() {
 MMRESULT WaveInDeviceCaps(std::uint32_t deviceId, WAVEINCAPS& caps) {
     TPulseConnection connection;
     if (!connection.Connected()) return MMSYSERR_NODRIVER;
-    const std::vector<TPulseSource> sources = connection.Sources();
+    // The default source may be a monitor; numbered devices are the microphones.
+    const std::vector<TPulseSource> sources = connection.Sources(deviceId == WAVE_MAPPER);
     const TPulseSource* source = nullptr;
     if (deviceId == WAVE_MAPPER) {
         const std::string name = connection.ServerInfo().DefaultSource;

@@ -88,6 +88,8 @@ private:
     // The rest below is guarded by the connection's lock.
     std::deque<WAVEHDR*> FQueue;
     bool FStarted = false;
+    // The source is the monitor of an output, which gives nothing while the output is idle.
+    bool FMonitor = false;
     bool FClosed = false;
     std::uint64_t FPosition = 0;
     TClock::time_point FStartedAt;       // when the last Start came

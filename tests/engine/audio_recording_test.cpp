@@ -401,3 +401,37 @@ TEST(AudioInputsWithoutServer, OneEmptyEntry) {
     EXPECT_EQ(recorder.AudioInputList(), std::vector<std::string>{""});
     EXPECT_EQ(recorder.AudioInputIndex(), 0);
 }
+
+// A machine without a microphone: the server's only source is the monitor of its output,
+// which gives nothing while the output is idle. It is recorded, as silence, and not told as a
+// source that stopped.
+TEST_F(AudioRecording, AServerWithOnlyAnOutputsMonitorRecordsItsSilence) {
+    REQUIRE_PULSE();
+    Pactl("unload-module module-pipe-source");
+    struct TSourcesBack {
+        ~TSourcesBack() {
+            Pactl(std::string("load-module module-pipe-source source_name=mic file=") +
+                  std::getenv("VIDMORA_MIC_FIFO") + " format=s16le rate=8000 channels=1");
+            Pactl(std::string("load-module module-pipe-source source_name=mic48 file=") +
+                  std::getenv("VIDMORA_MIC48_FIFO") + " format=s16le rate=48000 channels=2");
+            RestoreServerState();
+        }
+    } sourcesBack;
+    Pactl("set-default-source speaker.monitor");
+    ASSERT_TRUE(recorder.StartRecording(target));
+    RunFor(2000);
+    StopAndSave();
+    EXPECT_NEAR(Duration("a"), Duration("v"), FrameSeconds);
+    const TBytes sound = DecodedSound();
+    EXPECT_TRUE(std::all_of(sound.begin(), sound.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+// An idle output's monitor as the second source is silence beside the microphone's sound.
+TEST_F(AudioRecording, AnIdleMonitorAsTheSecondSourceIsNotToldAsStopped) {
+    REQUIRE_PULSE();
+    recorder.SetSecondAudioInput("speaker.monitor");
+    StartFeeding(KnownSamples(MicBytesPerSecond, 2.5));
+    RunFor(2500);
+    StopAndSave(); // no error
+    EXPECT_NEAR(Duration("a"), Duration("v"), FrameSeconds);
+}
