@@ -89,13 +89,17 @@ bool TRecordingRun::CaptureLoop(TAviStream& stream) {
         // The preview may be asked for once the run has started: its first frame is grabbed.
         const bool previewing = FRecorder.FPreviewWhileRecording;
         const bool previewWanting = previewing && timing.LastPreview.Empty();
-        if (written && timing.LastIndex >= 0 && !previewWanting && FrameWouldRepeat()) {
+        // The frame's inputs (the cursor among them) are read once: they tell whether the
+        // position repeats the last frame, and a frame grabbed is drawn with them.
+        const TFrameInputs inputs = ReadFrameInputs();
+        if (written && timing.LastIndex >= 0 && !previewWanting &&
+            FRecorder.FrameWouldRepeat(inputs)) {
             // A still screen: the position repeats the last frame without a grab.
             if (!WriteRepeat(stream, position, timing)) return false;
             if (previewing) FRecorder.RaisePreview(&timing.LastPreview, true, true);
         } else {
             TBitmap bitmap;
-            TDibHandle dib = Grab(previewing ? gmBitmapAndDib : gmDib, &bitmap);
+            TDibHandle dib = Grab(previewing ? gmBitmapAndDib : gmDib, &bitmap, inputs);
             if (!dib) return EndWithoutFrame(stream, timing);
             if (written && !WriteFrame(stream, std::move(dib), position, timing)) return false;
             // A frame that is not in the file is none that a later position may repeat.
@@ -165,13 +169,6 @@ bool TRecordingRun::WriteStopFrame(TAviStream& stream, TLoopTiming& timing) {
     TDibHandle dib = Grab(gmDib, nullptr);
     if (!dib) return EndWithoutFrame(stream, timing);
     return WriteFrame(stream, std::move(dib), 0, timing);
-}
-
-bool TRecordingRun::FrameWouldRepeat() {
-    const TRect area = FRecorder.FScreenArea.Rect();
-    return FRecorder.FrameWouldRepeat(FRecorder.InvertFlag(),
-                                      TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
-                                      FSettings.Colors);
 }
 
 bool TRecordingRun::WriteRepeat(TAviStream& stream, int position, TLoopTiming& timing) {

@@ -53,12 +53,10 @@ TFrameInputs TOrvane::ReadFrameInputs(std::uint8_t invert, const TRect& area, TP
     return inputs;
 }
 
-bool TOrvane::FrameWouldRepeat(std::uint8_t invert, const TRect& area, TPixelFormat colors) {
+bool TOrvane::FrameWouldRepeat(const TFrameInputs& now) {
     const std::optional<TFrameInputs>& lastFrame = ThisThreadLastFrame();
-    if (!lastFrame) return false;
-    const TFrameInputs now = ReadFrameInputs(invert, area, colors);
-    return !now.DrawnAnew && now == *lastFrame &&
-           !ThisThreadScreenSource().ChangedSinceLastGrab(area);
+    return lastFrame && !now.DrawnAnew && now == *lastFrame &&
+           !ThisThreadScreenSource().ChangedSinceLastGrab(now.Area);
 }
 
 } // namespace vidmora

@@ -50,11 +50,18 @@ TDibHandle TOrvane::GrabFrame(TGrabMode mode, TBitmap* bitmap, std::uint8_t inve
 
 TDibHandle TOrvane::GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert,
                                 const TRect& area, TPixelFormat colors, TFrameSize fitInto) {
+    return GrabFrameWith(mode, bitmap, ReadFrameInputs(invert, area, colors), fitInto);
+}
+
+TDibHandle TOrvane::GrabFrameWith(TGrabMode mode, TBitmap* bitmap, const TFrameInputs& inputs,
+                                  TFrameSize fitInto) {
     TScreenSource& source = ThisThreadScreenSource();
+    const TRect& area = inputs.Area;
+    const std::uint8_t invert = inputs.Invert;
+    const TPixelFormat colors = inputs.Colors;
     const TRasterOp op = invert ? TRasterOp::InvertedCopy : TRasterOp::Copy;
     const int left = area.Left, top = area.Top, width = area.Width, height = area.Height;
 
-    const TFrameInputs inputs = ReadFrameInputs(invert, area, colors);
     std::optional<TFrameInputs>& lastFrame = ThisThreadLastFrame();
     const std::optional<TFrameInputs> previousFrame = lastFrame;
     lastFrame.reset();

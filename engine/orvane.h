@@ -329,11 +329,16 @@ private:
     // during a run keeps the file's size.
     TDibHandle GrabFrameAt(TGrabMode mode, TBitmap* bitmap, std::uint8_t invert, const TRect& area,
                            TPixelFormat colors, TFrameSize fitInto = {});
+    // The same for inputs read on this thread just before (which give the area, the inversion
+    // and the depth): a frame's inputs are read once.
+    TDibHandle GrabFrameWith(TGrabMode mode, TBitmap* bitmap, const TFrameInputs& inputs,
+                             TFrameSize fitInto = {});
     // What a frame grabbed now on this thread is drawn with (frame_inputs.cpp; reads the
-    // cursor), and whether it would be the same picture as this thread's last frame: the
-    // screen unchanged in Area and nothing drawn into the frame changed.
+    // cursor), and whether a frame drawn with those inputs Now would be the same picture as
+    // this thread's last frame: the screen unchanged in its area and nothing drawn into the
+    // frame changed.
     TFrameInputs ReadFrameInputs(std::uint8_t invert, const TRect& area, TPixelFormat colors);
-    bool FrameWouldRepeat(std::uint8_t invert, const TRect& area, TPixelFormat colors);
+    bool FrameWouldRepeat(const TFrameInputs& now);
     // What the run reads of the settings when it starts.
     TRunSettings RunSettings(const std::string& fileName) const;
     // Raising events: nothing reaches the owner once the recorder is being destroyed.

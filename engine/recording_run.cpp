@@ -4,6 +4,7 @@
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
 #include "engine/file_names.h"
+#include "engine/frame_inputs.h"
 #include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
@@ -174,11 +175,19 @@ void TRecordingRun::RaiseStop() {
     FRecorder.RaiseEvent(FRecorder.OnStop);
 }
 
-TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
+TFrameInputs TRecordingRun::ReadFrameInputs() {
     const TRect area = FRecorder.FScreenArea.Rect();
-    return FRecorder.GrabFrameAt(mode, bitmap, FRecorder.InvertFlag(),
-                                 TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
-                                 FSettings.Colors, FFrameSize);
+    return FRecorder.ReadFrameInputs(FRecorder.InvertFlag(),
+                                     TRect{area.Left, area.Top, FSettings.Width, FSettings.Height},
+                                     FSettings.Colors);
+}
+
+TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap) {
+    return Grab(mode, bitmap, ReadFrameInputs());
+}
+
+TDibHandle TRecordingRun::Grab(TGrabMode mode, TBitmap* bitmap, const TFrameInputs& inputs) {
+    return FRecorder.GrabFrameWith(mode, bitmap, inputs, FFrameSize);
 }
 
 TDibHandle TRecordingRun::GrabFirstFrame() {

@@ -20,6 +20,7 @@ class TAviStream;
 class TOrvane;
 class TRunSoundSource;
 struct TAviCompressOptions;
+struct TFrameInputs;
 
 // One recording: its thread, its temporary files, the capture loop, the sound and the save.
 // The recorder makes it on the main thread with the settings of this run, starts it, and
@@ -51,7 +52,10 @@ private:
     std::string SettingsText() const;
     TAttempt Record();
     TDibHandle GrabFirstFrame();
+    // A frame of the run's area, drawn with the inputs read now or with Inputs read just before.
+    TFrameInputs ReadFrameInputs();
     TDibHandle Grab(TGrabMode mode, TBitmap* bitmap);
+    TDibHandle Grab(TGrabMode mode, TBitmap* bitmap, const TFrameInputs& inputs);
     // Ends a run that could not record: Error told (unless empty), nothing kept, the owner
     // restored.
     TAttempt EndRun(const std::string& error);
@@ -81,9 +85,7 @@ private:
     bool EndWithoutFrame(TAviStream& stream, TLoopTiming& timing);
     // Writes a frame grabbed now at the first position (a run stopped before its first pass).
     bool WriteStopFrame(TAviStream& stream, TLoopTiming& timing);
-    // Whether a frame grabbed now would repeat the last one; if so, the position is written
-    // empty (WriteRepeat) instead.
-    bool FrameWouldRepeat();
+    // A position that repeats the last frame (TOrvane::FrameWouldRepeat) is written empty.
     bool WriteRepeat(TAviStream& stream, int position, TLoopTiming& timing);
     // Writes the repeat still pending, as a grabbed frame when Grab (the run's last position)
     // or empty; false (told) after a write error.
