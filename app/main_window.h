@@ -8,6 +8,8 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -117,6 +119,16 @@ public:
     std::string FLastFile;
     TCaptureTimer FTimerSettings;
     bool FCancelRequested = false;
+    // The recording thread's statistics and preview pictures wait here for the window, the
+    // last one only, so that a busy window holds up nothing but itself.
+    std::atomic<bool> FUpdatePending{false};
+    struct TPendingPreview {
+        std::optional<TBitmap> Picture;
+        bool Preview = false;
+        bool Recording = false;
+    };
+    std::mutex FPreviewLock;
+    std::optional<TPendingPreview> FPendingPreview;
     // The file the last notice of a save named.
     QString FSavedFile;
     // Where the trash holds the last recording when it was cancelled; empty otherwise.

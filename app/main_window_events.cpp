@@ -1,6 +1,8 @@
 // The recorder's events as the main window shows them. Events raised on the recording
 // thread are handed to the GUI thread, and the recording thread waits for each, but for the
-// ones that need no answer: errors and notices are shown while the recording goes on. While
+// ones that need no answer: errors and notices are shown while the recording goes on, and the
+// statistics and preview pictures of the capture loop are shown when the window comes to
+// them (the last of each), so that a busy window costs the recording nothing. While
 // a recording runs they never come as a box, which would be recorded and would hold up the
 // window: the status bar, the tray icon's tooltip and a desktop notice tell them.
 #include "app/main_window.h"
@@ -35,7 +37,13 @@ void TfrmMain::ConnectRecorder() {
     recorder.OnStartCancelled = recorder.OnStop;
     recorder.OnPause = handOver(&TfrmMain::recorderPaused);
     recorder.OnResume = handOver(&TfrmMain::recorderResumed);
-    recorder.OnUpdate = handOver(&TfrmMain::recorderUpdated);
+    recorder.OnUpdate = [this](TOrvane*) {
+        if (!FUpdatePending.exchange(true))
+            InGuiThreadLater([this] {
+                FUpdatePending = false;
+                recorderUpdated();
+            });
+    };
     recorder.OnSaved = [this](TOrvane* saved) {
         InGuiThreadLater([this, file = QString::fromStdString(saved->TargetFileName())] {
             recorderSaved(file);
@@ -45,7 +53,28 @@ void TfrmMain::ConnectRecorder() {
         InGuiThreadLater([this, message] { recorderError(message); });
     };
     recorder.OnPreview = [this](TOrvane*, TBitmap* bitmap, bool preview, bool recording) {
-        InGuiThread([&] { recorderPreview(bitmap, preview, recording); });
+        if (QThread::currentThread() == thread())
+            return recorderPreview(bitmap, preview, recording);
+        // A copy (its pixels shared until the recorder draws into its own again).
+        bool waiting = false;
+        {
+            const std::lock_guard guard(FPreviewLock);
+            waiting = FPendingPreview.has_value();
+            FPendingPreview = TPendingPreview{
+                bitmap && !bitmap->Empty() ? std::optional<TBitmap>(*bitmap) : std::nullopt,
+                preview, recording};
+        }
+        if (!waiting)
+            InGuiThreadLater([this] {
+                std::optional<TPendingPreview> shown;
+                {
+                    const std::lock_guard guard(FPreviewLock);
+                    shown.swap(FPendingPreview);
+                }
+                if (shown)
+                    recorderPreview(shown->Picture ? &*shown->Picture : nullptr, shown->Preview,
+                                    shown->Recording);
+            });
     };
     recorder.OnSaving = [this](TOrvane*, int percent, const std::string& caption,
                                bool& continueWork) {

@@ -483,3 +483,27 @@ TEST(DemoOverlay, TitleVersionAndTransparentLogo) {
     EXPECT_GT(count(QRect(140, 150, 120, 18), lime), 20);
     EXPECT_EQ(count(QRect(0, 0, 400, 140), is(qRgb(0, 0, 0))), 400 * 140);
 }
+
+// A window that serves no events for a while costs the recording nothing: its statistics and
+// preview pictures wait for it, the capture loop does not.
+TEST(MainWindowCommands, AWindowThatIsBusyLeavesNoGapInTheRecording) {
+    REQUIRE_DISPLAY();
+    TMainWindowFixture fixture;
+    TfrmMain& form = fixture.Form();
+    TMessageBoxAnswerer boxes;
+    RecordUncompressed(form);
+    form.playbackRate->setValue(5); // the window's fastest: 5 frames a second
+    ASSERT_EQ(form.Orvane().Record_MSPF(), 200);
+    form.previewOn->setChecked(true);
+    form.startRecordingClicked();
+    ASSERT_TRUE(WaitForStart(form));
+    QTest::qWait(500);
+    QThread::msleep(3000); // the window serves nothing
+    QTest::qWait(500);
+    form.stopRecordingClicked();
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_TRUE(form.Orvane().SaveSucceeded());
+    // 3 s stalled would be 15 positions.
+    EXPECT_LE(form.Orvane().DroppedFrames(), 2);
+    EXPECT_GE(form.Orvane().CapturedFrames(), 18);
+}
