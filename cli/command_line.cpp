@@ -73,6 +73,24 @@ std::string TakeFps(TOptions& options, const std::string& value) {
     return {};
 }
 
+// A whole number from Least to Most into Number.
+std::string TakeWhole(const std::string& value, long least, long most, int& number) {
+    char* end = nullptr;
+    const long whole = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || whole < least || whole > most)
+        return "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+    number = static_cast<int>(whole);
+    return {};
+}
+
+std::string TakeGifFps(TOptions& options, const std::string& value) {
+    return TakeWhole(value, 1, 50, options.GifFps);
+}
+
+std::string TakeGifWidth(TOptions& options, const std::string& value) {
+    return TakeWhole(value, 16, 16384, options.GifWidth);
+}
+
 std::string TakeOutput(TOptions& options, const std::string& value) {
     if (value.empty()) return "a file name";
     if (value == "-") return "a file name (the recording cannot go to standard output)";
@@ -182,6 +200,11 @@ const std::vector<TOptionSpec>& OptionSpecs() {
          "~/Videos/Vidmora", TakeFolder},
         {"format", 0, ContainerNames(), TGroup::Files, "the kind of the files --folder names",
          "avi", TakeFormat},
+        {"gif-fps", 0, "N", TGroup::Files, "a GIF's pictures a second at most, 1 to 50", "15",
+         TakeGifFps},
+        {"gif-width", 0, "N", TGroup::Files,
+         "a GIF's width in pixels, 16 to 16384, the height in proportion",
+         "the area's width up to 1280", TakeGifWidth},
         {"overwrite", 'y', "", TGroup::Files, "replace a file that is at --output already",
          "refuse", Sets(&TOptions::Overwrite)},
         {"recover", 0, "", TGroup::Files,

@@ -197,6 +197,9 @@ std::string ApplySettings(TOrvane& recorder, const TOptions& options, TConsole& 
     }
     if (!options.AudioFile.empty()) recorder.SetMergeAudioFile(options.AudioFile);
     recorder.SetAudioCodec(options.AudioCodec);
+    recorder.SetGifFps(options.GifFps);
+    recorder.SetGifWidth(options.GifWidth);
+    recorder.SetPlannedSeconds(options.Seconds);
     const int msPerFrame = recorder.Record_MSPF(), fps = recorder.PlayBack_FPS();
     const bool sound =
         recorder.UseAudioRecord() || !options.AudioInputs.empty() || !options.AudioFile.empty();

@@ -16,6 +16,12 @@ std::uint32_t SavedVideoCodec(const TRunSettings& settings);
 // The start of a run and vidmora-rec ask it before recording.
 std::string ContainerProblem(const std::string& target, std::uint32_t fourCC);
 
+// A GIF recording planned to last longer than this, or without a limit, is told at its start
+// that its file will be large.
+inline constexpr double GifLengthNoticeSeconds = 60;
+// That notice for a run with Settings; empty when its target is no GIF or it is short enough.
+std::string GifLengthNotice(const TRunSettings& settings);
+
 // Empty when a run with Settings records no sound, or sound of the codec it asks for can go
 // into its target's kind of file; otherwise why not, naming the kinds that take it.
 std::string SoundCodecProblem(const TRunSettings& settings);

@@ -305,6 +305,19 @@ public:
     // Matroska, AAC in MP4, Opus in WebM), or Opus in Matroska. Main thread.
     std::optional<TSoundCodec> AudioCodec() const { return FAudioCodec; }
     void SetAudioCodec(std::optional<TSoundCodec> value) { FAudioCodec = value; }
+    // A GIF target's pictures: at most Fps a second (1 to 50), Width pixels wide (0: the area's
+    // width up to 1280; else 16 to 16384). Main thread.
+    int GifFps() const { return FGifFps; }
+    void SetGifFps(int value) {
+        if (value >= 1 && value <= 50) FGifFps = value;
+    }
+    int GifWidth() const { return FGifWidth; }
+    void SetGifWidth(int value) {
+        if (value == 0 || (value >= 16 && value <= 16384)) FGifWidth = value;
+    }
+    // How long the owner means to let the next recordings run before it stops them itself
+    // (0: until they are stopped); with the time limit it tells whether a GIF grows large.
+    void SetPlannedSeconds(double seconds) { FPlannedSeconds = seconds > 0 ? seconds : 0; }
 
 private:
     // The recording run and the preview control read the shared state below and raise the
@@ -400,6 +413,9 @@ private:
     std::string FSecondAudioInput;
     std::atomic<bool> FAudioTracksSeparate{false};
     std::optional<TSoundCodec> FAudioCodec;
+    int FGifFps = TGifSettings{}.Fps;
+    int FGifWidth = 0;
+    double FPlannedSeconds = 0;
 
     // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};

@@ -38,7 +38,19 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
     settings.SecondAudioInput = FSecondAudioInput;
     settings.AudioTracksSeparate = FAudioTracksSeparate;
     settings.SoundCodec = FAudioCodec;
+    settings.Gif = {FGifFps, FGifWidth};
+    const TCaptureTimer limit = CaptureTimer();
+    const double limitSeconds = limit.Hour * 3600.0 + limit.Min * 60.0 + limit.Sec;
+    settings.PlannedSeconds = FPlannedSeconds;
+    if (limit.TimerOn && limitSeconds > 0 &&
+        (settings.PlannedSeconds == 0 || limitSeconds < settings.PlannedSeconds))
+        settings.PlannedSeconds = limitSeconds;
     settings.MergeAudioFile = FMergeAudioFile;
+    // A GIF holds pictures alone: no sound is recorded for it.
+    if (ContainerOfFile(settings.TargetFileName) == TContainer::Gif) {
+        settings.UseAudio = false;
+        settings.MergeAudioFile.clear();
+    }
     return settings;
 }
 

@@ -136,6 +136,8 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     FreeDib(dib);
     if (good) {
         FRecorder.RaiseEvent(FRecorder.OnStart);
+        if (const std::string notice = GifLengthNotice(FSettings); !notice.empty())
+            FRecorder.Notice(notice);
         good = StartAudio();
     }
     if (good) {

@@ -115,7 +115,7 @@ struct TLeftRecording {
     std::string Target;
     TTypeRecord RecordType = CompressOnFly;
     TAviCompressOptions CompressAfter;
-    std::optional<TSoundCodec> SoundCodec; // none: the target's kind of file's own
+    TTargetOptions TargetOptions;
 };
 
 // Saves Recording into a free name at its target; the report says how it went.
@@ -135,7 +135,7 @@ TRecoveryReport SaveLeftRecording(std::unique_ptr<TAviReadStream> video,
     const std::string target = FreeFileName(recording.Target, "recovered");
     std::string reason;
     const TAviResult result = SaveWhole(target, progress, streams, options, reason,
-                                        TExistingTarget::Replace, recording.SoundCodec);
+                                        TExistingTarget::Replace, recording.TargetOptions);
     if (result != AVIERR_OK) {
         report.Problem = AviErrorText(result, target, reason);
         return report;
@@ -247,7 +247,8 @@ std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::
         // The empty file that claimed the name for the run is no recording of anyone's.
         RemoveUnwrittenClaim(recording.Target);
         recording.RecordType = description->RecordType;
-        recording.SoundCodec = description->SoundCodec;
+        recording.TargetOptions = {description->SoundCodec,
+                                   {description->GifFps, description->GifWidth}};
         recording.CompressAfter = RunCompressOptions(
             description->CodecHandler, description->KeyFramesEvery, description->Quality, 0);
         sound = OpenSound(folder, *description, soundProblem);

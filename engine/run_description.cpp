@@ -53,6 +53,8 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
     if (settings.UseAudio) description.SecondAudioInput = settings.SecondAudioInput;
     description.AudioTracksSeparate = settings.AudioTracksSeparate;
     description.SoundCodec = settings.SoundCodec;
+    description.GifFps = settings.Gif.Fps;
+    description.GifWidth = settings.Gif.Width;
     return description;
 }
 
@@ -76,6 +78,8 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     json["audioTracksSeparate"] = description.AudioTracksSeparate;
     json["secondAudioLaterUs"] = static_cast<qint64>(description.SecondAudioLaterUs);
     if (description.SoundCodec) json["soundCodec"] = static_cast<int>(*description.SoundCodec);
+    json["gifFps"] = description.GifFps;
+    json["gifWidth"] = description.GifWidth;
     // Written whole into a file of its own, then renamed into place.
     const QByteArray text = QJsonDocument(json).toJson();
     const TFileHandle place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -128,6 +132,8 @@ std::optional<TRunDescription> ReadRunDescription(const std::string& folder, std
     description.SecondAudioInput = json["secondAudioInput"].toString().toStdString();
     description.AudioTracksSeparate = json["audioTracksSeparate"].toBool();
     description.SecondAudioLaterUs = json["secondAudioLaterUs"].toInteger();
+    description.GifFps = json["gifFps"].toInt(TGifSettings{}.Fps);
+    description.GifWidth = json["gifWidth"].toInt(0);
     const int soundCodec = json["soundCodec"].toInt(-1);
     if (soundCodec >= static_cast<int>(TSoundCodec::Pcm) &&
         soundCodec <= static_cast<int>(TSoundCodec::Opus))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/orvane_types.h"
+#include "platform/avi/gif_save.h"
 #include "platform/avi/media_container.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct TRunDescription {
     bool AudioTracksSeparate = false;
     std::int64_t SecondAudioLaterUs = 0;
     std::optional<TSoundCodec> SoundCodec; // none: the target's kind of file's own
+    int GifFps = TGifSettings{}.Fps;       // a GIF target's pictures
+    int GifWidth = 0;
 };
 
 // The description of a run with Settings whose codec is CodecHandler.

@@ -75,8 +75,8 @@ bool TRecordingRun::SaveRecording(const std::string& target, TSaveKind kind) {
     if (video && FSettings.RecordType == CompressAfterRecord) options[0] = &compressAfter;
 
     std::string reason;
-    const TAviResult result =
-        SaveWhole(target, progress, streams, options, reason, existing, FSettings.SoundCodec);
+    const TAviResult result = SaveWhole(target, progress, streams, options, reason, existing,
+                                        TTargetOptions{FSettings.SoundCodec, FSettings.Gif});
     if (result == AVIERR_OK) return true;
     FRecorder.RaiseError(AviErrorText(result, target, reason));
     return false;

@@ -2,6 +2,7 @@
 
 #include "engine/orvane_types.h"
 #include "engine/playback_speed.h"
+#include "platform/avi/gif_save.h"
 #include "platform/avi/media_container.h"
 #include "platform/core/pixel_format.h"
 
@@ -40,6 +41,11 @@ struct TRunSettings {
     bool AudioTracksSeparate = false;
     // How the sound goes into the target (none: as its kind of file takes it by default).
     std::optional<TSoundCodec> SoundCodec;
+    // The pictures of a GIF target.
+    TGifSettings Gif;
+    // How long the run is meant to last, as far as it is known at its start (0: until it is
+    // stopped): the time limit, or what the owner says it will stop at.
+    double PlannedSeconds = 0;
     // A WAV file saved as the recording's sound in place of the microphone (empty: none).
     std::string MergeAudioFile;
 

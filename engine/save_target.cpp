@@ -126,9 +126,15 @@ TSaveProgress ProgressPart(const TSaveProgress& progress, int from, int to) {
 TAviResult SaveInContainer(const std::string& target, int folder, const std::string& fileName,
                            const TSaveProgress& progress, std::vector<TAviReadStream*> streams,
                            const std::vector<const TAviCompressOptions*>& options,
-                           std::optional<TSoundCodec> soundCodec, std::error_code* writeError) {
+                           const TTargetOptions& targetOptions, std::error_code* writeError) {
     const TContainer container = ContainerOfFile(target);
-    const TSoundCodec sound = soundCodec.value_or(DefaultSoundCodec(container));
+    const TSoundCodec sound = targetOptions.Sound.value_or(DefaultSoundCodec(container));
+    // A GIF is made from the recorded pictures themselves, which even a video compressed
+    // after recording still is.
+    if (container == TContainer::Gif)
+        return streams.empty()
+                   ? AVIERR_BADPARAM
+                   : SaveGif(fileName, targetOptions.Gif, progress, *streams[0], writeError);
     if (container == TContainer::Avi)
         return SaveAvi(fileName, progress, streams, options, writeError);
     const bool compressing =
@@ -177,7 +183,7 @@ bool FinishFile(int handle) {
 TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
-                     TExistingTarget existing, std::optional<TSoundCodec> sound) {
+                     TExistingTarget existing, const TTargetOptions& targetOptions) {
     reason.clear();
     // A link is written through to its real file, which the saved file replaces.
     const std::string destination = WriteDestination(target, reason);
@@ -194,7 +200,7 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
     }
     std::error_code writeError;
     TAviResult result = SaveInContainer(target, folder.Get(), DescriptorPath(partial.Handle.Get()),
-                                        progress, streams, options, sound, &writeError);
+                                        progress, streams, options, targetOptions, &writeError);
     if (writeError) reason = writeError.message();
     if (result == AVIERR_OK &&
         !(FinishFile(partial.Handle.Get()) &&

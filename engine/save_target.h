@@ -2,6 +2,7 @@
 
 #include "platform/avi/avi_errors.h"
 #include "platform/avi/avi_save.h"
+#include "platform/avi/gif_save.h"
 #include "platform/avi/media_container.h"
 
 #include <optional>
@@ -31,11 +32,19 @@ std::string TargetFolderProblem(const std::string& target);
 // of that name exists.
 std::string FreeFileName(const std::string& target, const std::string& mark);
 
+// How the kind of file shapes what goes in: the sound's codec (none: the kind's own,
+// DefaultSoundCodec), and a GIF's rate and width.
+struct TTargetOptions {
+    std::optional<TSoundCodec> Sound;
+    TGifSettings Gif;
+};
+
 // What a save does with a file that is already at its target.
 enum class TExistingTarget { Replace, Keep };
 
 // Saves Streams into Target, in the container its extension chooses (ContainerOfFile), with
-// the sound as Sound (none: the container's own, DefaultSoundCodec), whole or not at all: they
+// the sound and a GIF's pictures as TargetOptions says (a GIF takes no sound), whole or not
+// at all: they
 // are written into a partial file in Target's folder that nobody else can reach
 // (CreatePrivateFile), which gets the user's usual mode, goes onto the disk and is
 // renamed over Target only when it is complete, so a failed or killed save leaves an earlier
@@ -47,7 +56,7 @@ TAviResult SaveWhole(const std::string& target, const TSaveProgress& progress,
                      const std::vector<TAviReadStream*>& streams,
                      const std::vector<const TAviCompressOptions*>& options, std::string& reason,
                      TExistingTarget existing = TExistingTarget::Replace,
-                     std::optional<TSoundCodec> sound = std::nullopt);
+                     const TTargetOptions& targetOptions = {});
 
 // Makes the finished AVI file File the Target without copying it, where both are on one file
 // system: File gets the user's usual mode, goes onto the disk and is renamed over Target (with

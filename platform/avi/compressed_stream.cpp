@@ -204,15 +204,25 @@ private:
     TAviResult CompressQueued(const TQueuedFrame& frame) {
         const bool key = KeyFrameDue(frame.Position);
         TAviResult result = AVIERR_UNSUPPORTED;
+        // A still screen gives the codec nothing new: what it finished meanwhile goes into the
+        // file now, not with the next change.
+        if (frame.Slot == EmptyFrame)
+            if (const TAviResult taken = FEncoder->TakeReady(FPacketWriter)) return taken;
         if (frame.Slot != EmptyFrame)
             result = FEncoder->Encode(frame.Slot, frame.Position, key, FPacketWriter);
         else if (key && FLastSentPosition >= 0)
-            result = FEncoder->EncodeAgain(frame.Position, FPacketWriter);
+            result = FEncoder->EncodeAgain(frame.Position, true, FPacketWriter);
+        else if (FLastPacketPosition < FLastFramePosition)
+            // A codec that holds frames until more come (SVT-AV1) gets the last one again
+            // until it has given out the last change, so that it reaches the file within the
+            // time of a few positions.
+            result = FEncoder->EncodeAgain(frame.Position, false, FPacketWriter);
         if (result == AVIERR_UNSUPPORTED && frame.Slot == EmptyFrame) {
             FEmptyFrom = std::max(FEmptyFrom, frame.Position);
             result = AVIERR_OK;
         } else if (result == AVIERR_OK) {
             FLastSentPosition = frame.Position;
+            if (frame.Slot != EmptyFrame) FLastFramePosition = frame.Position;
             if (key) FLastKeyPosition = frame.Position;
         }
         // Written now rather than when the next frame comes, so that a recording killed during
@@ -260,6 +270,7 @@ private:
     std::int64_t FLastSentPosition = -1;
     std::int64_t FLastPacketPosition = -1;
     std::int64_t FLastKeyPosition = -1;
+    std::int64_t FLastFramePosition = -1; // of the last frame that was not empty
     std::int64_t FEmptyFrom = -1;
 
     std::mutex FLock; // guards everything below, and the worker's view of FError

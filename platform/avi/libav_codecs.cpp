@@ -79,7 +79,7 @@ void AomAv1(AVCodecContext& context, AVDictionary*& options, const TCompressSett
             const std::string&) {
     context.bit_rate = 0;
     av_dict_set(&options, "usage", "realtime", 0);
-    av_dict_set_int(&options, "cpu-used", PixelRate(context) <= FullHd30 / 2 ? 8 : 10, 0);
+    av_dict_set_int(&options, "cpu-used", PixelRate(context) <= FullHd30 / 2 ? 7 : 8, 0);
     av_dict_set_int(&options, "lag-in-frames", 0, 0);
     av_dict_set_int(&options, "row-mt", 1, 0);
     av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 30, 63), 0);

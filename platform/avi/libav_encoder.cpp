@@ -181,10 +181,12 @@ public:
         return Send(*frame, position, key, sink);
     }
 
-    TAviResult EncodeAgain(std::int64_t position, const TPacketSink& sink) override {
+    TAviResult EncodeAgain(std::int64_t position, bool key, const TPacketSink& sink) override {
         if (!FLastFrame->buf[0]) return AVIERR_UNSUPPORTED;
-        return Send(*FLastFrame, position, true, sink);
+        return Send(*FLastFrame, position, key, sink);
     }
+
+    TAviResult TakeReady(const TPacketSink& sink) override { return ReceivePackets(sink); }
 
     TAviResult Finish(const TPacketSink& sink) override {
         if (const int sent = avcodec_send_frame(FContext, nullptr); sent < 0)

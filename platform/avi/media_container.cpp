@@ -32,6 +32,8 @@ const char* ContainerExtension(TContainer container) {
         return ".mp4";
     case TContainer::WebM:
         return ".webm";
+    case TContainer::Gif:
+        return ".gif";
     default:
         return ".avi";
     }
@@ -45,6 +47,8 @@ const char* ContainerTitle(TContainer container) {
         return "MP4";
     case TContainer::WebM:
         return "WebM";
+    case TContainer::Gif:
+        return "GIF";
     default:
         return "AVI";
     }
@@ -62,6 +66,7 @@ TSoundCodec DefaultSoundCodec(TContainer container) {
 }
 
 bool ContainerTakesSound(TContainer container, TSoundCodec codec) {
+    if (container == TContainer::Gif) return false;
     return codec == DefaultSoundCodec(container) ||
            (container == TContainer::Matroska && codec == TSoundCodec::Opus);
 }
@@ -85,6 +90,8 @@ std::optional<TSoundCodec> SoundCodecNamed(const std::string& shortName) {
 
 bool ContainerTakesVideo(TContainer container, std::uint32_t fourCC) {
     if (container == TContainer::Avi) return true;
+    if (container == TContainer::Gif)
+        return fourCC == 0 || avcodec_find_decoder(VideoCodecOfFourCC(fourCC)) != nullptr;
     // Uncompressed frames are bottom-up DIBs, some with a palette, which only AVI describes.
     if (fourCC == 0) return false;
     const AVOutputFormat* muxer = av_guess_format(MuxerName(container), nullptr, nullptr);

@@ -18,6 +18,8 @@ inline const char* MuxerName(TContainer container) {
         return "mp4";
     case TContainer::WebM:
         return "webm";
+    case TContainer::Gif:
+        return "gif";
     default:
         return "matroska";
     }

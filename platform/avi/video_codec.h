@@ -57,12 +57,20 @@ public:
     // position of its frame, in stream order.
     virtual TAviResult Encode(int picture, std::int64_t position, bool key,
                               const TPacketSink& sink) = 0;
-    // Compresses the frame compressed last once more, as a key frame at Position (the key frame
-    // of a still stretch). AVIERR_UNSUPPORTED from an encoder that cannot.
-    virtual TAviResult EncodeAgain(std::int64_t position, const TPacketSink& sink) {
+    // Compresses the frame compressed last once more at Position, as a key frame when Key (the
+    // key frame of a still stretch), else as a repeat that pushes the frames the codec holds
+    // out. AVIERR_UNSUPPORTED from an encoder that cannot.
+    virtual TAviResult EncodeAgain(std::int64_t position, bool key, const TPacketSink& sink) {
         (void)position;
+        (void)key;
         (void)sink;
         return AVIERR_UNSUPPORTED;
+    }
+    // Hands to Sink the packets the codec has ready without being given another frame (codecs
+    // that compress on threads of their own finish frames meanwhile); none by default.
+    virtual TAviResult TakeReady(const TPacketSink& sink) {
+        (void)sink;
+        return AVIERR_OK;
     }
     // Hands every packet still held to Sink.
     virtual TAviResult Finish(const TPacketSink& sink) = 0;

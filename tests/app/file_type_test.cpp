@@ -48,7 +48,7 @@ TEST(MainWindowFileType, TheChosenTypeNamesTheRecordingAndMakesItsFile) {
     QDir().mkpath(folder);
     form.storageFolder->setText(folder);
     EXPECT_EQ(form.fileType->currentText(), "AVI");
-    EXPECT_EQ(form.fileType->count(), 4);
+    EXPECT_EQ(form.fileType->count(), 5);
 
     ChooseWithKeys(form.fileType, QStringLiteral("MP4"));
     form.startRecordingClicked();
@@ -82,10 +82,11 @@ TEST(MainWindowFileType, ACodecTheTypeCannotHoldIsToldAndNothingIsRecorded) {
     form.startRecordingClicked();
     ASSERT_TRUE(WaitForRunEnd(form));
     ASSERT_TRUE(WaitUntil([&] { return !boxes.Texts().isEmpty(); }));
-    EXPECT_EQ(boxes.Texts(),
-              QStringList{QString::fromStdString(
-                  "Cannot record into \"" + form.FLastFile +
-                  "\": Matroska (MKV) files cannot hold uncompressed frames; AVI files can.")});
+    EXPECT_EQ(
+        boxes.Texts(),
+        QStringList{QString::fromStdString(
+            "Cannot record into \"" + form.FLastFile +
+            "\": Matroska (MKV) files cannot hold uncompressed frames; AVI and GIF files can.")});
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(form.FLastFile)));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }

@@ -303,12 +303,12 @@ TEST(VidmoraRecContainers, ACodecTheContainerCannotHoldIsRefusedBeforeRecording)
     for (const TCase& each :
          {TCase{{"--codec=MSVC", "--output", target},
                 "\"" + target +
-                    "\": MP4 files cannot hold MS Video 1 (MSVC) video; AVI files can."},
+                    "\": MP4 files cannot hold MS Video 1 (MSVC) video; AVI and GIF files can."},
           TCase{
               {"--RecordType=NoCompress", "--format=mkv", "--folder", folder.path().toStdString()},
-              ": Matroska (MKV) files cannot hold uncompressed frames; AVI files can."},
+              ": Matroska (MKV) files cannot hold uncompressed frames; AVI and GIF files can."},
           TCase{{"--codec=H264", "--format=webm", "--folder", folder.path().toStdString()},
-                ": WebM files cannot hold H.264 (H264) video; AVI and Matroska (MKV) and MP4 "
+                ": WebM files cannot hold H.264 (H264) video; AVI, Matroska (MKV), MP4 and GIF "
                 "files can."},
           TCase{{"--codec=AV01", "--UseAudioRecord=true", "--audio-codec=opus", "--output",
                  folder.filePath("opus.mp4").toStdString()},
@@ -350,7 +350,7 @@ TEST(VidmoraRecContainers, FormatNamesTheFilesOfTheFolder) {
     const TRun run =
         RunRecorder({"--format=mov"}, cache.path().toStdString(), folder.path().toStdString());
     EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Errors.find("bad value \"mov\" for --format: it takes avi|mkv|mp4|webm"),
+    EXPECT_NE(run.Errors.find("bad value \"mov\" for --format: it takes avi|mkv|mp4|webm|gif"),
               std::string::npos)
         << run.Errors;
 }

@@ -1,6 +1,6 @@
 // Recordings for the web, played by a real browser: headless Chromium loads each file into a
-// <video> element of a local page, plays it to its end and seeks to its middle, and says on
-// its console what it saw.
+// <video> element of a local page (a GIF into an <img>), plays it to its end and seeks to its
+// middle, and says on its console what it saw.
 #include "audio/wave_format.h"
 #include "media_tools.h"
 #include "pipe_microphone.h"
@@ -33,6 +33,14 @@ const char* const PlayerPage = R"(<!DOCTYPE html><html><body><script>
 const files = new URLSearchParams(location.search).getAll("file");
 function play(index) {
   if (index >= files.length) { console.log("RESULT done"); return; }
+  if (files[index].endsWith(".gif")) {
+    const image = document.createElement("img");
+    image.onload = () => { console.log("RESULT " + files[index] + " width=" + image.naturalWidth + " height=" + image.naturalHeight + " ok=1"); play(index + 1); };
+    image.onerror = () => { console.log("RESULT " + files[index] + " error=1"); play(index + 1); };
+    image.src = files[index];
+    document.body.appendChild(image);
+    return;
+  }
   const video = document.createElement("video");
   video.muted = true;
   const seen = [files[index]];
@@ -115,7 +123,8 @@ double Number(const TSeen& seen, const std::string& key) {
 
 } // namespace
 
-TEST(BrowserPlayback, Mp4AndWebMFilesPlayToTheirEndAndSeek) {
+// GIFs load as pictures of their size.
+TEST(BrowserPlayback, Mp4AndWebMFilesPlayToTheirEndAndSeekAndGifsShow) {
     REQUIRE_DISPLAY();
     REQUIRE_PULSE();
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
@@ -162,7 +171,27 @@ TEST(BrowserPlayback, Mp4AndWebMFilesPlayToTheirEndAndSeek) {
         files.push_back(each.File);
     }
 
-    const std::map<std::string, TSeen> played = PlayInChromium(folder.path(), files);
+    // A GIF for a chat, at a width of its own.
+    {
+        TOrvane recorder;
+        PrepareRecorder(recorder, Area);
+        recorder.SetGifWidth(160);
+        const std::string target = folder.filePath("clip.gif").toStdString();
+        ASSERT_TRUE(recorder.StartRecording(target));
+        RunFor(500);
+        recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(recorder));
+        ASSERT_TRUE(recorder.SaveSucceeded());
+    }
+
+    std::vector<std::string> shown = files;
+    shown.push_back("clip.gif");
+    const std::map<std::string, TSeen> played = PlayInChromium(folder.path(), shown);
+    const auto gif = played.find("clip.gif");
+    ASSERT_NE(gif, played.end());
+    EXPECT_EQ(gif->second.count("ok"), 1u);
+    EXPECT_EQ(gif->second.at("width"), "160");
+    EXPECT_EQ(gif->second.at("height"), "120");
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const auto seen = played.find(file);

@@ -19,7 +19,8 @@ namespace {
 // stream's format rather than in its frames.
 const TRect Area{100, 100, 800, 600};
 
-// The kinds of file each codec goes into, as the README's table of file types says.
+// The kinds of file each codec goes into, as the README's table of file types says (a GIF is
+// made from every video FFmpeg decodes).
 struct TCodecKinds {
     const char* FourCC;
     std::set<TContainer> Kinds;
@@ -34,17 +35,18 @@ long FrameLines(const std::string& framecrc) {
 }
 
 const TCodecKinds Table[] = {
-    {"H264", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4}},
-    {"ULRG", {TContainer::Avi}},
-    {"MJPG", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4}},
-    {"ZMBV", {TContainer::Avi}},
-    {"FFV1", {TContainer::Avi, TContainer::Matroska}},
-    {"HFYU", {TContainer::Avi}},
-    {"FMP4", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4}},
-    {"MPNG", {TContainer::Avi, TContainer::Mp4}},
-    {"MSVC", {TContainer::Avi}},
-    {"AV01", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::WebM}},
-    {"VP90", {TContainer::Avi, TContainer::Matroska, TContainer::WebM}},
+    {"H264", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::Gif}},
+    {"ULRG", {TContainer::Avi, TContainer::Gif}},
+    {"MJPG", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::Gif}},
+    {"ZMBV", {TContainer::Avi, TContainer::Gif}},
+    {"FFV1", {TContainer::Avi, TContainer::Matroska, TContainer::Gif}},
+    {"HFYU", {TContainer::Avi, TContainer::Gif}},
+    {"FMP4", {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::Gif}},
+    {"MPNG", {TContainer::Avi, TContainer::Mp4, TContainer::Gif}},
+    {"MSVC", {TContainer::Avi, TContainer::Gif}},
+    {"AV01",
+     {TContainer::Avi, TContainer::Matroska, TContainer::Mp4, TContainer::WebM, TContainer::Gif}},
+    {"VP90", {TContainer::Avi, TContainer::Matroska, TContainer::WebM, TContainer::Gif}},
 };
 
 } // namespace
@@ -91,6 +93,8 @@ TEST(CodecContainers, EveryCodecDecodesWithoutAMessageInEveryKindThatHoldsIt) {
             const TAllowedMessage allowed = std::string(row.FourCC) == "MJPG"
                                                 ? TAllowedMessage::MotionJpeg
                                                 : TAllowedMessage::None;
-            EXPECT_GT(FrameLines(Decode(target, "v", "-f framecrc", allowed)), 10);
+            // The noise is finer than a GIF's palette: its pictures map onto one, which lasts.
+            EXPECT_GT(FrameLines(Decode(target, "v", "-f framecrc", allowed)),
+                      container == TContainer::Gif ? 0 : 10);
         }
 }

@@ -191,19 +191,19 @@ TEST(ContainerSaving, ACodecTheContainerCannotHoldIsRefusedBeforeRecording) {
     };
     for (const TCase& each :
          {TCase{"msvc.mp4", CompressOnFly, "MSVC",
-                "MP4 files cannot hold MS Video 1 (MSVC) video; AVI files can."},
+                "MP4 files cannot hold MS Video 1 (MSVC) video; AVI and GIF files can."},
           TCase{"later.mp4", CompressAfterRecord, "MSVC",
-                "MP4 files cannot hold MS Video 1 (MSVC) video; AVI files can."},
+                "MP4 files cannot hold MS Video 1 (MSVC) video; AVI and GIF files can."},
           TCase{"plain.mkv", NoCompress, "H264",
-                "Matroska (MKV) files cannot hold uncompressed frames; AVI files can."},
+                "Matroska (MKV) files cannot hold uncompressed frames; AVI and GIF files can."},
           TCase{"plain.mp4", NoCompress, "H264",
-                "MP4 files cannot hold uncompressed frames; AVI files can."},
+                "MP4 files cannot hold uncompressed frames; AVI and GIF files can."},
           TCase{"h264.webm", CompressOnFly, "H264",
-                "WebM files cannot hold H.264 (H264) video; AVI and Matroska (MKV) and MP4 files "
-                "can."},
+                "WebM files cannot hold H.264 (H264) video; AVI, Matroska (MKV), MP4 and GIF "
+                "files can."},
           TCase{"vp9.mp4", CompressOnFly, "VP90",
-                "MP4 files cannot hold VP9 (VP90) video; AVI and Matroska (MKV) and WebM files "
-                "can."}}) {
+                "MP4 files cannot hold VP9 (VP90) video; AVI, Matroska (MKV), WebM and GIF "
+                "files can."}}) {
         SCOPED_TRACE(each.File);
         TTestRecording run(Area);
         const std::string target = run.Folder.filePath(each.File).toStdString();
@@ -352,5 +352,45 @@ TEST(ContainerSaving, OpusSoundIsResampledAndLastsAsLongAsThePicture) {
         const std::string samples = Decode(target, "a", "-f s16le -ac 1 -ar 8000");
         EXPECT_NEAR(static_cast<double>(samples.size()) / MicBytesPerSecond, pictureEnd,
                     FrameSeconds);
+    }
+}
+
+// A GIF is large beyond a minute: a recording into one says so at its start unless its time
+// limit ends it sooner; it records no sound.
+TEST(ContainerSaving, AGifRecordingToldOfItsSizeUnlessItsLimitIsShort) {
+    REQUIRE_DISPLAY();
+    const TTestWindow window(Area, {0x336699});
+    struct TCase {
+        TCaptureTimer Limit;
+        double Planned; // what the owner says it will stop at
+        std::string Notice;
+    };
+    for (const TCase& each :
+         {TCase{{},
+                0,
+                "Notice: This recording has no time limit: a GIF of more than 60 s makes a large "
+                "file. WebM with AV1 keeps long recordings small."},
+          TCase{{true, 0, 2, 0},
+                0,
+                "Notice: This recording is to run 120 s: a GIF of more than 60 s makes a large "
+                "file. WebM with AV1 keeps long recordings small."},
+          TCase{{true, 0, 0, 30}, 0, ""}, TCase{{}, 5, ""}}) {
+        SCOPED_TRACE(each.Notice);
+        TTestRecording run(Area);
+        const std::string target = run.Folder.filePath("clip.gif").toStdString();
+        PrepareRecorder(run.Recorder, Area);
+        run.Recorder.SetCaptureTimer(each.Limit);
+        run.Recorder.SetPlannedSeconds(each.Planned);
+        run.Recorder.SetUseAudioRecord(true);
+        ASSERT_TRUE(run.Recorder.StartRecording(target));
+        RunFor(500);
+        run.Recorder.StopRecording();
+        ASSERT_TRUE(WaitForRunEnd(run.Recorder));
+        ASSERT_TRUE(run.Recorder.SaveSucceeded()) << ::testing::PrintToString(run.Log.Entries());
+        EXPECT_EQ(run.Log.Only({"Notice"}), each.Notice.empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{each.Notice});
+        EXPECT_EQ(ProbeStream(target, "v")["nb_streams"], "1");
+        EXPECT_EQ(ProbeStream(target, "v")["codec_name"], "gif");
     }
 }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const TRect Area{100, 100, 64, 32};
+const TRect Area{100, 100, 64, 64};   // as small as AV1 takes
 constexpr double FrameSeconds = 0.02; // the recorder's 20 ms a frame
 // A change shows at the first position grabbed after it: within a frame, plus what the
 // recording thread takes to come round under load (as the sound tests allow).
@@ -105,16 +105,22 @@ struct TCodecCase {
     const char* what;
     const char* codec; // null: uncompressed
     int tolerance;
+    // The packets a change may bring: SVT-AV1 holds a few frames until more come, so the
+    // last one is compressed again until the change is out.
+    int packetsPerChange = 1;
 };
 const std::vector<TCodecCase> Codecs{{"uncompressed", nullptr, 0},
                                      {"H.264", "H264", H264Tolerance}};
+const TCodecCase Av1{"AV1", "AV01", H264Tolerance, 4};
 
 } // namespace
 
 TEST(StillScreen, EachChangeShowsAtItsPositionAndNothingElseChanges) {
     REQUIRE_DISPLAY();
     const std::vector<std::uint32_t> colours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
-    for (const TCodecCase& c : Codecs) {
+    std::vector<TCodecCase> codecs = Codecs;
+    codecs.push_back(Av1);
+    for (const TCodecCase& c : codecs) {
         SCOPED_TRACE(c.what);
         TTimedRecording run;
         UseCodec(run.Recorder, c.codec);
@@ -146,12 +152,69 @@ TEST(StillScreen, EachChangeShowsAtItsPositionAndNothingElseChanges) {
             EXPECT_NEAR(firstShown[k], changedAt[k], Tolerance) << "colour " << k;
 
         // The still stretches were not grabbed: only the changes (and the first frame) hold one.
-        EXPECT_LE(FullPackets(run.Target), static_cast<long>(colours.size()) + 2);
+        EXPECT_LE(FullPackets(run.Target),
+                  static_cast<long>(colours.size() + 2) * c.packetsPerChange);
         // The file lasts as long as the recording did, every position counted.
         const int positions = Positions(run.Target);
         EXPECT_EQ(positions, run.Recorder.CapturedFrames() + run.Recorder.DroppedFrames());
         EXPECT_NEAR(positions * FrameSeconds, run.StoppedAt, Tolerance);
         EXPECT_EQ(static_cast<int>(frames.size()), positions);
+    }
+}
+
+// A GIF is made at the save from the recorded pictures, whatever their codec: one picture for
+// each change, lasting until the next one, at the steps of its frame rate.
+TEST(StillScreen, AGifHoldsOnePictureForEachChangeLastingUntilTheNext) {
+    REQUIRE_DISPLAY();
+    const std::vector<std::uint32_t> colours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
+    struct TGifCase {
+        const char* Codec; // of the recording (null: uncompressed)
+        int Fps;
+        int Width; // 0: the area's
+    };
+    for (const TGifCase& c : {TGifCase{nullptr, 15, 0}, TGifCase{"H264", 5, 32}}) {
+        SCOPED_TRACE(c.Codec ? c.Codec : "uncompressed");
+        TTimedRecording run;
+        run.Target = run.Folder.filePath("clip.gif").toStdString();
+        UseCodec(run.Recorder, c.Codec);
+        run.Recorder.SetGifFps(c.Fps);
+        run.Recorder.SetGifWidth(c.Width);
+        std::vector<std::unique_ptr<TTestWindow>> shown;
+        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[0]}));
+        run.Start();
+        std::vector<double> changedAt{0};
+        for (std::size_t k = 1; k < colours.size(); ++k) {
+            RunFor(600);
+            shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[k]}));
+            changedAt.push_back(run.Now());
+        }
+        RunFor(600);
+        run.StopAndSave();
+
+        const int width = c.Width > 0 ? c.Width : Area.Width;
+        EXPECT_EQ(ProbeStream(run.Target, "v")["codec_name"], "gif");
+        EXPECT_EQ(ProbeStream(run.Target, "v")["width"], std::to_string(width));
+        EXPECT_EQ(ProbeStream(run.Target, "v")["height"], std::to_string(width));
+        // A picture shows from the step of its change on (a GIF's delays are hundredths).
+        const double step = 1.0 / c.Fps + 0.01;
+        const std::vector<TProbedPacket> pictures = ProbePackets(run.Target, "v");
+        std::vector<double> times;
+        for (const TProbedPacket& picture : pictures)
+            times.push_back(picture.Time);
+        ASSERT_EQ(pictures.size(), colours.size())
+            << ::testing::PrintToString(times) << " changes at "
+            << ::testing::PrintToString(changedAt);
+        for (std::size_t k = 0; k < colours.size(); ++k)
+            EXPECT_NEAR(pictures[k].Time, changedAt[k], Tolerance + step) << "colour " << k;
+        EXPECT_NEAR(StreamEnd(run.Target, "v"), run.StoppedAt, Tolerance + step);
+        const std::string bytes =
+            Decode(run.Target, "v", "-fps_mode passthrough -f rawvideo -pix_fmt rgb24");
+        const std::size_t size = 3 * static_cast<std::size_t>(width) * width;
+        ASSERT_EQ(bytes.size(), size * colours.size());
+        for (std::size_t k = 0; k < colours.size(); ++k)
+            EXPECT_EQ(ColourIndex(TFrame(bytes.begin() + k * size, bytes.begin() + (k + 1) * size),
+                                  colours, 8),
+                      static_cast<int>(k));
     }
 }
 
