@@ -22,8 +22,8 @@ struct TOptions {
     std::string AudioFile;
     std::optional<TSoundCodec> AudioCodec; // none: the kind of file's own
     int GifFps = 15;
-    int GifWidth = 0; // 0: the area's width up to 1280
-    std::vector<std::string> AudioInputs;  // at most two
+    int GifWidth = 0;                     // 0: the area's width up to 1280
+    std::vector<std::string> AudioInputs; // at most two
     bool AudioTracksSeparate = false;
     bool Preview = false;
     bool ListCodecs = false;
