@@ -212,10 +212,11 @@ private:
             result = FEncoder->Encode(frame.Slot, frame.Position, key, FPacketWriter);
         else if (key && FLastSentPosition >= 0)
             result = FEncoder->EncodeAgain(frame.Position, true, FPacketWriter);
-        else if (FLastPacketPosition < FLastFramePosition)
-            // A codec that holds frames until more come (SVT-AV1) gets the last one again
-            // until it has given out the last change, so that it reaches the file within the
-            // time of a few positions.
+        else if (FSettings.FrameIntervalMs > 0 && FEncoder->HoldsFramesUntilMoreCome() &&
+                 FLastPacketPosition < FLastFramePosition)
+            // While recording, a codec that holds frames until more come (SVT-AV1) gets the
+            // last one again until it has given out the last change, so that it reaches the
+            // file within the time of a few positions.
             result = FEncoder->EncodeAgain(frame.Position, false, FPacketWriter);
         if (result == AVIERR_UNSUPPORTED && frame.Slot == EmptyFrame) {
             FEmptyFrom = std::max(FEmptyFrom, frame.Position);

@@ -188,6 +188,10 @@ public:
 
     TAviResult TakeReady(const TPacketSink& sink) override { return ReceivePackets(sink); }
 
+    bool HoldsFramesUntilMoreCome() const override {
+        return std::strcmp(FContext->codec->name, "libsvtav1") == 0;
+    }
+
     TAviResult Finish(const TPacketSink& sink) override {
         if (const int sent = avcodec_send_frame(FContext, nullptr); sent < 0)
             return Failed("avcodec_send_frame", sent);

@@ -66,6 +66,9 @@ public:
         (void)sink;
         return AVIERR_UNSUPPORTED;
     }
+    // Whether the codec holds frames until more come, however long that takes (SVT-AV1's
+    // pipeline), rather than only while its threads work on them.
+    virtual bool HoldsFramesUntilMoreCome() const { return false; }
     // Hands to Sink the packets the codec has ready without being given another frame (codecs
     // that compress on threads of their own finish frames meanwhile); none by default.
     virtual TAviResult TakeReady(const TPacketSink& sink) {
