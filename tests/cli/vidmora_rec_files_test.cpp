@@ -400,3 +400,23 @@ TEST(VidmoraRecSound, TwoSourcesAsSeparateTracksInEveryKindOfFile) {
 }
 
 } // namespace
+
+// A recording folder holding what a recorder never makes (a description that is a link to
+// /dev/zero, a pipe for the video) is left as it is and named at every start, which ends at
+// once instead of waiting on the pipe or reading without end.
+TEST(VidmoraRecFiles, AFolderOfPlantedFilesIsLeftAsItIsAndNamed) {
+    QTemporaryDir cache;
+    const std::string folder = cache.filePath("vidmora/Marrowby_planted/").toStdString();
+    fs::create_directories(folder);
+    fs::create_symlink("/dev/zero", folder + "recording.json");
+    ASSERT_EQ(::mkfifo((folder + "tmpVideoStream.avi").c_str(), 0600), 0);
+    for (int start = 0; start < 2; ++start) {
+        const std::string said =
+            RunCommand("XDG_CACHE_HOME='" + cache.path().toStdString() + "' timeout 5 " +
+                       VIDMORA_REC + " --recover 2>&1; echo status $?");
+        EXPECT_NE(said.find("it is kept in " + folder), std::string::npos) << said;
+        EXPECT_NE(said.find("status 1\n"), std::string::npos) << said;
+        EXPECT_EQ(fs::read_symlink(folder + "recording.json"), "/dev/zero");
+        EXPECT_TRUE(fs::is_fifo(folder + "tmpVideoStream.avi"));
+    }
+}
