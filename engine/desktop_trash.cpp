@@ -116,10 +116,10 @@ bool PutIntoTrash(int trash, const std::string& file, const std::string& notedPa
         } else if (moved) {
             moved = ::renameat2(AT_FDCWD, file.c_str(), files.Get(), name.c_str(),
                                 RENAME_NOREPLACE) == 0;
-            if (!moved && errno == EEXIST) {
-                ::unlinkat(info.Get(), noteName.c_str(), 0);
-                continue;
-            }
+        }
+        if (!moved && errno == EEXIST) { // a file of that name without its note
+            ::unlinkat(info.Get(), noteName.c_str(), 0);
+            continue;
         }
         if (!moved) {
             const int reason = errno;
