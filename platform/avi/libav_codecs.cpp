@@ -233,10 +233,17 @@ private:
 
     const TLibavCodecKind& FKind;
     mutable std::mutex FLock;
-    std::string FPreset = "superfast";
+    std::string FPreset = DefaultX264Preset;
 };
 
 } // namespace
+
+const TLibavCodecKind* BuiltInCodecKind(std::uint32_t fourCC) {
+    const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds), [&](const auto& each) {
+        return FourCCOf(each) == fourCC && avcodec_find_encoder_by_name(each.Encoder);
+    });
+    return kind == std::end(Kinds) ? nullptr : &*kind;
+}
 
 bool IsIntraOnlyVideo(std::uint32_t fourCC) {
     const auto kind = std::find_if(std::begin(Kinds), std::end(Kinds),

@@ -86,23 +86,8 @@ public:
             }
         }
 
-        const AVCodec* encoder = avcodec_find_encoder_by_name(kind.Encoder);
-        if (!encoder || !(FContext = avcodec_alloc_context3(encoder))) return false;
-        FContext->width = RoundUp(FWidth, kind.PadTo);
-        FContext->height = RoundUp(FHeight, kind.PadTo);
-        FContext->pix_fmt = kind.EncoderFormat(FBitCount);
-        FContext->time_base = AVRational{settings.Scale, settings.Rate};
-        FContext->framerate = AVRational{settings.Rate, settings.Scale};
-        ChooseThreads(*FContext, *encoder, settings.FrameIntervalMs);
-        if (settings.KeyFrameEvery > 0) FContext->gop_size = settings.KeyFrameEvery;
-        AVDictionary* options = nullptr;
-        kind.Tune(*FContext, options, settings, preset);
-        const int opened = avcodec_open2(FContext, encoder, &options);
-        av_dict_free(&options);
-        if (opened < 0) {
-            Failed("avcodec_open2", opened);
-            return false;
-        }
+        FContext = OpenLibavEncoder(kind, FWidth, FHeight, FBitCount, settings, preset);
+        if (!FContext) return false;
 
         if (FContext->pix_fmt != FSourceFormat) {
             FScaler =
@@ -299,6 +284,29 @@ AVPixelFormat DibPixelFormat(int bitCount) {
     default:
         return AV_PIX_FMT_BGR0;
     }
+}
+
+AVCodecContext* OpenLibavEncoder(const TLibavCodecKind& kind, int width, int height, int bitCount,
+                                 const TCompressSettings& settings, const std::string& preset) {
+    const AVCodec* encoder = avcodec_find_encoder_by_name(kind.Encoder);
+    AVCodecContext* context = encoder ? avcodec_alloc_context3(encoder) : nullptr;
+    if (!context) return nullptr;
+    context->width = RoundUp(width, kind.PadTo);
+    context->height = RoundUp(height, kind.PadTo);
+    context->pix_fmt = kind.EncoderFormat(bitCount);
+    context->time_base = AVRational{settings.Scale, settings.Rate};
+    context->framerate = AVRational{settings.Rate, settings.Scale};
+    ChooseThreads(*context, *encoder, settings.FrameIntervalMs);
+    if (settings.KeyFrameEvery > 0) context->gop_size = settings.KeyFrameEvery;
+    AVDictionary* options = nullptr;
+    kind.Tune(*context, options, settings, preset);
+    const int opened = avcodec_open2(context, encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        Failed("avcodec_open2", opened);
+        avcodec_free_context(&context);
+    }
+    return context;
 }
 
 std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind,

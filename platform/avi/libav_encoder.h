@@ -38,6 +38,12 @@ struct TLibavCodecKind {
 // libavcodec's pixel format of frame DIB rows of BitCount bits.
 AVPixelFormat DibPixelFormat(int bitCount);
 
+// Kind's encoder opened for frames of Width x Height pixels of BitCount bits as a compressing
+// stream opens it (the padded size, the encoder's pixel format, time base, threads, key-frame
+// interval and quality); null when it cannot be opened (logged). The caller frees it.
+AVCodecContext* OpenLibavEncoder(const TLibavCodecKind& kind, int width, int height, int bitCount,
+                                 const TCompressSettings& settings, const std::string& preset);
+
 // An encoder of Kind with Pictures pictures for frames of Format (a frame DIB header and colour
 // table); null with Error set when the encoder cannot be opened.
 std::unique_ptr<TFrameEncoder> MakeLibavEncoder(const TLibavCodecKind& kind,
