@@ -84,11 +84,12 @@ TEST(InstanceLock, AnotherUsersFolderIsNotTheLocksFolder) {
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const std::string base = shared + "/vidmora-locks-" + std::to_string(::getuid());
     std::string sleeper;
-    ASSERT_EQ(other.Run("mkdir -m 0777 " + base + " " + base + ".theirs && ln -s " + base +
-                            ".theirs " + base + ".1 && (flock " + base +
-                            "/VIDMORA.lock sleep 60 >/dev/null 2>&1 & echo $!)",
-                        &sleeper),
-              0);
+    ASSERT_EQ(
+        other.Run("mkdir -m 0777 " + base + " " + base + ".theirs && ln -s " + base + ".theirs " +
+                      base + ".1 && { (exec 9>" + base +
+                      "/VIDMORA.lock && flock 9 && exec sleep 60) >/dev/null 2>&1 & echo $!; }",
+                  &sleeper),
+        0);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
     const std::string folder = InstanceLockFolder(shared);
