@@ -2,6 +2,7 @@
 
 #include "app/message_boxes.h"
 #include "app/second_source_controls.h"
+#include "app/sound_source_list.h"
 #include "engine/orvane.h"
 #include "engine/playback_speed.h"
 
@@ -174,7 +175,9 @@ void TfrmOption::showEvent(QShowEvent* event) {
 void TfrmOption::LoadSettings() {
     SetItems(VideoCompressor, FRecorder.GetVideoCompressors());
     SetItems(AudioFormat, FRecorder.GetAudioFormats());
-    SetItems(AudioInput, FRecorder.GetAudioInputs());
+    FRecorder.GetAudioInputs();
+    AudioInput->clear();
+    AddSoundSources(*AudioInput, FRecorder.AudioInputInfo(), FRecorder.AudioInputInfo().size());
 
     VideoCompressor->setCurrentIndex(FRecorder.SelectedCompressor());
     if (VideoCompressor->currentIndex() == -1) {
@@ -213,7 +216,8 @@ void TfrmOption::UpdateRates() {
     PlaybackRateLabel->setText(rate);
     LabelQuality->setNum(VideoQuality->value());
     LabelVolume->setNum(AudioVolume->value());
-    FRecorder.SetAudioInputVolume(AudioInput->currentText().toStdString(), AudioVolume->value());
+    FRecorder.SetAudioInputVolume(ChosenSoundSource(*AudioInput).toStdString(),
+                                  AudioVolume->value());
 }
 
 bool TfrmOption::ApplySettings() {
@@ -280,7 +284,7 @@ void TfrmOption::AudioRecordClick() {
 
 void TfrmOption::AudioInputClick() {
     FRecorder.GetAudioInputs();
-    FRecorder.SetAudioInput(AudioInput->currentText().toStdString());
+    FRecorder.SetAudioInput(ChosenSoundSource(*AudioInput).toStdString());
     LoadInputVolume(true);
 }
 

@@ -26,8 +26,9 @@ int FormatItem(TPCMFormat format) {
 QString DesktopSoundSource(TfrmMain& form) {
     const QComboBox* sources = form.Options().SecondSource->AlsoRecord;
     for (int item = 1; item < sources->count(); ++item)
-        if (sources->itemText(item).endsWith(QLatin1String(".monitor")))
-            return sources->itemText(item);
+        if (const QString name = sources->itemData(item).toString();
+            name.endsWith(QLatin1String(".monitor")))
+            return name;
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "app/second_source_controls.h"
 
+#include "app/sound_source_list.h"
 #include "engine/orvane.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ TSecondSourceControls::TSecondSourceControls(TOrvane& recorder, QGridLayout& lay
     connect(Volume, &QSlider::valueChanged, this, [this](int percent) {
         LabelVolume->setNum(percent);
         if (AlsoRecord->currentIndex() > 0)
-            FRecorder.SetAudioInputVolume(AlsoRecord->currentText().toStdString(), percent);
+            FRecorder.SetAudioInputVolume(ChosenSoundSource(*AlsoRecord).toStdString(), percent);
     });
 }
 
@@ -52,20 +53,20 @@ void TSecondSourceControls::Load() {
     AlsoRecord->addItem(Nothing);
     const TGetAudioInfo& inputs = FRecorder.AudioInputInfo();
     // The last entry is the mixer's recording destination, no source of its own.
-    for (std::size_t i = 0; i + 1 < inputs.size(); ++i)
-        AlsoRecord->addItem(QString::fromStdString(inputs[i].Name));
+    if (!inputs.empty()) AddSoundSources(*AlsoRecord, inputs, inputs.size() - 1);
     const int chosen =
         FRecorder.SecondAudioInput().empty()
             ? 0
-            : AlsoRecord->findText(QString::fromStdString(FRecorder.SecondAudioInput()));
+            : AlsoRecord->findData(QString::fromStdString(FRecorder.SecondAudioInput()));
     AlsoRecord->setCurrentIndex(std::max(chosen, 0));
     SeparateTracks->setChecked(FRecorder.AudioTracksSeparate());
     LoadVolume();
 }
 
 void TSecondSourceControls::Apply() {
-    FRecorder.SetSecondAudioInput(
-        AlsoRecord->currentIndex() > 0 ? AlsoRecord->currentText().toStdString() : std::string());
+    FRecorder.SetSecondAudioInput(AlsoRecord->currentIndex() > 0
+                                      ? ChosenSoundSource(*AlsoRecord).toStdString()
+                                      : std::string());
     FRecorder.SetAudioTracksSeparate(SeparateTracks->isChecked());
 }
 

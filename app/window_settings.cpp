@@ -243,7 +243,7 @@ void ApplyOptions(TfrmMain& form, const QVariantMap& values) {
     // By name, as the list holds the sources the server has now; no name is its first item.
     if (const auto name = StoredText(values.value(QStringLiteral("Options/AlsoRecord"))))
         if (const int item =
-                name->isEmpty() ? 0 : options.SecondSource->AlsoRecord->findText(*name);
+                name->isEmpty() ? 0 : options.SecondSource->AlsoRecord->findData(*name);
             item >= 0)
             Choose(options.SecondSource->AlsoRecord, item);
     if (const auto on = StoredSwitch(values.value(QStringLiteral("Options/SeparateTracks"))))

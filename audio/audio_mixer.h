@@ -31,6 +31,8 @@ public:
     int LineIndex() const { return FLineIndex; }
     const MIXERLINE& LineInfo() const { return FLineInfo; }
     const std::string& Name() const { return FLineInfo.szName; }
+    // What the user knows the line by ("Monitor of Null Output"); may be empty.
+    const std::string& Description() const { return FLineInfo.szShortName; }
     MMRESULT LastError() const { return FLastError; }
     bool HasControl(TMixerControlType kind) const { return FLineControls & (1u << kind); }
     const MIXERCONTROL& Control(TMixerControlType kind) const { return FControls[kind]; }

@@ -34,14 +34,14 @@ const std::vector<std::string>& TOrvane::GetAudioInputs() {
     FAudioInputInfo.assign(static_cast<std::size_t>(lines) + 1, AudioInfo{});
     for (int i = 0; i < lines; ++i) {
         TAudioMixerLine& line = mixer->Lines(i);
-        FAudioInputInfo[static_cast<std::size_t>(i)] = {line.Name(), line.VolumePercent(),
-                                                        line.HasControl(ctlVolume)};
+        FAudioInputInfo[static_cast<std::size_t>(i)] = {
+            line.Name(), line.VolumePercent(), line.HasControl(ctlVolume), line.Description()};
         FAudioInputList.push_back(line.Name());
     }
     TAudioMixerLine& destination = mixer->DestinationLine();
     FAudioInputList.push_back(mixer->DestinationName());
     FAudioInputInfo.back() = {mixer->DestinationName(), destination.VolumePercent(),
-                              destination.HasControl(ctlVolume)};
+                              destination.HasControl(ctlVolume), mixer->DestinationName()};
     FAudioInputIndex = destination.HasControl(ctlMux) ? destination.SelectedSource() : lines;
     return FAudioInputList;
 }

@@ -31,12 +31,13 @@ class TRecordingFolder;
 class TRecordingRun;
 class TSelObjWindow;
 
-// A recording source: its name, its volume in percent (-1 without a reading) and whether it
-// has a volume control.
+// A recording source: its name, its volume in percent (-1 without a reading), whether it
+// has a volume control, and what the user knows it by (empty when the server says nothing).
 struct AudioInfo {
     std::string Name;
     int Volume = -1;
     bool HasVolume = false;
+    std::string Description;
 };
 using TGetAudioInfo = std::vector<AudioInfo>;
 

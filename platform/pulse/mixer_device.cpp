@@ -127,7 +127,8 @@ MMRESULT TMixerDevice::GetLineInfo(MIXERLINE& line, bool source) {
     line.cChannels = of.Channels;
     line.cConnections = 0;
     line.cControls = 2;
-    line.szShortName = of.Description.substr(0, 15);
+    // The server's description, whole: what the user knows the source by.
+    line.szShortName = of.Description;
     line.szName = of.Name;
     return MMSYSERR_NOERROR;
 }

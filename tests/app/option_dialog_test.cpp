@@ -79,11 +79,11 @@ protected:
     void TearDown() override {
         if (PulseServerAvailable()) RestoreServerState();
     }
-    // Chooses the input line (or the item of another list) as the user does, with the arrow
-    // keys on the closed list.
+    // Chooses the input line (or the item of another list) of the server's source Name (or
+    // "(nothing)") as the user does, with the arrow keys on the closed list.
     void ChooseInput(const QString& name, QComboBox* list = nullptr) {
         if (!list) list = Dialog().AudioInput;
-        const int item = list->findText(name);
+        const int item = name == "(nothing)" ? 0 : list->findData(name);
         ASSERT_GE(item, 0) << name.toStdString();
         list->setFocus();
         while (list->currentIndex() < item)
@@ -289,9 +289,11 @@ TEST_F(OptionDialogSound, AudioRecordSwitchesTheAudioControls) {
     // The server's sources, then its recording destination; the one recorded from is chosen.
     QStringList inputs;
     for (int item = 0; item < Dialog().AudioInput->count(); ++item)
-        inputs << Dialog().AudioInput->itemText(item);
+        inputs << Dialog().AudioInput->itemData(item).toString();
     EXPECT_EQ(inputs, (QStringList{"speaker.monitor", "mic", "mic48", "Recording Control"}));
-    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic");
+    EXPECT_EQ(Dialog().AudioInput->currentData(), "mic");
+    // Each is shown as the server describes it.
+    EXPECT_EQ(Dialog().AudioInput->itemText(0), "Monitor of Null Output");
     EXPECT_EQ(Dialog().AudioFormat->count(), 20);
     EXPECT_EQ(Dialog().AudioFormat->currentIndex(), 2);
     EXPECT_EQ(Dialog().AudioFormat->currentText().toStdString(),
@@ -354,7 +356,7 @@ TEST_F(OptionDialogSound, InputLineAndItsVolumeActOnTheServerAtOnce) {
     // Showing again finds the line and its volume on the server.
     Pactl("set-source-volume mic48 25%");
     Open();
-    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic48");
+    EXPECT_EQ(Dialog().AudioInput->currentData(), "mic48");
     EXPECT_EQ(Dialog().AudioVolume->value(), 25);
     EXPECT_EQ(ServerVolume("mic48"), 25);
 }
@@ -375,8 +377,10 @@ TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
     ClickOn(Dialog().AudioRecord);
     QStringList items;
     for (int item = 0; item < second.AlsoRecord->count(); ++item)
-        items << second.AlsoRecord->itemText(item);
-    EXPECT_EQ(items, (QStringList{"(nothing)", "speaker.monitor", "mic", "mic48"}));
+        items << second.AlsoRecord->itemData(item).toString();
+    EXPECT_EQ(items, (QStringList{"", "speaker.monitor", "mic", "mic48"}));
+    EXPECT_EQ(second.AlsoRecord->itemText(0), "(nothing)");
+    EXPECT_EQ(second.AlsoRecord->itemText(1), "Monitor of Null Output");
     EXPECT_EQ(second.AlsoRecord->currentIndex(), 0);
     EXPECT_FALSE(second.Volume->isEnabled()) << "nothing has no volume";
 
@@ -390,7 +394,7 @@ TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
     // The first source stays what it was.
     EXPECT_EQ(ServerVolume("mic"), 100);
     EXPECT_EQ(DefaultSource(), "mic");
-    EXPECT_EQ(Dialog().AudioInput->currentText(), "mic");
+    EXPECT_EQ(Dialog().AudioInput->currentData(), "mic");
     ClickOn(second.SeparateTracks);
     EXPECT_EQ(Recorder().SecondAudioInput(), "") << "not before OK";
     Ok();
@@ -399,7 +403,7 @@ TEST_F(OptionDialogSound, AlsoRecordAndSeparateTracksSetTheRecorder) {
 
     // Showing again shows the recorder's choice; "(nothing)" takes it back.
     Open();
-    EXPECT_EQ(second.AlsoRecord->currentText(), "speaker.monitor");
+    EXPECT_EQ(second.AlsoRecord->currentData(), "speaker.monitor");
     EXPECT_TRUE(second.SeparateTracks->isChecked());
     ClickOn(Dialog().AudioRecord);
     ClickOn(Dialog().AudioRecord);
