@@ -159,7 +159,7 @@ bool TRecordingRun::WriteFrame(TAviStream& stream, TDibHandle dib, int position,
 bool TRecordingRun::EndWithoutFrame(TAviStream& stream, TLoopTiming& timing) {
     // The screen source's own reason (the desktop ended the cast, say) tells more.
     const std::string problem = ThisThreadScreenSource().Problem();
-    FRecorder.RaiseError(problem.empty() ? "Error capturing a frame from screen." : problem);
+    FRecorder.RaiseError(problem.empty() ? GrabFailureText() : problem);
     // A run that wrote no frame has nothing to save.
     if (FRecorder.FCapturedFrames == 0) FRecorder.RequestStop(smDiscard);
     return WritePendingRepeat(stream, timing, false);

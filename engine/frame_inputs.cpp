@@ -13,6 +13,11 @@ std::optional<TFrameInputs>& ThisThreadLastFrame() {
     return lastFrame;
 }
 
+std::string& ThisThreadGrabProblem() {
+    thread_local std::string problem;
+    return problem;
+}
+
 TChangedRows FrameChangedRows(const std::optional<TFrameInputs>& before, const TFrameInputs& now,
                               const TChangedRows& screen, TRowSpan stamp) {
     // Filters and colour tables may mix neighbouring pixels: only frames taken pixel by pixel

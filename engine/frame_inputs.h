@@ -39,4 +39,8 @@ TChangedRows FrameChangedRows(const std::optional<TFrameInputs>& before, const T
 // thread that grabs (a recording thread, the main thread) keeps its own.
 std::optional<TFrameInputs>& ThisThreadLastFrame();
 
+// Why the calling recording thread's last grab gave no frame, when the grab knows more than
+// that it failed; the run tells it with its own error, once. Empty when it does not.
+std::string& ThisThreadGrabProblem();
+
 } // namespace vidmora

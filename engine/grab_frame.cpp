@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <cstring>
+#include <unistd.h>
 
 namespace vidmora {
 
@@ -82,9 +83,13 @@ TDibHandle TOrvane::GrabFrameWith(TGrabMode mode, TBitmap* bitmap, const TFrameI
         // A reason of the source's own (the desktop refused, say) is for the caller to tell.
         if (!source.Problem().empty()) return nullptr;
         // No pixels to convert: the frame DIB cannot be made.
-        // The run ends, thrown away, by its one end path.
+        // The run ends, thrown away, by its one end path, which tells this with its own error.
         CancelCapture();
-        RaiseError("Error retrieving image bits");
+        const std::string problem = "Error retrieving image bits";
+        if (gettid() == FRecordThreadId)
+            ThisThreadGrabProblem() = problem;
+        else
+            RaiseError(problem);
         return nullptr;
     }
     if (frame.Empty()) return nullptr;

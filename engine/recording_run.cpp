@@ -117,7 +117,7 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     if (!dib) {
         // The screen source's own reason (the desktop refused, say) is all the user is told.
         const std::string problem = ThisThreadScreenSource().Problem();
-        return EndRun(problem.empty() ? GrabFailure : problem);
+        return EndRun(problem.empty() ? GrabFailureText() : problem);
     }
     const bool compressing =
         FSettings.RecordType == CompressOnFly || FSettings.RecordType == CompressAfterRecord;
@@ -126,7 +126,7 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
         if (choice == TCodecChoice::Refused) return EndRun("User aborted!");
         if (choice == TCodecChoice::Unfit)
             return EndRun(ContainerProblem(FSettings.TargetFileName, DefaultCodecHandler));
-        if (choice == TCodecChoice::GrabFailed) return EndRun(GrabFailure);
+        if (choice == TCodecChoice::GrabFailed) return EndRun(GrabFailureText());
     }
 
     TVideoFile video;
@@ -169,6 +169,14 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
         MoveRecordingToTrash();
     }
     return TAttempt::Over;
+}
+
+std::string GrabFailureText() {
+    // The grab's own reason, when it has one, on a second line.
+    std::string& reason = ThisThreadGrabProblem();
+    const std::string text = reason.empty() ? GrabFailure : GrabFailure + "\n" + reason;
+    reason.clear();
+    return text;
 }
 
 void TRecordingRun::RaiseStop() {

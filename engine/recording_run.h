@@ -25,6 +25,10 @@ struct TFrameInputs;
 // One recording: its thread, its temporary files, the capture loop, the sound and the save.
 // The recorder makes it on the main thread with the settings of this run, starts it, and
 // joins it (destroying it joins too). Everything else here runs on the recording thread.
+// "Error capturing a frame from screen.", with the reason the grab left on this thread (then
+// forgotten) on a second line.
+std::string GrabFailureText();
+
 class TRecordingRun {
 public:
     // Number tells this run from later ones when its end reaches the main thread.
