@@ -63,12 +63,11 @@ constexpr double FullHd30 = 1920.0 * 1080.0 * 30.0;
 
 // SVT-AV1 in low delay (every frame coded from earlier ones only, given out once coded), with
 // its screen-content tools; CRF 30 (visually lossless on text) to 63. The presets keep up in
-// real time on two cores: 8 up to half of 1920x1080 at 30 frames a second, 10 up to that
-// rate, 12 above it.
+// real time on two cores (scripts/bench --quality): 10 up to half of 1920x1080 at 30 frames a
+// second, 12 above (10 at 1920x1080 and 30 frames a second fell behind on a changing picture).
 void SvtAv1(AVCodecContext& context, AVDictionary*& options, const TCompressSettings& settings,
             const std::string&) {
-    const double rate = PixelRate(context);
-    const int preset = rate <= FullHd30 / 2 ? 8 : rate <= FullHd30 ? 10 : 12;
+    const int preset = PixelRate(context) <= FullHd30 / 2 ? 10 : 12;
     av_dict_set_int(&options, "preset", preset, 0);
     av_dict_set_int(&options, "crf", QualityOnScale(settings.Quality, 30, 63), 0);
     av_dict_set(&options, "svtav1-params", "pred-struct=1:scm=1", 0);
