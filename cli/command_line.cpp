@@ -2,6 +2,7 @@
 
 #include "cli/closest_name.h"
 #include "cli/property_setters.h"
+#include "engine/orvane.h"
 #include "engine/screen_sources.h"
 
 #include <cmath>
@@ -91,6 +92,10 @@ std::string TakeGifWidth(TOptions& options, const std::string& value) {
     return TakeWhole(value, 16, 16384, options.GifWidth);
 }
 
+std::string TakeReplay(TOptions& options, const std::string& value) {
+    return TakeWhole(value, 1, TOrvane::MaxReplaySeconds, options.ReplaySeconds);
+}
+
 std::string TakeOutput(TOptions& options, const std::string& value) {
     if (value.empty()) return "a file name";
     if (value == "-") return "a file name (the recording cannot go to standard output)";
@@ -164,6 +169,14 @@ const std::vector<TOptionSpec>& OptionSpecs() {
         {"preview", 0, "", TGroup::What,
          "flash a frame around the recorded area (not around a whole monitor) while recording", "",
          Sets(&TOptions::Preview)},
+        {"replay", 0, "SECONDS", TGroup::What,
+         "instant replay: keep only the last SECONDS and save them, without stopping, at each "
+         "SIGUSR1 into \"Replay\" + their first frame's time in the folder of the file, "
+         "printing each file's path; the end saves nothing more",
+         "", TakeReplay},
+        {"replay-save-on-exit", 0, "", TGroup::What,
+         "with --replay: the run's end (--seconds, Ctrl+C, SIGTERM, SIGHUP) saves a last replay",
+         "", Sets(&TOptions::ReplaySaveOnExit)},
         {"screen-source", 0, "x11|portal", TGroup::What,
          "where the frames come from: the X server or the desktop's screen cast portal",
          "portal in a Wayland session, else x11", TakeScreenSource},
@@ -401,8 +414,9 @@ std::string HelpText() {
         }
         AddHelpEntry(help, left, description, setting.Default);
     }
-    help += "\nExit status: 0 when the recording was saved, 1 when it failed, 2 for options\n"
-            "that cannot be recorded with (nothing was recorded then).\n";
+    help += "\nExit status: 0 when the recording was saved (with --replay: when nothing went\n"
+            "wrong), 1 when it failed, 2 for options that cannot be recorded with (nothing was\n"
+            "recorded then).\n";
     return help;
 }
 

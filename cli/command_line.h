@@ -26,6 +26,10 @@ struct TOptions {
     std::vector<std::string> AudioInputs; // at most two
     bool AudioTracksSeparate = false;
     bool Preview = false;
+    // Instant replay: the seconds kept (0: a plain recording), and whether the run's end saves
+    // a last replay.
+    int ReplaySeconds = 0;
+    bool ReplaySaveOnExit = false;
     bool ListCodecs = false;
     std::string Codec;
     bool ListAudioInputs = false;

@@ -314,9 +314,15 @@ int main(int argc, char** argv) {
         lastCaption = caption;
     };
 
-    bool stopAsked = false;
-    TEndSignals endSignals;
-    endSignals.OnSignal = [&](int) { stopAsked = true; };
+    recorder.SetReplaySeconds(options.ReplaySeconds);
+    recorder.OnReplaySaved = [&](TOrvane*, const std::string& saved) {
+        console.EndProgress();
+        std::printf("%s\n", saved.c_str());
+        std::fflush(stdout);
+    };
+    bool stopAsked = false, replayAsked = false;
+    TEndSignals endSignals({SIGUSR1});
+    endSignals.OnSignal = [&](int signal) { (signal == SIGUSR1 ? replayAsked : stopAsked) = true; };
     if (options.Preview) recorder.SetPreview(true);
     if (!recorder.StartRecording(target)) {
         RemoveUnwrittenClaim(target);
@@ -332,7 +338,10 @@ int main(int argc, char** argv) {
         if (firstFrame == 0 && recorder.CapturedFrames() > 0) firstFrame = now;
         const bool due =
             options.Seconds > 0 && firstFrame != 0 && now - firstFrame >= options.Seconds * 1000;
+        if (replayAsked && options.ReplaySeconds > 0 && recorder.Recording()) recorder.SaveReplay();
+        replayAsked = false;
         if (!stopped && recorder.Recording() && (stopAsked || due)) {
+            if (options.ReplaySaveOnExit && options.ReplaySeconds > 0) recorder.SaveReplay();
             recorder.StopRecording();
             stopped = true;
         }
@@ -340,6 +349,8 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     console.EndProgress();
+    // A replay run saves only the replays asked for.
+    if (options.ReplaySeconds > 0) return failed ? Failed : Saved;
     if (!recorder.SaveSucceeded()) {
         if (!pathInTrash.empty())
             console.Message(std::string(MovedToTrashCaption) + ": " + pathInTrash);

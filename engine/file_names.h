@@ -20,4 +20,12 @@ std::string ClaimCaptureFileName(const std::string& folder, const QDateTime& sta
 // Removes File when it is an empty regular file: a claimed name that no recording went into.
 void RemoveUnwrittenClaim(const std::string& file);
 
+// The name a replay whose first frame was recorded at Start gets: "Replay" + the time as
+// above + Extension.
+inline std::string ReplayFileName(const std::string& folder, const QDateTime& start,
+                                  const std::string& extension) {
+    return folder + "Replay" + start.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")).toStdString() +
+           extension;
+}
+
 } // namespace vidmora

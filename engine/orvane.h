@@ -320,6 +320,23 @@ public:
     // (0: until they are stopped); with the time limit it tells whether a GIF grows large.
     void SetPlannedSeconds(double seconds) { FPlannedSeconds = seconds > 0 ? seconds : 0; }
 
+    // Replay (replay_commands.cpp): a recording started with ReplaySeconds above 0 keeps only
+    // its last ReplaySeconds (1 to MaxReplaySeconds; 0 turns it off) and writes nothing at its
+    // end; SaveReplay saves them, without stopping it, into a new file "Replay" + the time of
+    // its first frame in the folder of the recording's file name, in its container.
+    static constexpr int MaxReplaySeconds = 3600;
+    int ReplaySeconds() const { return FReplaySeconds; }
+    void SetReplaySeconds(int value);
+    // The running recording keeps its last seconds for a replay.
+    bool ReplayRunning() const;
+    // Queues the save of the running replay's last seconds (a save under way finishes
+    // first); false, with OnError told, when no replay runs or it has no frame yet. The run's
+    // end waits for the saves queued.
+    bool SaveReplay();
+    // The progress of a replay's save and its end: the file saved. On the saving thread.
+    std::function<void(TOrvane*, int percent)> OnReplaySaving;
+    std::function<void(TOrvane*, const std::string& fileName)> OnReplaySaved;
+
 private:
     // The recording run and the preview control read the shared state below and raise the
     // recorder's events.
@@ -417,6 +434,7 @@ private:
     int FGifFps = TGifSettings{}.Fps;
     int FGifWidth = 0;
     double FPlannedSeconds = 0;
+    std::atomic<int> FReplaySeconds{0};
 
     // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};

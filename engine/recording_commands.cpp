@@ -51,6 +51,7 @@ TRunSettings TOrvane::RunSettings(const std::string& fileName) const {
         settings.UseAudio = false;
         settings.MergeAudioFile.clear();
     }
+    settings.ReplaySeconds = FReplaySeconds;
     return settings;
 }
 

@@ -8,6 +8,8 @@
 #include "engine/merge_audio_file.h"
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
+#include "engine/replay_ring.h"
+#include "engine/replay_saver.h"
 #include "engine/run_description.h"
 #include "engine/run_sound_source.h"
 #include "engine/save_target.h"
@@ -38,7 +40,9 @@ struct TRecordingRun::TVideoFile {
 };
 
 TRecordingRun::TRecordingRun(TOrvane& recorder, TRunSettings settings, int number)
-    : FRecorder(recorder), FSettings(std::move(settings)), FNumber(number) {}
+    : FRecorder(recorder), FSettings(std::move(settings)), FNumber(number) {
+    if (FSettings.ReplaySeconds > 0) MakeReplaySaver();
+}
 
 TRecordingRun::~TRecordingRun() {
     if (FThread.joinable()) FThread.join();
@@ -157,7 +161,11 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
     FRecorder.RestoreApplication();
     FRecorder.FSaveSucceeded = false;
     if (!good) return AfterFailure();
-    if (FRecorder.FStopMode == smSave) {
+    if (FReplaySaver) {
+        // A replay saves only when asked; what it kept goes with the ring.
+        FReplaySaver->Finish();
+        FReplayRing.reset();
+    } else if (FRecorder.FStopMode == smSave) {
         FRecorder.FSaveSucceeded = SaveRecording(FSettings.TargetFileName, TSaveKind::Kept);
         // Saved: there is nothing left to recover, whatever happens next.
         if (FRecorder.FSaveSucceeded)
@@ -222,8 +230,9 @@ TRecordingRun::TAttempt TRecordingRun::EndRun(const std::string& error) {
 }
 
 TRecordingRun::TAttempt TRecordingRun::AfterFailure() {
-    // Frames written before a failure (a full disk, say) stay on disk for the user.
-    if (FRecorder.FCapturedFrames > 0) KeepUnsavedRecording();
+    // Frames written before a failure (a full disk, say) stay on disk for the user; a
+    // replay's ring goes with the run.
+    if (FRecorder.FCapturedFrames > 0 && !FReplaySaver) KeepUnsavedRecording();
     // A disk that takes no more is no fault of the codec: another codec would fare no
     // better, and the failure was told with its reason.
     if (FDiskFailed) return EndRun("");
@@ -257,10 +266,12 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     // Written so that a recording whose process dies can be recovered.
     TAviFileSettings fileSettings;
     fileSettings.Durable = true;
-    if (!(video.File = CreateAviFile(FRecorder.FTempVideoFileName, fileSettings, result)))
-        return fail("Error on create AVI file.\n" + FRecorder.FTempVideoFileName + ": " +
-                    std::strerror(errno));
-    FVideoFile = video.File.get();
+    if (!FReplaySaver) {
+        if (!(video.File = CreateAviFile(FRecorder.FTempVideoFileName, fileSettings, result)))
+            return fail("Error on create AVI file.\n" + FRecorder.FTempVideoFileName + ": " +
+                        std::strerror(errno));
+        FVideoFile = video.File.get();
+    }
 
     const BITMAPINFOHEADER& header = *format.Header();
     const std::uint32_t handler = FSettings.RecordType == CompressOnFly ? FCodecHandler : 0;
@@ -273,7 +284,8 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
     info.dwQuality = static_cast<std::uint32_t>(FSettings.Quality);
     info.dwSuggestedBufferSize = header.biSizeImage;
     info.szName = FSettings.CompressorName;
-    TAviStream* plain = video.File->CreateStream(info, result);
+    TAviStream* plain =
+        FReplaySaver ? OpenReplayRing(info) : video.File->CreateStream(info, result);
     if (!plain) return fail("Error on create AVI stream.");
     // Uncompressed frames are written on a thread of their own, so that a slow write into the
     // file costs the capture loop no position; compressed ones by the compressing thread.
@@ -281,7 +293,9 @@ bool TRecordingRun::OpenVideo(const TFrameDib& format, TVideoFile& video) {
         handler == 0
             ? MakeQueuedStream(*plain)
             : MakeCompressedStream(*plain,
-                                   RunCompressOptions(handler, FSettings.KeyFramesEvery,
+                                   RunCompressOptions(handler,
+                                                      FReplaySaver ? ReplayKeyFramesEvery(FSettings)
+                                                                   : FSettings.KeyFramesEvery,
                                                       FSettings.Quality, FSettings.MsPerFrame),
                                    result);
     if (!video.Stream) return fail("Error on compress AVI stream.");
@@ -298,7 +312,7 @@ bool TRecordingRun::CloseVideo(TVideoFile& video, bool written) {
         written = false;
     }
     video.Stream.reset();
-    const TAviResult closed = video.File ? video.File->Close() : AVIERR_OK;
+    const TAviResult closed = video.File ? video.File->Close() : CloseReplayRing();
     if (closed != AVIERR_OK && written) {
         TellWriteFailure(closed);
         written = false;
@@ -312,7 +326,9 @@ void TRecordingRun::TellWriteFailure(TAviResult result) {
     std::string text = WriteFailure;
     if (result == AVIERR_FILEWRITE) {
         FDiskFailed = true;
-        const std::error_code reason = FVideoFile ? FVideoFile->WriteError() : std::error_code();
+        const std::error_code reason = FVideoFile    ? FVideoFile->WriteError()
+                                       : FReplayRing ? FReplayRing->WriteError()
+                                                     : std::error_code();
         if (reason) text += "\n" + FRecorder.FTempFolder + ": " + reason.message();
     }
     FRecorder.RaiseError(text);

@@ -18,9 +18,12 @@ class TAviFile;
 class TAviReadStream;
 class TAviStream;
 class TOrvane;
+class TReplayRing;
+class TReplaySaver;
 class TRunSoundSource;
 struct TAviCompressOptions;
 struct TFrameInputs;
+struct TAviStreamInfo;
 
 // One recording: its thread, its temporary files, the capture loop, the sound and the save.
 // The recorder makes it on the main thread with the settings of this run, starts it, and
@@ -38,6 +41,9 @@ public:
     TRecordingRun& operator=(const TRecordingRun&) = delete;
 
     void Start();
+    // A replay run: it keeps its last seconds in a ring and saves them when asked (main thread).
+    bool Replaying() const { return FReplaySaver != nullptr; }
+    bool RequestReplaySave();
 
 private:
     // How an attempt to record ended: over (saved or not), or to be made again with the
@@ -146,6 +152,13 @@ private:
     bool FStopRaised = false;
     // Where the trash took the recording; empty when it did not.
     std::string FPathInTrash;
+    // A replay run's ring, which the capture loop writes into in place of the temporary video,
+    // and its saves (replay_run.cpp).
+    std::shared_ptr<TReplayRing> FReplayRing;
+    std::unique_ptr<TReplaySaver> FReplaySaver;
+    void MakeReplaySaver();
+    TAviStream* OpenReplayRing(const TAviStreamInfo& info);
+    TAviResult CloseReplayRing();
     std::thread FThread;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/file_names.h"
 #include "engine/merge_audio_file.h"
 #include "engine/recorded_sound.h"
+#include "engine/replay_recovery.h"
 #include "engine/run_description.h"
 #include "engine/save_target.h"
 #include "platform/avi/avi_file_settings.h"
@@ -212,6 +213,12 @@ std::string ForeignFile(const std::string& folder) {
 std::optional<TRecoveryReport> RecoverRun(const std::string& folder, const std::string& saveFolder,
                                           const TSaveProgress& progress) {
     const std::optional<TRunDescription> description = ReadRunDescription(folder);
+    if (description && description->ReplaySeconds > 0) {
+        // A replay's kept seconds: the folder goes once they are saved or when there are none.
+        std::optional<TRecoveryReport> report = RecoverReplay(folder, *description, progress);
+        if (!report || !report->SavedFile.empty()) RemoveRecordingFiles(folder);
+        return report;
+    }
     std::error_code error;
     const bool described = std::filesystem::exists(folder + DescriptionFileName, error);
     TAviResult result = AVIERR_OK;

@@ -1,6 +1,7 @@
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
 #include "engine/recording_run.h"
+#include "engine/replay_saver.h"
 #include "engine/run_description.h"
 #include "engine/run_sound_source.h"
 
@@ -91,6 +92,7 @@ void TRecordingRun::NoteSecondSoundStart() {
     const auto first = FSound->StartedAt(), second = FSecondSound->StartedAt();
     if (!first || !second) return;
     FSecondSoundLater = std::chrono::duration_cast<std::chrono::microseconds>(*second - *first);
+    if (FReplaySaver) FReplaySaver->SetSecondSoundLater(*FSecondSoundLater);
     // A recovery sets the two in time as the save does.
     FDescription.SecondAudioLaterUs = FSecondSoundLater->count();
     WriteRunDescription(FRecorder.FTempFolder, FDescription);

@@ -55,6 +55,8 @@ TRunDescription DescribeRun(const TRunSettings& settings, std::uint32_t codecHan
     description.SoundCodec = settings.SoundCodec;
     description.GifFps = settings.Gif.Fps;
     description.GifWidth = settings.Gif.Width;
+    description.ReplaySeconds = settings.ReplaySeconds;
+    description.FramePeriodMs = settings.FramePeriodMs();
     return description;
 }
 
@@ -80,6 +82,8 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     if (description.SoundCodec) json["soundCodec"] = static_cast<int>(*description.SoundCodec);
     json["gifFps"] = description.GifFps;
     json["gifWidth"] = description.GifWidth;
+    json["replaySeconds"] = description.ReplaySeconds;
+    json["framePeriodMs"] = description.FramePeriodMs;
     // Written whole into a file of its own, then renamed into place.
     const QByteArray text = QJsonDocument(json).toJson();
     const TFileHandle place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -138,6 +142,11 @@ std::optional<TRunDescription> ReadRunDescription(const std::string& folder, std
     if (soundCodec >= static_cast<int>(TSoundCodec::Pcm) &&
         soundCodec <= static_cast<int>(TSoundCodec::Opus))
         description.SoundCodec = static_cast<TSoundCodec>(soundCodec);
+    description.ReplaySeconds = json["replaySeconds"].toInt();
+    description.FramePeriodMs = json["framePeriodMs"].toDouble();
+    if (description.ReplaySeconds < 0 ||
+        (description.ReplaySeconds > 0 && !(description.FramePeriodMs > 0)))
+        return std::nullopt;
     return description;
 }
 

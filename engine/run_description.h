@@ -37,6 +37,10 @@ struct TRunDescription {
     std::optional<TSoundCodec> SoundCodec; // none: the target's kind of file's own
     int GifFps = TGifSettings{}.Fps;       // a GIF target's pictures
     int GifWidth = 0;
+    // A replay run: the seconds it keeps (0: a plain recording) and the time between its
+    // stream positions.
+    int ReplaySeconds = 0;
+    double FramePeriodMs = 0;
 };
 
 // The description of a run with Settings whose codec is CodecHandler.

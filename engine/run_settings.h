@@ -48,6 +48,9 @@ struct TRunSettings {
     double PlannedSeconds = 0;
     // A WAV file saved as the recording's sound in place of the microphone (empty: none).
     std::string MergeAudioFile;
+    // A replay run keeps only its last ReplaySeconds of recording time and saves them when
+    // asked (0: a plain recording).
+    int ReplaySeconds = 0;
 
     // A real-time run: MsPerFrame = 1000 div PlaybackFps, as full auto mode and the command
     // line's rates give; any other pair makes a time-lapse of MsPerFrame a frame.

@@ -26,7 +26,10 @@ void NoteSignal(int signal) {
 
 } // namespace
 
-TEndSignals::TEndSignals() {
+TEndSignals::TEndSignals(std::vector<int> alsoHandled)
+    : FSignals(std::begin(EndSignals), std::end(EndSignals)) {
+    FSignals.insert(FSignals.end(), alsoHandled.begin(), alsoHandled.end());
+    FFormer.resize(FSignals.size());
     if (pipe2(FPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     signalPipe = FPipe[1];
     FNotifier = std::make_unique<QSocketNotifier>(FPipe[0], QSocketNotifier::Read);
@@ -35,14 +38,14 @@ TEndSignals::TEndSignals() {
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART; // other threads' system calls go on undisturbed
-    for (std::size_t i = 0; i < std::size(EndSignals); ++i)
-        sigaction(EndSignals[i], &action, &FFormer[i]);
+    for (std::size_t i = 0; i < FSignals.size(); ++i)
+        sigaction(FSignals[i], &action, &FFormer[i]);
 }
 
 TEndSignals::~TEndSignals() {
     if (FPipe[0] < 0) return;
-    for (std::size_t i = 0; i < std::size(EndSignals); ++i)
-        sigaction(EndSignals[i], &FFormer[i], nullptr);
+    for (std::size_t i = 0; i < FSignals.size(); ++i)
+        sigaction(FSignals[i], &FFormer[i], nullptr);
     signalPipe = -1;
     FNotifier.reset();
     close(FPipe[0]);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -11,11 +12,12 @@ namespace vidmora {
 // SIGTERM, SIGINT and SIGHUP: the signals that ask a program to end (kill, Ctrl+C, a closed
 // terminal or session). While an object lives they no longer end the process; each one is
 // handed to OnSignal through the Qt event loop of the thread that made the object, so that
-// the program can end in its own way (a recording is saved first). One object at a time; its
-// destructor puts back the handlers it found.
+// the program can end in its own way (a recording is saved first). The signals AlsoHandled
+// (SIGUSR1, say) are handed over the same way. One object at a time; its destructor puts back
+// the handlers it found.
 class TEndSignals {
 public:
-    TEndSignals();
+    explicit TEndSignals(std::vector<int> alsoHandled = {});
     ~TEndSignals();
     TEndSignals(const TEndSignals&) = delete;
     TEndSignals& operator=(const TEndSignals&) = delete;
@@ -27,7 +29,8 @@ private:
 
     // The handler writes each signal's number into the pipe; the notifier reads them.
     int FPipe[2] = {-1, -1};
-    struct sigaction FFormer[3]; // the handlers found, of SIGTERM, SIGINT and SIGHUP
+    std::vector<int> FSignals;
+    std::vector<struct sigaction> FFormer; // the handlers found, one for each of FSignals
     std::unique_ptr<QSocketNotifier> FNotifier;
 };
 

@@ -1,0 +1,211 @@
+#include "engine/replay_save.h"
+
+#include "audio/riff_wave.h"
+#include "engine/codec_choice.h"
+#include "engine/file_names.h"
+#include "engine/save_target.h"
+#include "platform/avi/avi_read_stream.h"
+#include "platform/avi/file_span.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace vidmora {
+
+namespace {
+
+constexpr const char* JoinedVideoName = "tmpReplayVideo.avi";
+constexpr const char* CutAudioNames[] = {"tmpReplayAudio.wav", "tmpReplayAudio2.wav"};
+
+struct TOpenPiece {
+    std::int64_t Start;
+    std::unique_ptr<TAviReadStream> Stream;
+};
+
+// The pieces that open with a frame in them; a piece that a kill or the run left without
+// one holds nothing to save.
+std::vector<TOpenPiece> OpenPieces(const std::vector<TReplayPiece>& pieces) {
+    std::vector<TOpenPiece> open;
+    for (const TReplayPiece& piece : pieces) {
+        TAviResult result = AVIERR_OK;
+        std::unique_ptr<TAviReadStream> stream =
+            TAviReadStream::OpenRecovered(piece.FileName, result);
+        if (stream && stream->Info().dwLength > 0) open.push_back({piece.Start, std::move(stream)});
+    }
+    return open;
+}
+
+// The last key frame of Stream at or before Position (0 when it has none before).
+std::int64_t KeyFrameAtOrBefore(TAviReadStream& stream, std::int64_t position) {
+    std::vector<TFileSpan> spans;
+    for (std::int64_t at = std::min<std::int64_t>(position, stream.Info().dwLength - 1); at > 0;
+         --at) {
+        std::uint32_t flags = 0;
+        if (stream.Locate(at, 1, spans, flags) == AVIERR_OK && (flags & AVIIF_KEYFRAME)) return at;
+    }
+    return 0;
+}
+
+// Writes the positions From to End of the run, which Pieces hold, into the new AVI file
+// FileName as positions 0 on; 0 or the AVIERR_ of what failed.
+TAviResult JoinPieces(std::vector<TOpenPiece>& pieces, std::int64_t from, std::int64_t end,
+                      const std::string& fileName) {
+    TAviResult result = AVIERR_OK;
+    std::unique_ptr<TAviFile> file = TAviFile::Create(fileName, result);
+    if (!file) return result != AVIERR_OK ? result : AVIERR_FILEOPEN;
+    TAviStreamInfo info = pieces.front().Stream->Info();
+    info.dwLength = 0;
+    TAviStream* stream = file->CreateStream(info, result);
+    if (!stream) return result;
+    const std::vector<std::uint8_t>& format = pieces.front().Stream->Format();
+    result = stream->SetFormat(0, format.data(), static_cast<std::int64_t>(format.size()));
+    std::vector<TFileSpan> spans;
+    std::int64_t next = from; // positions come in order, each once
+    for (TOpenPiece& piece : pieces) {
+        const std::int64_t last =
+            std::min<std::int64_t>(piece.Start + piece.Stream->Info().dwLength, end);
+        for (std::int64_t at = std::max(next, piece.Start); result == AVIERR_OK && at < last;
+             ++at) {
+            std::uint32_t flags = 0;
+            result = piece.Stream->Locate(at - piece.Start, 1, spans, flags);
+            if (result == AVIERR_OK)
+                result = stream->WriteFrom(at - from, 1, piece.Stream->File(), spans, flags);
+            next = at + 1;
+        }
+    }
+    const TAviResult closed = file->Close();
+    return result != AVIERR_OK ? result : closed;
+}
+
+void RemoveFiles(const std::vector<std::string>& files) {
+    std::error_code error;
+    for (const std::string& file : files)
+        std::filesystem::remove(file, error);
+}
+
+} // namespace
+
+bool CutWaveFile(const std::string& source, const std::string& destination, double fromMs,
+                 double toMs, std::string& problem) {
+    try {
+        TFileStream input(source, fmOpenRead);
+        TWaveFormatPtr format;
+        std::uint32_t dataSize = 0, dataOffset = 0;
+        if (!ReadWaveHeaderFromStream(input, format, dataSize, dataOffset) || !format ||
+            format->nBlockAlign == 0) {
+            problem = source + " holds no sound";
+            return false;
+        }
+        // A file being written tells its length only by its size.
+        const std::int64_t block = format->nBlockAlign;
+        const auto blocksAt = [&](double ms) {
+            return static_cast<std::int64_t>(std::max(0.0, ms) * format->nAvgBytesPerSec / 1000 /
+                                             block);
+        };
+        const std::int64_t written = (input.Size() - dataOffset) / block;
+        const std::int64_t first = std::min(blocksAt(fromMs), written);
+        const std::int64_t last = std::min(blocksAt(toMs), written);
+        TFileStream output(destination, fmCreate);
+        TRiffChunkInfo riffChunk, dataChunk;
+        const std::unique_ptr<TRiffFile> riff =
+            StartWaveOnStream(output, *format, riffChunk, dataChunk);
+        if (!riff) {
+            problem = "cannot write " + destination;
+            return false;
+        }
+        output.SetPosition(dataChunk.DataOffset);
+        std::vector<std::uint8_t> buffer;
+        CopySpans(input, {{dataOffset + first * block, (last - first) * block}}, output, buffer,
+                  true);
+        if (riff->Seek(output.Position(), soBeginning) < 0 || !riff->Ascend(dataChunk) ||
+            !riff->Ascend(riffChunk)) {
+            problem = "the sound does not fit into " + destination;
+            return false;
+        }
+        return true;
+    } catch (const EStreamError& failure) {
+        problem = failure.what();
+        return false;
+    }
+}
+
+TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress) {
+    TReplaySaved saved;
+    std::vector<TOpenPiece> pieces = OpenPieces(save.Pieces);
+    if (pieces.empty()) {
+        saved.Problem = NoReplayYet;
+        return saved;
+    }
+    const TOpenPiece& newest = pieces.back();
+    const std::int64_t held = newest.Start + newest.Stream->Info().dwLength;
+    const std::int64_t end = save.End < 0 ? held : std::min(save.End, held);
+    // From the key frame at or before the first position wanted: the piece that holds it,
+    // and in it the last key frame up to there.
+    const std::int64_t wanted = std::max<std::int64_t>(0, end - save.KeepPositions);
+    std::size_t first = 0;
+    while (first + 1 < pieces.size() && pieces[first + 1].Start <= wanted)
+        ++first;
+    pieces.erase(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(first));
+    const std::int64_t from =
+        wanted <= pieces.front().Start
+            ? pieces.front().Start
+            : pieces.front().Start +
+                  KeyFrameAtOrBefore(*pieces.front().Stream, wanted - pieces.front().Start);
+
+    const std::string joined = save.Folder + JoinedVideoName;
+    std::vector<std::string> made{joined};
+    TAviResult result = JoinPieces(pieces, from, end, joined);
+    pieces.clear(); // the ring may let go of them
+    std::unique_ptr<TAviReadStream> video =
+        result == AVIERR_OK ? TAviReadStream::Open(joined, result) : nullptr;
+    if (!video) {
+        RemoveFiles(made);
+        saved.Problem = AviErrorText(result, joined, "");
+        return saved;
+    }
+
+    // The sound of the same time: sample N of a WAV file lies N / rate after the run's start.
+    TRecordedSound sound = save.Sound;
+    std::string problem;
+    const double fromMs = from * save.FramePeriodMs, toMs = end * save.FramePeriodMs;
+    std::string* files[] = {&sound.First, &sound.Second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string& file = *files[i];
+        if (file.empty()) continue;
+        const std::string cut = save.Folder + CutAudioNames[i];
+        made.push_back(cut);
+        file = CutWaveFile(file, cut, fromMs, toMs, problem) ? cut : "";
+    }
+    std::vector<std::unique_ptr<TAviReadStream>> soundStreams;
+    if (!sound.First.empty() || !sound.Second.empty()) {
+        if (sound.First.empty()) std::swap(sound.First, sound.Second);
+        soundStreams = OpenRecordedSound(sound, save.Folder, problem);
+    }
+    std::vector<TAviReadStream*> streams{video.get()};
+    for (const std::unique_ptr<TAviReadStream>& stream : soundStreams)
+        if (stream) streams.push_back(stream.get());
+    const TAviCompressOptions compressAfter =
+        RunCompressOptions(save.CodecHandler, save.KeyFramesEvery, save.Quality, 0);
+    std::vector<const TAviCompressOptions*> options(streams.size(), nullptr);
+    if (save.RecordType == CompressAfterRecord) options[0] = &compressAfter;
+
+    const QDateTime startTime = save.RunStart.addMSecs(static_cast<qint64>(std::llround(fromMs)));
+    const std::string target =
+        FreeFileName(ReplayFileName(save.StorageFolder, startTime, save.Extension), "again");
+    std::string reason;
+    result = SaveWhole(target, progress, streams, options, reason, TExistingTarget::Keep);
+    video.reset();
+    soundStreams.clear();
+    RemoveFiles(made);
+    if (result != AVIERR_OK) {
+        saved.Problem = AviErrorText(result, target, reason);
+        return saved;
+    }
+    saved.FileName = target;
+    if (!problem.empty()) saved.Problem = "The replay's sound could not be saved: " + problem;
+    return saved;
+}
+
+} // namespace vidmora
