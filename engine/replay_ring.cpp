@@ -1,6 +1,6 @@
 #include "engine/replay_ring.h"
 
-#include "audio/riff_wave.h"
+#include "engine/replay_save.h"
 #include "engine/run_settings.h"
 #include "platform/avi/avi_file_settings.h"
 #include "platform/core/stream.h"
@@ -20,25 +20,6 @@ constexpr const char* PiecePrefix = "replay-";
 constexpr const char* PieceExtension = ".avi";
 // The file system gives back whole blocks of a file only.
 constexpr std::int64_t HoleAlignment = 4096;
-
-// The byte rate and where the samples begin of a WAV file being written; false before its
-// header is there.
-bool ReadWaveLayout(const std::string& fileName, std::int64_t& dataOffset,
-                    std::int64_t& bytesPerSecond) {
-    try {
-        TFileStream file(fileName, fmOpenRead);
-        TWaveFormatPtr format;
-        std::uint32_t dataSize = 0, offset = 0;
-        if (!ReadWaveHeaderFromStream(file, format, dataSize, offset) || !format ||
-            format->nBlockAlign == 0)
-            return false;
-        dataOffset = offset;
-        bytesPerSecond = format->nAvgBytesPerSec;
-        return true;
-    } catch (const EStreamError&) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -180,15 +161,26 @@ void TReplayRing::DropOldPieces(std::int64_t now) {
     while (drop + 1 < FSegments.size() && FSegments[drop + 1]->Piece.Start <= now - FKeepPositions)
         ++drop;
     if (drop == 0) return;
+    FDropped.insert(FDropped.end(), FSegments.begin(),
+                    FSegments.begin() + static_cast<std::ptrdiff_t>(drop));
     FSegments.erase(FSegments.begin(), FSegments.begin() + static_cast<std::ptrdiff_t>(drop));
     PunchOldSound();
 }
 
 void TReplayRing::PunchOldSound() {
-    const double keptFromMs = FSegments.front()->Piece.Start * FFramePeriodMs;
+    // The sound of pieces that a save still holds stays.
+    std::int64_t keptFrom = FSegments.front()->Piece.Start;
+    std::erase_if(FDropped,
+                  [](const std::weak_ptr<const TReplaySegment>& piece) { return piece.expired(); });
+    for (const std::weak_ptr<const TReplaySegment>& dropped : FDropped)
+        if (const std::shared_ptr<const TReplaySegment> held = dropped.lock())
+            keptFrom = std::min(keptFrom, held->Piece.Start);
+    const double keptFromMs = keptFrom * FFramePeriodMs;
     for (TSoundFile& sound : FSound) {
-        std::int64_t dataOffset = 0, bytesPerSecond = 0;
-        if (!ReadWaveLayout(sound.Name, dataOffset, bytesPerSecond)) continue;
+        TWaveFormatPtr format;
+        std::int64_t dataOffset = 0;
+        if (!ReadGrowingWaveHeader(sound.Name, format, dataOffset)) continue;
+        const std::int64_t bytesPerSecond = format->nAvgBytesPerSec;
         // The header's block stays whole.
         const std::int64_t from =
             std::max(sound.PunchedTo, (dataOffset / HoleAlignment + 1) * HoleAlignment);

@@ -45,9 +45,10 @@ int ReplayKeyFramesEvery(const TRunSettings& settings);
 
 // The plain video stream of a replay run. It writes into pieces in Folder, a new one at each
 // key frame once the piece being written holds PiecePositions; once a newer piece starts at or
-// before the last KeepPositions, the older ones go, and the sound of the WAV files SoundFiles
-// before the oldest piece left becomes a hole in the file, so that the disk holds about
-// KeepPositions and a piece however long the run goes. Writes may come from several threads.
+// before the last KeepPositions, the older ones go (once no save holds them), and the sound
+// of the WAV files SoundFiles before the oldest piece left becomes a hole in the file, so that the
+// disk holds about KeepPositions and a piece however long the run goes. Writes may come from
+// several threads.
 class TReplayRing : public TAviStream {
 public:
     TReplayRing(std::string folder, const TAviStreamInfo& info, std::int64_t keepPositions,
@@ -101,6 +102,8 @@ private:
     std::int64_t FPieceStart = 0;
     std::error_code FWriteError;
     TReplaySegments FSegments; // the newest is the one being written
+    // Pieces the ring let go of, which a save may still hold.
+    std::vector<std::weak_ptr<const TReplaySegment>> FDropped;
 };
 
 } // namespace vidmora

@@ -36,6 +36,7 @@ TAviStream* TRecordingRun::OpenReplayRing(const TAviStreamInfo& info) {
         save.Sound.First = FRecorder.FTempAudioFileName;
         if (!FSettings.SecondAudioInput.empty()) save.Sound.Second = folder + TempSecondAudioName;
         save.Sound.Separate = FSettings.AudioTracksSeparate;
+        save.SoundStillWritten = true;
         for (const std::string& file : {save.Sound.First, save.Sound.Second})
             if (!file.empty()) soundFiles.push_back(file);
     }

@@ -8,9 +8,11 @@
 #include "platform/avi/file_span.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace vidmora {
 
@@ -79,6 +81,27 @@ TAviResult JoinPieces(std::vector<TOpenPiece>& pieces, std::int64_t from, std::i
     return result != AVIERR_OK ? result : closed;
 }
 
+// Waits until the WAV file File, which is being written, holds the sound up to ToMs, for as
+// long as it keeps growing.
+void WaitForSound(const std::string& file, double toMs) {
+    constexpr auto Poll = std::chrono::milliseconds(20);
+    constexpr int MostPollsWithoutGrowth = 50;
+    TWaveFormatPtr format;
+    std::int64_t dataOffset = 0;
+    if (!ReadGrowingWaveHeader(file, format, dataOffset)) return;
+    const auto wanted =
+        dataOffset + static_cast<std::int64_t>(toMs * format->nAvgBytesPerSec / 1000);
+    std::int64_t size = 0;
+    for (int still = 0; still < MostPollsWithoutGrowth; ++still) {
+        std::error_code error;
+        const auto now = static_cast<std::int64_t>(std::filesystem::file_size(file, error));
+        if (error || now >= wanted) return;
+        if (now > size) still = 0;
+        size = now;
+        std::this_thread::sleep_for(Poll);
+    }
+}
+
 void RemoveFiles(const std::vector<std::string>& files) {
     std::error_code error;
     for (const std::string& file : files)
@@ -87,17 +110,44 @@ void RemoveFiles(const std::vector<std::string>& files) {
 
 } // namespace
 
+bool ReadGrowingWaveHeader(const std::string& fileName, TWaveFormatPtr& format,
+                           std::int64_t& dataOffset) {
+    constexpr std::int64_t MostHeader = 1 << 16;
+    constexpr std::int64_t RiffSizeAt = 4;
+    try {
+        TFileStream file(fileName, fmOpenRead);
+        const std::int64_t size = file.Size();
+        // The header alone, its RIFF said to reach the end of what is read, as it will reach
+        // the file's once complete.
+        TMemoryStream header;
+        header.SetSize(std::min(size, MostHeader));
+        if (header.Size() <= RiffSizeAt + 4 ||
+            file.Read(header.Memory(), header.Size()) != header.Size())
+            return false;
+        const auto riffSize = static_cast<std::uint32_t>(header.Size() - 8);
+        for (int i = 0; i < 4; ++i)
+            header.Memory()[RiffSizeAt + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+        std::uint32_t dataSize = 0, offset = 0;
+        if (!ReadWaveHeaderFromStream(header, format, dataSize, offset) || !format ||
+            format->nBlockAlign == 0)
+            return false;
+        dataOffset = offset;
+        return true;
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
 bool CutWaveFile(const std::string& source, const std::string& destination, double fromMs,
                  double toMs, std::string& problem) {
     try {
-        TFileStream input(source, fmOpenRead);
         TWaveFormatPtr format;
-        std::uint32_t dataSize = 0, dataOffset = 0;
-        if (!ReadWaveHeaderFromStream(input, format, dataSize, dataOffset) || !format ||
-            format->nBlockAlign == 0) {
+        std::int64_t dataOffset = 0;
+        if (!ReadGrowingWaveHeader(source, format, dataOffset)) {
             problem = source + " holds no sound";
             return false;
         }
+        TFileStream input(source, fmOpenRead);
         // A file being written tells its length only by its size.
         const std::int64_t block = format->nBlockAlign;
         const auto blocksAt = [&](double ms) {
@@ -176,6 +226,7 @@ TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress) 
         if (file.empty()) continue;
         const std::string cut = save.Folder + CutAudioNames[i];
         made.push_back(cut);
+        if (save.SoundStillWritten) WaitForSound(file, toMs);
         file = CutWaveFile(file, cut, fromMs, toMs, problem) ? cut : "";
     }
     std::vector<std::unique_ptr<TAviReadStream>> soundStreams;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/wave_format.h"
 #include "engine/orvane_types.h"
 #include "engine/recorded_sound.h"
 #include "engine/replay_ring.h"
@@ -22,6 +23,9 @@ struct TReplaySave {
     // The run's WAV files, whole or still being written (Separate and SecondLater as the save
     // of a recording takes them).
     TRecordedSound Sound;
+    // The files are still being written: the save waits (a little) for the sound up to End,
+    // which reaches them a buffer at a time.
+    bool SoundStillWritten = false;
     // The recording folder, which holds the files a save makes on its way.
     std::string Folder;
     // Where the file goes, with which extension, and when the run's position 0 was recorded.
@@ -47,6 +51,11 @@ struct TReplaySaved {
 // the sound of that time, into a new file "Replay" + its first frame's time + Extension in
 // StorageFolder (a name no file has). Progress hears the save's percentages.
 TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress);
+
+// The format and where the samples begin of the WAV file FileName, which may still be being
+// written (its sizes not yet set); false before its header is there.
+bool ReadGrowingWaveHeader(const std::string& fileName, TWaveFormatPtr& format,
+                           std::int64_t& dataOffset);
 
 // Copies the sound between FromMs and ToMs (or the end of what was written) of the WAV file
 // Source, which may still be being written, into the new WAV file Destination; false with
