@@ -2,6 +2,7 @@
 // changes every second, and sound whose level tells the same counter, so that a saved replay
 // tells which seconds it holds and whether its sound is in step with its picture.
 #include "audio/wave_format.h"
+#include "counter_screen.h"
 #include "engine/replay_ring.h"
 #include "media_tools.h"
 #include "pipe_microphone.h"
@@ -11,10 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <optional>
 #include <sys/stat.h>
 
 using namespace vidmora;
@@ -28,13 +27,6 @@ constexpr std::uint32_t MicBytesPerSecond = 16000;
 constexpr int SamplesPerFrame = 160; // 8000 Hz, 20 ms a frame
 constexpr double FrameSeconds = 0.02;
 
-std::uint32_t CounterColour(int counter) {
-    const std::uint32_t red = 10 + 20 * counter;
-    return red << 16 | (255 - red) << 8 | 80;
-}
-int CounterOfRed(int red) {
-    return static_cast<int>(std::lround((red - 10) / 20.0));
-}
 // Second C of the sound is the level 1000 × (C + 1); silence is -1.
 int CounterOfLevel(std::int16_t level) {
     return static_cast<int>(std::lround(level / 1000.0)) - 1;
@@ -59,18 +51,7 @@ struct TSavedCounters {
 
 TSavedCounters ReadCounters(const std::string& file) {
     TSavedCounters counters;
-    // Empty positions (a still counter) as the frame before, at the recorder's 50 a second, as
-    // many as the stream has.
-    const std::string positions =
-        ProbeStream(file, "v", TAllowedMessage::ChannelLayoutGuess)["nb_frames"];
-    const std::string frames = Decode(
-        file, "v", "-fps_mode cfr -r 50 -frames:v " + positions + " -f rawvideo -pix_fmt rgb24",
-        TAllowedMessage::ChannelLayoutGuess);
-    const std::size_t frameSize = static_cast<std::size_t>(Area.Width) * Area.Height * 3;
-    const std::size_t middle =
-        (static_cast<std::size_t>(Area.Height / 2) * Area.Width + Area.Width / 2) * 3;
-    for (std::size_t at = 0; at + frameSize <= frames.size(); at += frameSize)
-        counters.Picture.push_back(CounterOfRed(static_cast<std::uint8_t>(frames[at + middle])));
+    counters.Picture = RecordedCounters(file, Area);
     const std::string sound = Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
     for (std::size_t frame = 0;; ++frame) {
         const std::size_t sample = frame * SamplesPerFrame + SamplesPerFrame / 2;
@@ -104,7 +85,6 @@ protected:
             std::lock_guard guard(savedLock);
             saved.push_back(file);
         };
-        Show(0);
     }
     void TearDown() override {
         if (recorder.ThreadRunning()) {
@@ -113,29 +93,15 @@ protected:
         }
     }
 
-    void Show(int counter) {
-        window.emplace(Area, std::vector<std::uint32_t>{CounterColour(counter)});
-    }
     // Starts the replay run and the counting sound together; the counter is 0 now.
     void Start(int replaySeconds, int seconds) {
         recorder.SetReplaySeconds(replaySeconds);
         ASSERT_TRUE(recorder.StartRecording(folder.filePath("Capture.avi").toStdString()));
         ASSERT_TRUE(WaitForRecordStreams(1));
         mic.Feed(CountingSound(seconds));
-        started = std::chrono::steady_clock::now();
-        Show(0);
+        counter.Start();
     }
-    // Serves events, showing the counter of each second, until Seconds after the start.
-    void CountUntil(double seconds) {
-        for (;;) {
-            const double now =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (now >= seconds) return;
-            const int counter = static_cast<int>(now);
-            if (counter != shown) Show(shown = counter);
-            RunFor(10);
-        }
-    }
+    void CountUntil(double seconds) { counter.CountUntil(seconds); }
     std::vector<std::string> WaitForSaved(std::size_t count) {
         for (int waited = 0; waited < 20000; waited += 20) {
             {
@@ -164,9 +130,7 @@ protected:
     TOrvane recorder;
     TEventLog log;
     TPipeMicrophone mic{"VIDMORA_MIC_FIFO", MicBytesPerSecond};
-    std::optional<TTestWindow> window;
-    std::chrono::steady_clock::time_point started;
-    int shown = 0;
+    TCounterScreen counter{Area};
     std::mutex savedLock;
     std::vector<std::string> saved;
 };

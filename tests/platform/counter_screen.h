@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/core/rect.h"
+#include "test_window.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A window on the test display that shows a counter as its colour: 0 from the start, one more
+// every second after Start.
+class TCounterScreen {
+public:
+    explicit TCounterScreen(const vidmora::TRect& area);
+    const vidmora::TRect& Area() const { return FArea; }
+    void Start();
+    // Serves Qt's events and shows each second's counter until Seconds after Start.
+    void CountUntil(double seconds);
+    // The counter a decoded frame's red shows.
+    static int CounterOfRed(int red);
+
+private:
+    void Show(int counter);
+
+    vidmora::TRect FArea;
+    std::optional<TTestWindow> FWindow;
+    std::chrono::steady_clock::time_point FStarted;
+    int FShown = 0;
+};
+
+// The counter of each stream position of an AVI file recorded of a counter screen of Area
+// (empty positions show the frame before).
+std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area);
