@@ -308,6 +308,8 @@ void TfrmMain::BuildMenus() {
     menuRecordScreen = capture->addAction(QStringLiteral("Select Left Screen"));
     menuRecordWindow = capture->addAction(QStringLiteral("Select Window"));
     menuStopRecording = capture->addAction(QStringLiteral("Stop Record"));
+    menuReplay = capture->addAction(QStringLiteral("Replay"));
+    menuSaveReplay = capture->addAction(QStringLiteral("Save Replay"));
     menuOpenEffects = capture->addAction(QStringLiteral("Effects..."));
     presetsMenu = menuBar()->addMenu(QStringLiteral("Presets"));
     auto* presetChoice = new QActionGroup(this);
@@ -331,6 +333,12 @@ void TfrmMain::BuildMenus() {
     trayStopRecording->setEnabled(false);
     trayPauseOrResume = trayMenu->addAction(QStringLiteral("Pause"));
     trayPauseOrResume->setEnabled(false);
+    trayReplay = trayMenu->addAction(QStringLiteral("Replay"));
+    traySaveReplay = trayMenu->addAction(QStringLiteral("Save Replay"));
+    for (QAction* replay : {menuReplay, trayReplay})
+        replay->setCheckable(true);
+    for (QAction* save : {menuSaveReplay, traySaveReplay})
+        save->setEnabled(false);
     trayElapsedTime = trayMenu->addAction(QStringLiteral("- - - - - - - - - - "));
     trayOpenLastRecording = trayMenu->addAction(QStringLiteral("Open Last AVI"));
     trayShowWindow = trayMenu->addAction(QStringLiteral("Options"));

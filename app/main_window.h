@@ -110,6 +110,8 @@ public:
     QAction *trayRecordArea, *trayRecordScreen, *trayRecordWindow, *trayStopRecording,
         *trayPauseOrResume, *trayOpenEffects, *trayElapsedTime, *trayOpenLastRecording,
         *trayShowWindow, *traySeparator, *trayExit;
+    // "Replay" (checked while a replay runs) and "Save Replay", in the Capture and tray menus.
+    QAction *menuReplay, *menuSaveReplay, *trayReplay, *traySaveReplay;
     QSystemTrayIcon* trayIcon;
     QTimer *startupHintTimer, *elapsedTimeTimer;
     // Ticks while the program waits for the recording thread before it ends.
@@ -138,6 +140,8 @@ public:
     // From the run's start to its stop: what the recorder says then comes as no box. Before
     // (a start that fails) and after (the save) it may.
     bool FRunUnderWay = false;
+    // The percentage of the replay being saved; -1 while none is.
+    int FReplayPercent = -1;
     bool MainWindowHidden() const { return FMainWindowHidden; }
 
     // Settings handlers.
@@ -168,6 +172,10 @@ public:
     void openLastRecordingClicked();
     void showAvOptions();
     void openEffectsClicked();
+    // Starts a replay of the area the window is set to, keeping the seconds of the options,
+    // or stops the one that runs (nothing more is saved).
+    void replayToggled(bool on);
+    void saveReplayTriggered();
     void cancelSavingClicked() { FCancelRequested = true; }
     void showWindowTriggered();
     void presetTriggered(const QString& preset);
@@ -205,6 +213,8 @@ public:
     void recorderOverlay(TBitmap& frame, int bmpWidth, int bmpHeight);
     // Tells the desktop where the recording went; a click on the notice opens its folder.
     void recorderSaved(const QString& fileName);
+    void recorderReplaySaving(int percent);
+    void recorderReplaySaved(const QString& fileName);
     // A recording was told to stop, by the user or by its time limit; recorderStopped
     // comes once its capture has ended.
     void recordingStopped();
@@ -230,6 +240,8 @@ private:
     void SetRecordItemsEnabled(bool enabled);
     // Why a recording into Target cannot start; empty when it can.
     QString StartProblem(const std::string& target) const;
+    // The Replay items say whether a replay runs, and Save Replay is there while it does.
+    void ShowReplayItems();
     void ResetStatusBar();
     // The Pause button and the tray's Pause item, which say what a click does.
     void ShowPauseCommands(bool enabled, const QString& caption);

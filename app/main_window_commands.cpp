@@ -67,6 +67,8 @@ void TfrmMain::ConnectCommands() {
         {menuAbout, &TfrmMain::showAbout},
         {trayOpenLastRecording, &TfrmMain::openLastRecordingClicked},
         {trayShowWindow, &TfrmMain::showWindowTriggered},
+        {menuSaveReplay, &TfrmMain::saveReplayTriggered},
+        {traySaveReplay, &TfrmMain::saveReplayTriggered},
     };
     for (const auto& [item, handler] : items)
         connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
@@ -75,6 +77,8 @@ void TfrmMain::ConnectCommands() {
             connect(preset, &QAction::triggered, this,
                     [this, name = preset->text()] { presetTriggered(name); });
     connect(presetsMenu, &QMenu::aboutToShow, this, [this] { ShowCurrentPreset(); });
+    for (QAction* replay : {menuReplay, trayReplay})
+        connect(replay, &QAction::triggered, this, [this](bool on) { replayToggled(on); });
     // The menu opens on a left click as well as on a right click.
     connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -107,6 +111,32 @@ QString TfrmMain::StartProblem(const std::string& target) const {
     problem = TargetProblem(target, {});
     if (problem.empty()) problem = FOrvane->TargetContainerProblem(target);
     return QString::fromStdString(problem);
+}
+
+void TfrmMain::replayToggled(bool on) {
+    if (!on) {
+        stopRecordingClicked();
+    } else if (!FOrvane->Recording() && !FOrvane->ThreadRunning()) {
+        FOrvane->SetReplaySeconds(FOptions->ReplaySeconds());
+        startRecordingClicked();
+        // A replay that did not start (it waits for a selection, say) is no replay yet.
+        FOrvane->SetReplaySeconds(0);
+    }
+    ShowReplayItems();
+}
+
+void TfrmMain::saveReplayTriggered() {
+    if (FOrvane->ReplayRunning()) FOrvane->SaveReplay();
+}
+
+void TfrmMain::ShowReplayItems() {
+    const bool replaying = FOrvane->ReplayRunning();
+    for (QAction* replay : {menuReplay, trayReplay}) {
+        replay->setChecked(replaying);
+        replay->setEnabled(replaying || !FOrvane->Recording());
+    }
+    for (QAction* save : {menuSaveReplay, traySaveReplay})
+        save->setEnabled(replaying);
 }
 
 void TfrmMain::startRecordingClicked() {
@@ -265,7 +295,10 @@ void TfrmMain::ShowRecordingState() {
         trayIcon->setToolTip(QStringLiteral("Vidmora Screen 1"));
         return;
     }
-    const QString text = RecordingStateText(state, FOrvane->Elapsed());
+    QString text = RecordingStateText(state, FOrvane->Elapsed());
+    if (state == TRecordingState::Replaying)
+        text += QStringLiteral(" (the last %1 s)").arg(FOptions->ReplaySeconds());
+    if (FReplayPercent >= 0) text += QStringLiteral(", saving a replay %1%").arg(FReplayPercent);
     const QString file = QString::fromStdString(FOrvane->TargetFileName());
     statusLabel->setEnabled(true);
     if (FRunNotice.isEmpty()) {

@@ -49,6 +49,13 @@ void TfrmMain::ConnectRecorder() {
             recorderSaved(file);
         });
     };
+    recorder.OnReplaySaving = [this](TOrvane*, int percent) {
+        InGuiThreadLater([this, percent] { recorderReplaySaving(percent); });
+    };
+    recorder.OnReplaySaved = [this](TOrvane*, const std::string& fileName) {
+        InGuiThreadLater(
+            [this, file = QString::fromStdString(fileName)] { recorderReplaySaved(file); });
+    };
     recorder.OnError = [this](TOrvane*, const std::string& message) {
         InGuiThreadLater([this, message] { recorderError(message); });
     };
@@ -142,6 +149,7 @@ void TfrmMain::recorderStarted() {
     ShowPauseCommands(true, QStringLiteral("Pause"));
     FRunUnderWay = true;
     FRunNotice.clear();
+    ShowReplayItems();
     ShowRecordingState();
 }
 
@@ -156,6 +164,8 @@ void TfrmMain::recorderStopped() {
     // However the run ended (a stop, Esc, an error), the menus offer a new start.
     SetRecordItemsEnabled(true);
     ResetStatusBar();
+    FReplayPercent = -1;
+    ShowReplayItems();
     ShowRecordingState();
     regionTypeClicked();
 }
@@ -254,6 +264,20 @@ void TfrmMain::recorderSaved(const QString& fileName) {
     // A program on its way out leaves no notice behind.
     if (!FQuitting)
         trayIcon->showMessage(QStringLiteral("Recording saved"), fileName,
+                              QSystemTrayIcon::Information);
+}
+
+void TfrmMain::recorderReplaySaving(int percent) {
+    FReplayPercent = percent < 100 ? percent : -1;
+    ShowRecordingState();
+}
+
+void TfrmMain::recorderReplaySaved(const QString& fileName) {
+    FReplayPercent = -1;
+    ShowRecordingState();
+    FSavedFile = fileName;
+    if (!FQuitting)
+        trayIcon->showMessage(QStringLiteral("Replay saved"), fileName,
                               QSystemTrayIcon::Information);
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vidmora {
@@ -134,6 +135,20 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     frameLayout->addLayout(keyFrames, 5, 0, 1, 2);
     frameLayout->addWidget(PlaybackRateLabel, 6, 0, 1, 2);
 
+    auto* replay = new QGroupBox(QStringLiteral("Replay :"));
+    ReplaySecondsBox = new QSpinBox;
+    ReplaySecondsBox->setRange(1, TOrvane::MaxReplaySeconds);
+    ReplaySecondsBox->setValue(30);
+    ReplayKeyEdit = new QLineEdit;
+    ReplayKeyEdit->setMaximumWidth(120);
+    auto* replayLayout = new QGridLayout(replay);
+    replayLayout->addWidget(new QLabel(QStringLiteral("Keep the last")), 0, 0);
+    replayLayout->addWidget(ReplaySecondsBox, 0, 1);
+    replayLayout->addWidget(new QLabel(QStringLiteral("seconds")), 0, 2);
+    replayLayout->addWidget(new QLabel(QStringLiteral("Save key (everywhere)")), 1, 0);
+    replayLayout->addWidget(ReplayKeyEdit, 1, 1, 1, 2);
+    replayLayout->setColumnStretch(3, 1);
+
     OkButton = new QPushButton(QStringLiteral("OK"));
     OkButton->setDefault(true);
     CancelButton = new QPushButton(QStringLiteral("Cancel"));
@@ -145,6 +160,7 @@ TfrmOption::TfrmOption(TOrvane& recorder, QSlider& playbackBar, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Compressor);
     layout->addWidget(FrameParameters);
+    layout->addWidget(replay);
     layout->addStretch();
     layout->addLayout(buttons);
 
@@ -190,6 +206,7 @@ void TfrmOption::LoadSettings() {
     AudioRecordClick();
     EditKeyFrames->setText(QString::number(FRecorder.KeyFramesEvery()));
     VideoQuality->setValue(FRecorder.CompressionQuality() / 1000);
+    ReplayKeyEdit->setText(QString::fromStdString(FRecorder.ReplayKey()));
     UpdateCompressorButtons();
 
     // The rates stay as the user set them: the record interval is the recorder's, and the
@@ -198,6 +215,10 @@ void TfrmOption::LoadSettings() {
     TrackBarRecord->setValue(FRecorder.Record_MSPF());
     AutoModeClick();
     UpdateRates();
+}
+
+int TfrmOption::ReplaySeconds() const {
+    return ReplaySecondsBox->value();
 }
 
 void TfrmOption::UpdateRates() {
@@ -233,8 +254,10 @@ bool TfrmOption::ApplySettings() {
     FRecorder.SetUseAudioRecord(AudioRecord->isChecked());
     FRecorder.SetAudioFormatIndex(AudioFormat->currentIndex());
     SecondSource->Apply();
+    const std::string key = ReplayKeyEdit->text().trimmed().toStdString();
+    FRecorder.SetReplayKey(key);
     if (OnApplied) OnApplied();
-    return true;
+    return FRecorder.ReplayKey() == key;
 }
 
 void TfrmOption::UpdateCompressorButtons() {
@@ -251,6 +274,15 @@ void TfrmOption::OkButtonClick() {
         hide();
         return;
     }
+    bool number = false;
+    EditKeyFrames->text().toInt(&number, 10);
+    if (number) {
+        ShowError(this, QStringLiteral("'%1' names no key (Alt+F10, Ctrl+Shift+S, ...)")
+                            .arg(ReplayKeyEdit->text()));
+        ReplayKeyEdit->setFocus();
+        ReplayKeyEdit->selectAll();
+        return;
+    }
     ShowError(this, QStringLiteral("'%1' is not a valid integer value").arg(EditKeyFrames->text()));
     EditKeyFrames->setFocus();
     EditKeyFrames->selectAll();
@@ -258,6 +290,7 @@ void TfrmOption::OkButtonClick() {
 
 void TfrmOption::reject() {
     EditKeyFrames->setText(QString::number(FRecorder.KeyFramesEvery()));
+    ReplayKeyEdit->setText(QString::fromStdString(FRecorder.ReplayKey()));
     QDialog::reject();
 }
 

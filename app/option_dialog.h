@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 
 namespace vidmora {
 
@@ -45,17 +46,22 @@ public:
     QLabel* RecordIntervalLabel;
     QLineEdit* EditKeyFrames;
     QLabel* PlaybackRateLabel;
+    // The seconds a replay keeps, and the key that saves it (a key text such as "Alt+F10").
+    QSpinBox* ReplaySecondsBox;
+    QLineEdit* ReplayKeyEdit;
     QPushButton *OkButton, *CancelButton;
 
     // Fills the dialog from the recorder; the rates keep their values.
     void LoadSettings();
     // Writes the dialog into the recorder. False when the key frame text is not a whole
-    // number: the compressor and quality are written then, nothing after them.
+    // number (the compressor and quality are written then, nothing after them), or the replay
+    // key names no key (everything else is written).
     bool ApplySettings();
     // Computes the record interval and the playback rate, shows them and the quality and
     // volume, and sets the chosen input line's volume.
     void UpdateRates();
     void UpdateCompressorButtons();
+    int ReplaySeconds() const;
     int RecordMSPF() const { return FRecordMSPF; }
     // Runs once ApplySettings has written the rates into the recorder.
     std::function<void()> OnApplied;

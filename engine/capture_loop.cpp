@@ -202,6 +202,7 @@ bool TRecordingRun::NoteWritten(TAviResult result, int position, TLoopTiming& ti
         FRecorder.FDroppedFrames += position - timing.LastIndex - 1;
     ++FRecorder.FCapturedFrames;
     timing.LastIndex = position;
+    FPositionsTaken = position + 1;
     const double t = Now() - timing.PausedTotal;
     if (t - timing.LastWriteTime > 0) {
         const double writtenRate = 1000 / (t - timing.LastWriteTime);

@@ -32,6 +32,12 @@ void TPreviewControl::UpdateKeyCommands() {
         FHotKeys->OnHotKey = [this](THotKey key) { RunKeyCommand(key); };
         FHotKeys->OnLeftButtonDown = [this] { AcceptPickedWindow(); };
     }
+    // A replay run's save key is bound with the others.
+    const std::string replayKey = FRecorder.ReplaySeconds() > 0 ? FRecorder.ReplayKey() : "";
+    if (replayKey != FHotKeys->SaveReplayKey()) {
+        FHotKeys->Release();
+        FHotKeys->SetSaveReplayKey(replayKey);
+    }
     FHotKeys->Bind();
 }
 
@@ -45,6 +51,9 @@ void TPreviewControl::RunKeyCommand(THotKey key) {
         break;
     case THotKey::Pause:
         FRecorder.TogglePause();
+        break;
+    case THotKey::SaveReplay:
+        if (FRecorder.ReplayRunning()) FRecorder.SaveReplay();
         break;
     }
     UpdateKeyCommands();

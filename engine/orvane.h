@@ -333,6 +333,10 @@ public:
     // first); false, with OnError told, when no replay runs or it has no frame yet. The run's
     // end waits for the saves queued.
     bool SaveReplay();
+    // The system-wide key that saves the replay while one runs, as a key text ("Alt+F10",
+    // the default; empty for none); a text that names no key is refused.
+    const std::string& ReplayKey() const { return FReplayKey; }
+    void SetReplayKey(const std::string& value);
     // The progress of a replay's save and its end: the file saved. On the saving thread.
     std::function<void(TOrvane*, int percent)> OnReplaySaving;
     std::function<void(TOrvane*, const std::string& fileName)> OnReplaySaved;
@@ -435,6 +439,7 @@ private:
     int FGifWidth = 0;
     double FPlannedSeconds = 0;
     std::atomic<int> FReplaySeconds{0};
+    std::string FReplayKey = "Alt+F10";
 
     // State shared with the recording thread: single values, each written by one side.
     std::atomic<bool> FRecording{false};

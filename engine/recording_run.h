@@ -5,6 +5,7 @@
 #include "engine/run_settings.h"
 #include "platform/avi/avi_errors.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -156,6 +157,9 @@ private:
     // and its saves (replay_run.cpp).
     std::shared_ptr<TReplayRing> FReplayRing;
     std::unique_ptr<TReplaySaver> FReplaySaver;
+    // The stream positions the capture loop has taken, which a replay saved now ends with
+    // once the codec has written them.
+    std::atomic<std::int64_t> FPositionsTaken{0};
     void MakeReplaySaver();
     TAviStream* OpenReplayRing(const TAviStreamInfo& info);
     TAviResult CloseReplayRing();

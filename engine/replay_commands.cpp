@@ -1,10 +1,15 @@
 #include "engine/orvane.h"
 #include "engine/recording_run.h"
+#include "platform/x11/hot_keys.h"
 
 namespace vidmora {
 
 void TOrvane::SetReplaySeconds(int value) {
     if (value >= 0 && value <= MaxReplaySeconds) FReplaySeconds = value;
+}
+
+void TOrvane::SetReplayKey(const std::string& value) {
+    if (value.empty() || IsKeyText(value)) FReplayKey = value;
 }
 
 bool TOrvane::ReplayRunning() const {

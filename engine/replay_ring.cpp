@@ -199,6 +199,7 @@ void TReplayRing::PunchOldSound() {
 
 TAviResult TReplayRing::Close() {
     std::lock_guard guard(FLock);
+    FClosed = true;
     if (!FFile) return AVIERR_OK;
     const TAviResult result = FFile->Close();
     if (result != AVIERR_OK && !FWriteError) FWriteError = FFile->WriteError();
@@ -214,7 +215,7 @@ std::error_code TReplayRing::WriteError() const {
 
 TReplayRing::TWindow TReplayRing::Window() const {
     std::lock_guard guard(FLock);
-    return {FSegments, FInfo.dwLength};
+    return {FSegments, FInfo.dwLength, FClosed};
 }
 
 } // namespace vidmora

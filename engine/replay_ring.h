@@ -72,6 +72,7 @@ public:
     struct TWindow {
         TReplaySegments Segments;
         std::int64_t End = 0;
+        bool Closed = false; // nothing more comes
     };
     TWindow Window() const;
 
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<TAviFile> FFile; // the piece being written
     TAviStream* FStream = nullptr;
     std::int64_t FPieceStart = 0;
+    bool FClosed = false;
     std::error_code FWriteError;
     TReplaySegments FSegments; // the newest is the one being written
     // Pieces the ring let go of, which a save may still hold.

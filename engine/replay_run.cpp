@@ -23,7 +23,7 @@ void TRecordingRun::MakeReplaySaver() {
 }
 
 bool TRecordingRun::RequestReplaySave() {
-    return FReplaySaver && FReplaySaver->Request();
+    return FReplaySaver && FReplaySaver->Request(FPositionsTaken);
 }
 
 TAviStream* TRecordingRun::OpenReplayRing(const TAviStreamInfo& info) {

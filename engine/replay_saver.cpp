@@ -1,5 +1,8 @@
 #include "engine/replay_saver.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace vidmora {
 
 TReplaySaver::TReplaySaver(std::function<void(int percent)> progress,
@@ -26,12 +29,12 @@ void TReplaySaver::SetSecondSoundLater(std::chrono::microseconds later) {
     FSettings.Sound.SecondLater = later;
 }
 
-bool TReplaySaver::Request() {
+bool TReplaySaver::Request(std::int64_t end) {
     std::lock_guard guard(FLock);
     if (!FRing) return false;
     TReplayRing::TWindow window = FRing->Window();
     if (window.Segments.empty() || window.End == 0) return false;
-    FQueue.push_back({std::move(window.Segments), window.End});
+    FQueue.push_back({std::move(window.Segments), std::max(end, window.End)});
     FChanged.notify_all();
     return true;
 }
@@ -39,6 +42,32 @@ bool TReplaySaver::Request() {
 void TReplaySaver::Finish() {
     std::unique_lock lock(FLock);
     FChanged.wait(lock, [this] { return FQueue.empty() && !FSaving; });
+}
+
+std::vector<TReplayPiece> TReplaySaver::PiecesOf(TRequest& request) {
+    // The codec holds a frame for a moment at most, unless the run ends meanwhile.
+    constexpr auto Poll = std::chrono::milliseconds(10);
+    constexpr int MostPolls = 300;
+    std::shared_ptr<TReplayRing> ring;
+    {
+        std::lock_guard guard(FLock);
+        ring = FRing;
+    }
+    TReplayRing::TWindow window = ring->Window();
+    for (int poll = 0; poll < MostPolls && window.End < request.End && !window.Closed; ++poll) {
+        std::this_thread::sleep_for(Poll);
+        window = ring->Window();
+    }
+    request.End = std::min(request.End, window.End);
+    // The pieces held since the request, and those started since.
+    std::vector<TReplayPiece> pieces;
+    for (const std::shared_ptr<const TReplaySegment>& segment : request.Segments)
+        pieces.push_back(segment->Piece);
+    for (const std::shared_ptr<const TReplaySegment>& segment : window.Segments)
+        if (pieces.empty() || segment->Piece.Start > pieces.back().Start)
+            pieces.push_back(segment->Piece);
+    request.Segments.insert(request.Segments.end(), window.Segments.begin(), window.Segments.end());
+    return pieces;
 }
 
 void TReplaySaver::SaveQueued() {
@@ -51,8 +80,7 @@ void TReplaySaver::SaveQueued() {
         FSaving = true;
         TReplaySave save = FSettings;
         lock.unlock();
-        for (const std::shared_ptr<const TReplaySegment>& segment : request.Segments)
-            save.Pieces.push_back(segment->Piece);
+        save.Pieces = PiecesOf(request);
         save.End = request.End;
         const TReplaySaved saved = SaveReplay(save, [this](int percent) {
             if (FProgress) FProgress(percent);

@@ -31,17 +31,20 @@ public:
     void SetRing(std::shared_ptr<TReplayRing> ring, TReplaySave settings);
     // How much later the run's second sound source started than the first, once known.
     void SetSecondSoundLater(std::chrono::microseconds later);
-    // Queues a save of the ring's last seconds as they are now; false, with nothing queued,
+    // Queues a save of the ring's last seconds up to stream position End (the positions taken
+    // now): the save waits (a little) for the codec to write them. False, with nothing queued,
     // while the ring holds no frame. Any thread.
-    bool Request();
+    bool Request(std::int64_t end);
     // Returns once every queued save is done.
     void Finish();
 
 private:
     struct TRequest {
-        TReplaySegments Segments;
+        TReplaySegments Segments; // the ring's when it was asked for
         std::int64_t End;
     };
+    // The pieces of Request once the ring holds its end, or what it holds after a while.
+    std::vector<TReplayPiece> PiecesOf(TRequest& request);
     void SaveQueued();
 
     TReplaySave FSettings;

@@ -16,7 +16,7 @@ struct TKeyBinding {
     THotKey Command;
 };
 
-constexpr TKeyBinding Bindings[] = {
+constexpr TKeyBinding CommandBindings[] = {
     {XK_Escape, 0, THotKey::Cancel},
     {XK_Return, ControlMask, THotKey::Accept},
     {XK_KP_Enter, ControlMask, THotKey::Accept},
@@ -36,7 +36,49 @@ unsigned int NumLockMask(Display* display) {
     return mask;
 }
 
+// The key and modifiers of a key text; none for a text that names no key.
+std::optional<std::pair<KeySym, unsigned int>> ParseKeyText(const std::string& text) {
+    constexpr std::pair<const char*, unsigned int> ModifierNames[] = {
+        {"Ctrl", ControlMask}, {"Alt", Mod1Mask}, {"Shift", ShiftMask}, {"Meta", Mod4Mask}};
+    unsigned int modifiers = 0;
+    std::size_t from = 0;
+    for (std::size_t plus; (plus = text.find('+', from)) != std::string::npos && plus > from;
+         from = plus + 1) {
+        const std::string name = text.substr(from, plus - from);
+        bool known = false;
+        for (const auto& [modifier, mask] : ModifierNames)
+            if (name == modifier) {
+                modifiers |= mask;
+                known = true;
+            }
+        if (!known) return std::nullopt;
+    }
+    const KeySym key = from < text.size() ? XStringToKeysym(text.substr(from).c_str()) : NoSymbol;
+    if (key == NoSymbol) return std::nullopt;
+    return std::pair{key, modifiers};
+}
+
 } // namespace
+
+bool IsKeyText(const std::string& text) {
+    return ParseKeyText(text).has_value();
+}
+
+bool THotKeys::SetSaveReplayKey(const std::string& text) {
+    const auto parsed = text.empty() ? std::nullopt : ParseKeyText(text);
+    FSaveReplayKey = parsed ? text : "";
+    FSaveReplay.reset();
+    if (parsed) FSaveReplay = TBinding{parsed->first, parsed->second, THotKey::SaveReplay};
+    return parsed || text.empty();
+}
+
+std::vector<THotKeys::TBinding> THotKeys::Bindings() const {
+    std::vector<TBinding> bindings;
+    for (const TKeyBinding& binding : CommandBindings)
+        bindings.push_back({binding.Key, binding.Modifiers, binding.Command});
+    if (FSaveReplay) bindings.push_back(*FSaveReplay);
+    return bindings;
+}
 
 THotKeys::THotKeys() {
     if (!FConnection.Valid()) return;
@@ -62,7 +104,7 @@ THotKeys::~THotKeys() {
 void THotKeys::ForEachGrab(const std::function<void(int, unsigned int)>& action) {
     Display* display = FConnection.Get();
     const unsigned int locks[] = {0, LockMask, FNumLockMask, LockMask | FNumLockMask};
-    for (const TKeyBinding& binding : Bindings) {
+    for (const TBinding& binding : Bindings()) {
         const KeyCode code = XKeysymToKeycode(display, binding.Key);
         if (!code) continue;
         for (const unsigned int lock : locks)
@@ -111,7 +153,7 @@ void THotKeys::ReadEvents() {
         const KeySym key =
             XkbKeycodeToKeysym(display, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
         const unsigned int modifiers = event.xkey.state & ~(LockMask | FNumLockMask);
-        for (const TKeyBinding& binding : Bindings)
+        for (const TBinding& binding : Bindings())
             if (binding.Key == key && binding.Modifiers == modifiers && OnHotKey)
                 OnHotKey(binding.Command);
     }

@@ -4,15 +4,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QSocketNotifier;
 
 namespace vidmora {
 
 // The keys of the recorder's commands while they are bound.
-enum class THotKey { Cancel, Accept, Pause };
+enum class THotKey { Cancel, Accept, Pause, SaveReplay };
 
-// System-wide keys: Esc (cancel), Ctrl+Enter (accept) and Pause, grabbed on the root window
+// Whether Text names a key with modifiers as Qt's portable key texts do ("Alt+F10",
+// "Ctrl+Shift+S"): Ctrl, Alt, Shift and Meta, then an X key name.
+bool IsKeyText(const std::string& text);
+
+// System-wide keys: Esc (cancel), Ctrl+Enter (accept), Pause and, when set, the key that saves
+// a replay, grabbed on the root window
 // so that they reach the recorder whichever window has the focus. While they are bound no
 // other program sees them; Release gives them back. With the keys comes an unmapped utility
 // window of the same connection, whose left-button presses are reported as well.
@@ -33,6 +41,10 @@ public:
     // server or another program holds one of them (the keys it could grab stay bound).
     bool Bind();
     void Release();
+    // The key of SaveReplay from the next Bind on (a key text as IsKeyText takes; empty for
+    // none); false, with none, for a text that names no key.
+    bool SetSaveReplayKey(const std::string& text);
+    const std::string& SaveReplayKey() const { return FSaveReplayKey; }
     bool Bound() const { return FBound; }
     // The utility window; 0 without an X server.
     unsigned long Window() const { return FWindow; }
@@ -41,7 +53,16 @@ private:
     void ReadEvents();
     void ForEachGrab(const std::function<void(int keyCode, unsigned int modifiers)>& action);
 
+    struct TBinding {
+        unsigned long Key; // KeySym
+        unsigned int Modifiers;
+        THotKey Command;
+    };
+    std::vector<TBinding> Bindings() const;
+
     TXConnection FConnection;
+    std::string FSaveReplayKey;
+    std::optional<TBinding> FSaveReplay;
     unsigned long FWindow = 0;
     unsigned int FNumLockMask = 0;
     bool FBound = false;

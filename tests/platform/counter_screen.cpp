@@ -42,8 +42,11 @@ int TCounterScreen::CounterOfRed(int red) {
 }
 
 void TCounterScreen::Show(int counter) {
-    FWindow.reset();
-    FWindow.emplace(FArea, std::vector<std::uint32_t>{CounterColour(counter)});
+    // The new window covers the old one before it goes, so that no grab sees neither.
+    const int next = 1 - FShowing;
+    FWindows[next].emplace(FArea, std::vector<std::uint32_t>{CounterColour(counter)});
+    FWindows[FShowing].reset();
+    FShowing = next;
 }
 
 std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area) {

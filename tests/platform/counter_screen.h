@@ -24,7 +24,8 @@ private:
     void Show(int counter);
 
     vidmora::TRect FArea;
-    std::optional<TTestWindow> FWindow;
+    std::optional<TTestWindow> FWindows[2]; // the one showing, and the next
+    int FShowing = 0;
     std::chrono::steady_clock::time_point FStarted;
     int FShown = 0;
 };
