@@ -393,8 +393,8 @@ TEST(MainWindowCommands, CloseHidesToTheTrayAndTrayExitEnds) {
         items << action->text();
     EXPECT_EQ(items,
               (QStringList{"Select Area Left Screen", "Select Left Screen", "Select Window", "Stop",
-                           "Pause", "- - - - - - - - - -", "Open Last AVI", "Options", "Effects...",
-                           "Presets", "- - - - - - - - - - ", "Exit"}));
+                           "Pause", "Replay", "Save Replay", "- - - - - - - - - -", "Open Last AVI",
+                           "Options", "Effects...", "Presets", "- - - - - - - - - - ", "Exit"}));
     form.trayMenu->hide();
     TakeScreenshot("main_window.png");
 

@@ -3,6 +3,7 @@
 // back to idle; the window pick and the effects are in the menus.
 #include "app/effects_dialog.h"
 #include "app/main_window.h"
+#include "app/option_dialog.h"
 #include "app/radio_group.h"
 #include "app/recording_state.h"
 #include "app_fixture.h"
@@ -15,12 +16,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
@@ -299,3 +302,55 @@ TEST(WindowStatusBar, TextAndCancelShowWhole) {
 }
 
 #include "recording_state_test.moc"
+
+// "Replay" runs a replay of the window's area, with the tray's replay mark; "Save Replay" and
+// the save key (chosen in the options) save its last seconds beside it, each told by a notice;
+// "Replay" again ends it, saving nothing more.
+TEST(WindowReplay, TheReplayItemKeepsTheLastSecondsWhichTheMenuAndTheSaveKeySave) {
+    REQUIRE_DISPLAY();
+    TRecordingWindow window("/replay/");
+    TfrmMain& form = window.Form;
+    TSyntheticInput input;
+    form.Options().ReplaySecondsBox->setValue(2);
+    form.Options().ReplayKeyEdit->setText("Ctrl+F10");
+    ASSERT_TRUE(form.Options().ApplySettings());
+    const auto replays = [&] {
+        return QDir(window.Folder).entryList({"Replay*"}, QDir::Files, QDir::Name);
+    };
+
+    form.trayReplay->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().ReplayRunning(); }));
+    EXPECT_TRUE(form.menuReplay->isChecked());
+    EXPECT_TRUE(form.traySaveReplay->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return form.Orvane().Elapsed().Seconds >= 3; }, 10000));
+    form.showElapsedTimeInTray();
+    EXPECT_TRUE(QRegularExpression(R"(^Replay 0:00:0\d \(the last 2 s\)$)")
+                    .match(form.trayIcon->toolTip())
+                    .hasMatch())
+        << form.trayIcon->toolTip().toStdString();
+    const QColor replayMark = MarkColour(form.trayIcon->icon());
+    EXPECT_GT(replayMark.blue(), 150);
+    EXPECT_LT(replayMark.red(), 80);
+    TakeScreenshot("window-replay.png");
+
+    form.menuSaveReplay->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return replays().size() == 1; }, 10000));
+    QWidget* notice = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (notice = ShownNotice()) != nullptr; }, 5000));
+    EXPECT_TRUE(TextsOf(*notice).contains("Replay saved")) << TextsOf(*notice).toStdString();
+    EXPECT_EQ(form.FSavedFile, window.Folder + replays().at(0));
+    input.Key(XK_F10, true);
+    ASSERT_TRUE(WaitUntil([&] { return replays().size() == 2; }, 10000)) << "the save key";
+    EXPECT_TRUE(form.Orvane().Recording()) << "saving does not stop the replay";
+
+    form.trayReplay->trigger();
+    ASSERT_TRUE(WaitForRunEnd(form));
+    EXPECT_FALSE(form.menuReplay->isChecked());
+    EXPECT_FALSE(form.menuSaveReplay->isEnabled());
+    EXPECT_EQ(form.trayIcon->toolTip(), "Vidmora Screen 1");
+    EXPECT_EQ(replays().size(), 2);
+    EXPECT_TRUE(QDir(window.Folder).entryList({"Capture*"}, QDir::Files).isEmpty());
+    for (const QString& file : replays())
+        EXPECT_GE(std::stoi(ProbeStream((window.Folder + file).toStdString(), "v").at("nb_frames")),
+                  1);
+}

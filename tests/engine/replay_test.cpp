@@ -49,6 +49,17 @@ struct TSavedCounters {
     std::vector<int> Sound;
 };
 
+// "5 s of 3..7, sound 3..7": what a failure shows of a replay.
+std::string Describe(const TSavedCounters& counters) {
+    const auto span = [](const std::vector<int>& values) {
+        return values.empty()
+                   ? std::string("none")
+                   : std::to_string(values.front()) + ".." + std::to_string(values.back());
+    };
+    return std::to_string(counters.Picture.size() * 0.02) + " s of " + span(counters.Picture) +
+           ", sound " + span(counters.Sound);
+}
+
 TSavedCounters ReadCounters(const std::string& file) {
     TSavedCounters counters;
     counters.Picture = RecordedCounters(file, Area);
@@ -123,7 +134,8 @@ protected:
             if (counters.Sound[frame] != counters.Picture[frame]) ++apart;
         }
         EXPECT_GE(changes, 1);
-        EXPECT_LE(apart, 6 * (changes + 1)) << "sound and picture apart in " << apart << " frames";
+        EXPECT_LE(apart, 6 * (changes + 1))
+            << "sound and picture apart in " << apart << " frames: " << Describe(counters);
     }
 
     QTemporaryDir folder;
@@ -160,8 +172,8 @@ TEST_F(Replay, TwoSavesInARowHoldTheLastSecondsFromAKeyFrameWithTheirSound) {
         ASSERT_FALSE(counters.Picture.empty());
         const double seconds = counters.Picture.size() * FrameSeconds;
         // The 3 s before the save, from the key frame at or before their start (one every 2 s).
-        EXPECT_GE(seconds, 3.0 - 0.2);
-        EXPECT_LE(seconds, 3.0 + 2.0 + 0.2);
+        EXPECT_GE(seconds, 3.0 - 0.2) << Describe(counters);
+        EXPECT_LE(seconds, 3.0 + 2.0 + 0.2) << Describe(counters);
         EXPECT_EQ(counters.Picture.back(), 7);
         EXPECT_NEAR(counters.Picture.front(), 7.5 - seconds, 1.0);
         ExpectSoundInStep(counters);
@@ -178,7 +190,7 @@ TEST_F(Replay, ASaveAtTheStartHoldsWhatThereIsAndAPausedOneEndsAtThePause) {
     EXPECT_EQ(start.Picture.front(), 0);
     EXPECT_EQ(start.Picture.back(), 2);
     // The run's first position came a little before the counter's start.
-    EXPECT_GE(start.Picture.size() * FrameSeconds, 2.5 - 0.1);
+    EXPECT_GE(start.Picture.size() * FrameSeconds, 2.5 - 0.1) << Describe(start);
     EXPECT_LE(start.Picture.size() * FrameSeconds, 2.5 + 0.8);
     ExpectSoundInStep(start);
 
@@ -191,7 +203,7 @@ TEST_F(Replay, ASaveAtTheStartHoldsWhatThereIsAndAPausedOneEndsAtThePause) {
     const TSavedCounters atPause = ReadCounters(paused[1]);
     EXPECT_EQ(atPause.Picture.front(), 0);
     EXPECT_EQ(atPause.Picture.back(), 4);
-    EXPECT_GE(atPause.Picture.size() * FrameSeconds, 4.5 - 0.1);
+    EXPECT_GE(atPause.Picture.size() * FrameSeconds, 4.5 - 0.1) << Describe(atPause);
     EXPECT_LE(atPause.Picture.size() * FrameSeconds, 4.5 + 0.8);
 }
 
