@@ -117,10 +117,10 @@ void TfrmMain::replayToggled(bool on) {
     if (!on) {
         stopRecordingClicked();
     } else if (!FOrvane->Recording() && !FOrvane->ThreadRunning()) {
+        // Until the run ends (or a selection it waits for is given up): a start that waits
+        // for a selection takes the settings once the area is chosen.
         FOrvane->SetReplaySeconds(FOptions->ReplaySeconds());
         startRecordingClicked();
-        // A replay that did not start (it waits for a selection, say) is no replay yet.
-        FOrvane->SetReplaySeconds(0);
     }
     ShowReplayItems();
 }

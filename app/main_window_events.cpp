@@ -164,6 +164,8 @@ void TfrmMain::recorderStopped() {
     // However the run ended (a stop, Esc, an error), the menus offer a new start.
     SetRecordItemsEnabled(true);
     ResetStatusBar();
+    // The next start records as usual, unless Replay is chosen again.
+    FOrvane->SetReplaySeconds(0);
     FReplayPercent = -1;
     ShowReplayItems();
     ShowRecordingState();
