@@ -49,6 +49,7 @@ TAviStream* TRecordingRun::OpenReplayRing(const TAviStreamInfo& info) {
     save.CodecHandler = FCodecHandler;
     save.KeyFramesEvery = FSettings.KeyFramesEvery;
     save.Quality = FSettings.Quality;
+    save.SoundCodec = FSettings.SoundCodec;
     // Pieces of about two seconds: each starts at a key frame, which comes that often.
     FReplayRing = std::make_shared<TReplayRing>(folder, info, save.KeepPositions,
                                                 ReplayKeyFramesEvery(FSettings),

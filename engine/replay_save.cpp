@@ -246,7 +246,8 @@ TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress) 
     const std::string target =
         FreeFileName(ReplayFileName(save.StorageFolder, startTime, save.Extension), "again");
     std::string reason;
-    result = SaveWhole(target, progress, streams, options, reason, TExistingTarget::Keep);
+    result = SaveWhole(target, progress, streams, options, reason, TExistingTarget::Keep,
+                       save.SoundCodec);
     video.reset();
     soundStreams.clear();
     RemoveFiles(made);

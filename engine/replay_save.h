@@ -5,9 +5,11 @@
 #include "engine/recorded_sound.h"
 #include "engine/replay_ring.h"
 #include "platform/avi/interleaved_walk.h"
+#include "platform/avi/media_container.h"
 
 #include <QDateTime>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ struct TReplaySave {
     std::uint32_t CodecHandler = 0;
     int KeyFramesEvery = 0;
     int Quality = 0;
+    // The sound's codec in the file; none: the kind of file's own.
+    std::optional<TSoundCodec> SoundCodec;
 };
 
 // The Problem of a save when the pieces hold no frame.
