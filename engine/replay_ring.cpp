@@ -62,8 +62,8 @@ std::int64_t ReplayPositions(const TRunSettings& settings) {
 }
 
 int ReplayKeyFramesEvery(const TRunSettings& settings) {
-    const int twoSeconds = std::max(1, static_cast<int>(2000 / settings.FramePeriodMs()));
-    return settings.KeyFramesEvery > 0 ? std::min(settings.KeyFramesEvery, twoSeconds) : twoSeconds;
+    const int tenSeconds = std::max(1, static_cast<int>(10000 / settings.FramePeriodMs()));
+    return settings.KeyFramesEvery > 0 ? std::min(settings.KeyFramesEvery, tenSeconds) : tenSeconds;
 }
 
 TReplayRing::TReplayRing(std::string folder, const TAviStreamInfo& info, std::int64_t keepPositions,

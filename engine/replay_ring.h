@@ -37,9 +37,11 @@ using TReplaySegments = std::vector<std::shared_ptr<const TReplaySegment>>;
 std::string ReplayPieceName(const std::string& folder, std::int64_t start);
 std::vector<TReplayPiece> FindReplayPieces(const std::string& folder);
 
-// How many positions a replay run keeps at least (Seconds of recording time) and how often its
-// codec makes a key frame: at most every two seconds, so that a piece is short and a saved
-// replay starts close to the moment it was asked for.
+// How many positions a replay run keeps at least (Seconds of recording time), and how often its
+// codec makes a key frame: every KeyFramesEvery positions as a recording does, but at least
+// every ten seconds, so that the pieces stay short and a saved replay starts close to the
+// moment asked for. (More key frames cost the codec more: every two seconds at 1920x1080,
+// about a tenth more CPU than every ten.)
 std::int64_t ReplayPositions(const TRunSettings& settings);
 int ReplayKeyFramesEvery(const TRunSettings& settings);
 

@@ -50,7 +50,7 @@ TAviStream* TRecordingRun::OpenReplayRing(const TAviStreamInfo& info) {
     save.KeyFramesEvery = FSettings.KeyFramesEvery;
     save.Quality = FSettings.Quality;
     save.SoundCodec = FSettings.SoundCodec;
-    // Pieces of about two seconds: each starts at a key frame, which comes that often.
+    // A piece from each key frame to the next.
     FReplayRing = std::make_shared<TReplayRing>(folder, info, save.KeepPositions,
                                                 ReplayKeyFramesEvery(FSettings),
                                                 std::move(soundFiles), save.FramePeriodMs);

@@ -39,7 +39,8 @@ public:
                                            "--ScreenArea.ScreenWidth=" + std::to_string(Area.Width),
                                            "--ScreenArea.ScreenHeight=" +
                                                std::to_string(Area.Height),
-                                           "--RecordCursor=false"};
+                                           "--RecordCursor=false",
+                                           "--KeyFramesEvery=100"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<std::string> environment{"XDG_CACHE_HOME=" + cache};
         for (char** each = environ; *each; ++each)

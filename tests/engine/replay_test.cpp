@@ -90,6 +90,7 @@ protected:
         log.Attach(recorder);
         PrepareRecorder(recorder, Area);
         UseCodec(recorder, "H264");
+        recorder.SetKeyFramesEvery(100); // every 2 s: a piece of the ring each
         recorder.SetUseAudioRecord(true);
         recorder.SetAudioFormatIndex(Mono16bit8000Hz - 1);
         recorder.OnReplaySaved = [this](TOrvane*, const std::string& file) {
