@@ -149,6 +149,7 @@ TRecordingRun::TAttempt TRecordingRun::Record() {
         FRecorder.FCapturedFrames = 0;
         FRecorder.FRealCapturingFps = 0;
         FRecorder.FDroppedFrames = 0;
+        FPictureStart = std::chrono::steady_clock::now();
         good = CaptureLoop(*video.Stream);
     }
     // The sound ends where the picture ends, whatever the stop's handlers and the codec's

@@ -160,6 +160,11 @@ private:
     // The stream positions the capture loop has taken, which a replay saved now ends with
     // once the codec has written them.
     std::atomic<std::int64_t> FPositionsTaken{0};
+    // When the capture loop started, and whether the replay's saves know how much earlier the
+    // microphone did.
+    std::chrono::steady_clock::time_point FPictureStart;
+    bool FSoundLeadNoted = false;
+    void NoteReplaySoundLead();
     void MakeReplaySaver();
     TAviStream* OpenReplayRing(const TAviStreamInfo& info);
     TAviResult CloseReplayRing();

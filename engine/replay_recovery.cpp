@@ -26,6 +26,7 @@ std::optional<TRecoveryReport> RecoverReplay(const std::string& folder,
             save.Sound.Second = folder + TempSecondAudioName;
         save.Sound.Separate = description.AudioTracksSeparate;
         save.Sound.SecondLater = std::chrono::microseconds(description.SecondAudioLaterUs);
+        save.SoundLead = std::chrono::microseconds(description.ReplaySoundLeadUs);
     }
     save.Folder = folder;
     const std::filesystem::path target(description.TargetFileName);

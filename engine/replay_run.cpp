@@ -3,6 +3,8 @@
 #include "engine/recording_run.h"
 #include "engine/replay_ring.h"
 #include "engine/replay_saver.h"
+#include "engine/run_description.h"
+#include "engine/run_sound_source.h"
 
 #include <filesystem>
 
@@ -20,6 +22,19 @@ void TRecordingRun::MakeReplaySaver() {
             if (!saved.FileName.empty() && recorder.OnReplaySaved && recorder.FActive)
                 recorder.OnReplaySaved(&recorder, saved.FileName);
         });
+}
+
+void TRecordingRun::NoteReplaySoundLead() {
+    if (!FReplaySaver || FSoundLeadNoted || !FSound) return;
+    const auto started = FSound->StartedAt();
+    if (!started) return;
+    const auto lead =
+        std::chrono::duration_cast<std::chrono::microseconds>(FPictureStart - *started);
+    FReplaySaver->SetSoundLead(lead);
+    FSoundLeadNoted = true;
+    // A recovery cuts the sound as the saves do.
+    FDescription.ReplaySoundLeadUs = lead.count();
+    WriteRunDescription(FRecorder.FTempFolder, FDescription);
 }
 
 bool TRecordingRun::RequestReplaySave() {

@@ -220,14 +220,15 @@ TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress) 
     TRecordedSound sound = save.Sound;
     std::string problem;
     const double fromMs = from * save.FramePeriodMs, toMs = end * save.FramePeriodMs;
+    const double leadMs = std::chrono::duration<double, std::milli>(save.SoundLead).count();
     std::string* files[] = {&sound.First, &sound.Second};
     for (std::size_t i = 0; i < 2; ++i) {
         std::string& file = *files[i];
         if (file.empty()) continue;
         const std::string cut = save.Folder + CutAudioNames[i];
         made.push_back(cut);
-        if (save.SoundStillWritten) WaitForSound(file, toMs);
-        file = CutWaveFile(file, cut, fromMs, toMs, problem) ? cut : "";
+        if (save.SoundStillWritten) WaitForSound(file, toMs + leadMs);
+        file = CutWaveFile(file, cut, fromMs + leadMs, toMs + leadMs, problem) ? cut : "";
     }
     std::vector<std::unique_ptr<TAviReadStream>> soundStreams;
     if (!sound.First.empty() || !sound.Second.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/avi/media_container.h"
 
 #include <QDateTime>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct TReplaySave {
     // The files are still being written: the save waits (a little) for the sound up to End,
     // which reaches them a buffer at a time.
     bool SoundStillWritten = false;
+    // How much earlier than stream position 0 the first sound file's first sample was
+    // recorded (its device starts before the capture loop).
+    std::chrono::microseconds SoundLead{0};
     // The recording folder, which holds the files a save makes on its way.
     std::string Folder;
     // Where the file goes, with which extension, and when the run's position 0 was recorded.

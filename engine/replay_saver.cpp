@@ -24,6 +24,11 @@ void TReplaySaver::SetRing(std::shared_ptr<TReplayRing> ring, TReplaySave settin
     FSettings = std::move(settings);
 }
 
+void TReplaySaver::SetSoundLead(std::chrono::microseconds lead) {
+    std::lock_guard guard(FLock);
+    FSettings.SoundLead = lead;
+}
+
 void TReplaySaver::SetSecondSoundLater(std::chrono::microseconds later) {
     std::lock_guard guard(FLock);
     FSettings.Sound.SecondLater = later;

@@ -29,8 +29,10 @@ public:
     // The ring from now on, and what every save of it shares (its pieces and end come with
     // each request). Any thread.
     void SetRing(std::shared_ptr<TReplayRing> ring, TReplaySave settings);
-    // How much later the run's second sound source started than the first, once known.
+    // How much later the run's second sound source started than the first, and how much
+    // earlier the first than the picture, once known.
     void SetSecondSoundLater(std::chrono::microseconds later);
+    void SetSoundLead(std::chrono::microseconds lead);
     // Queues a save of the ring's last seconds up to stream position End (the positions taken
     // now): the save waits (a little) for the codec to write them. False, with nothing queued,
     // while the ring holds no frame. Any thread.

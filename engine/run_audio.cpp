@@ -73,6 +73,7 @@ void TRecordingRun::SetAudioPaused(bool paused) {
 
 void TRecordingRun::WatchSoundSource() {
     NoteSecondSoundStart();
+    NoteReplaySoundLead();
     if (const std::optional<std::uint32_t> quietSince =
             FSecondSound ? FSecondSound->NewlyQuietSince() : std::nullopt)
         FRecorder.RaiseError("The sound source " + Quoted(FSettings.SecondAudioInput) +

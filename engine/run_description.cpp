@@ -84,6 +84,7 @@ std::string WriteRunDescription(const std::string& folder, const TRunDescription
     json["gifWidth"] = description.GifWidth;
     json["replaySeconds"] = description.ReplaySeconds;
     json["framePeriodMs"] = description.FramePeriodMs;
+    json["replaySoundLeadUs"] = static_cast<qint64>(description.ReplaySoundLeadUs);
     // Written whole into a file of its own, then renamed into place.
     const QByteArray text = QJsonDocument(json).toJson();
     const TFileHandle place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -144,6 +145,7 @@ std::optional<TRunDescription> ReadRunDescription(const std::string& folder, std
         description.SoundCodec = static_cast<TSoundCodec>(soundCodec);
     description.ReplaySeconds = json["replaySeconds"].toInt();
     description.FramePeriodMs = json["framePeriodMs"].toDouble();
+    description.ReplaySoundLeadUs = json["replaySoundLeadUs"].toInteger();
     if (description.ReplaySeconds < 0 ||
         (description.ReplaySeconds > 0 && !(description.FramePeriodMs > 0)))
         return std::nullopt;

@@ -41,6 +41,8 @@ struct TRunDescription {
     // stream positions.
     int ReplaySeconds = 0;
     double FramePeriodMs = 0;
+    // How much earlier than the picture the microphone started (noted once it has).
+    std::int64_t ReplaySoundLeadUs = 0;
 };
 
 // The description of a run with Settings whose codec is CodecHandler.

@@ -110,6 +110,9 @@ protected:
         recorder.SetReplaySeconds(replaySeconds);
         ASSERT_TRUE(recorder.StartRecording(folder.filePath("Capture.avi").toStdString()));
         ASSERT_TRUE(WaitForRecordStreams(1));
+        // The counter counts the picture's seconds, from its first frame on.
+        for (int waited = 0; recorder.CapturedFrames() == 0 && waited < 10000; waited += 5)
+            RunFor(5);
         mic.Feed(CountingSound(seconds));
         counter.Start();
     }
