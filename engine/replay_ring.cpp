@@ -20,6 +20,7 @@ constexpr const char* PiecePrefix = "replay-";
 constexpr const char* PieceExtension = ".avi";
 // The file system gives back whole blocks of a file only.
 constexpr std::int64_t HoleAlignment = 4096;
+constexpr double SoundMarginMs = 1000;
 
 } // namespace
 
@@ -175,7 +176,8 @@ void TReplayRing::PunchOldSound() {
     for (const std::weak_ptr<const TReplaySegment>& dropped : FDropped)
         if (const std::shared_ptr<const TReplaySegment> held = dropped.lock())
             keptFrom = std::min(keptFrom, held->Piece.Start);
-    const double keptFromMs = keptFrom * FFramePeriodMs;
+    // A second more: the microphone's time lies a little off the picture's (it starts first).
+    const double keptFromMs = keptFrom * FFramePeriodMs - SoundMarginMs;
     for (TSoundFile& sound : FSound) {
         TWaveFormatPtr format;
         std::int64_t dataOffset = 0;
@@ -184,11 +186,11 @@ void TReplayRing::PunchOldSound() {
         // The header's block stays whole.
         const std::int64_t from =
             std::max(sound.PunchedTo, (dataOffset / HoleAlignment + 1) * HoleAlignment);
-        const auto keptFrom =
+        const auto keptByte =
             dataOffset + static_cast<std::int64_t>(keptFromMs * bytesPerSecond / 1000);
-        const std::int64_t to = keptFrom / HoleAlignment * HoleAlignment;
+        const std::int64_t to = keptByte / HoleAlignment * HoleAlignment;
         if (to <= from) continue;
-        const int handle = ::open(sound.Name.c_str(), O_WRONLY | O_CLOEXEC);
+        const int handle = ::open(sound.Name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (handle < 0) continue;
         // Where the file system cannot make holes, the sound keeps its disk space.
         if (::fallocate(handle, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, to - from) == 0)

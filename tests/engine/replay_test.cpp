@@ -225,7 +225,8 @@ TEST_F(Replay, TheDiskHoldsTheKeptSecondsAndAPieceHoweverLongItRuns) {
     // Pieces of 2 s: the two that hold the last 2 s, and the one being started.
     EXPECT_LE(mostPieces, 3u);
     EXPECT_GE(soundWritten, 12 * MicBytesPerSecond);
-    // The sound before the oldest piece is given back: 2 s kept, 2 pieces, a block's rounding.
+    // The sound before the oldest piece is given back: 2 s kept, a piece, a second to spare, a
+    // block of the file system.
     EXPECT_LE(mostSound, 6 * MicBytesPerSecond + 8192);
     ASSERT_TRUE(recorder.SaveReplay());
     const std::vector<std::string> files = WaitForSaved(1);
