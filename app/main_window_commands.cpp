@@ -121,6 +121,9 @@ void TfrmMain::replayToggled(bool on) {
         // for a selection takes the settings once the area is chosen.
         FOrvane->SetReplaySeconds(FOptions->ReplaySeconds());
         startRecordingClicked();
+        // A start refused (no storage folder, say) leaves the next one a plain recording.
+        if (!FOrvane->Recording() && !FOrvane->StartWaitsForSelection())
+            FOrvane->SetReplaySeconds(0);
     }
     ShowReplayItems();
 }
