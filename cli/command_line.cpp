@@ -415,8 +415,8 @@ std::string HelpText() {
         AddHelpEntry(help, left, description, setting.Default);
     }
     help += "\nExit status: 0 when the recording was saved (with --replay: when nothing went\n"
-            "wrong), 1 when it failed, 2 for options that cannot be recorded with (nothing was\n"
-            "recorded then).\n";
+            "wrong), 1 when it failed, 2 for options that cannot be recorded with (nothing\n"
+            "was recorded then).\n";
     return help;
 }
 

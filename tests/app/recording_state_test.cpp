@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -313,6 +314,7 @@ TEST(WindowReplay, TheReplayItemKeepsTheLastSecondsWhichTheMenuAndTheSaveKeySave
     TSyntheticInput input;
     form.Options().ReplaySecondsBox->setValue(2);
     form.Options().ReplayKeyEdit->setText("Ctrl+F10");
+    form.Options().AudioRecord->setChecked(false);
     ASSERT_TRUE(form.Options().ApplySettings());
     const auto replays = [&] {
         return QDir(window.Folder).entryList({"Replay*"}, QDir::Files, QDir::Name);
@@ -334,7 +336,8 @@ TEST(WindowReplay, TheReplayItemKeepsTheLastSecondsWhichTheMenuAndTheSaveKeySave
     TakeScreenshot("window-replay.png");
 
     form.menuSaveReplay->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return replays().size() == 1; }, 10000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return replays().size() == 1 && !form.FSavedFile.isEmpty(); }, 10000));
     QWidget* notice = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (notice = ShownNotice()) != nullptr; }, 5000));
     EXPECT_TRUE(TextsOf(*notice).contains("Replay saved")) << TextsOf(*notice).toStdString();
