@@ -159,7 +159,7 @@ TEST(VidmoraRecReplay, AKilledReplayIsRecoveredWithTheSecondsItKeptAndNoMore) {
     ASSERT_EQ(recovery.Wait(), 0);
     const std::vector<std::string> recovered = FilesIn(folder.path().toStdString(), "Replay");
     ASSERT_EQ(recovered.size(), 1u);
-    const std::vector<int> counters = RecordedCounters(recovered[0], Area);
+    const std::vector<int> counters = RecordedCounters(recovered[0], Area, 50);
     ASSERT_FALSE(counters.empty());
     // The last 3 s before the kill, from a key frame at most 2 s before them; a kill loses
     // about the last second.

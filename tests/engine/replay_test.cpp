@@ -62,7 +62,7 @@ std::string Describe(const TSavedCounters& counters) {
 
 TSavedCounters ReadCounters(const std::string& file) {
     TSavedCounters counters;
-    counters.Picture = RecordedCounters(file, Area);
+    counters.Picture = RecordedCounters(file, Area, 50);
     const std::string sound = Decode(file, "a", "-f s16le", TAllowedMessage::ChannelLayoutGuess);
     for (std::size_t frame = 0;; ++frame) {
         const std::size_t sample = frame * SamplesPerFrame + SamplesPerFrame / 2;

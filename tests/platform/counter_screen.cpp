@@ -49,14 +49,13 @@ void TCounterScreen::Show(int counter) {
     FShowing = next;
 }
 
-std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area) {
+std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area, int fps) {
     // Empty positions as the frame before, at the stream's rate, as many as the stream has.
     const auto video = ProbeStream(file, "v", TAllowedMessage::ChannelLayoutGuess);
-    const std::string frames =
-        Decode(file, "v",
-               "-fps_mode cfr -r " + video.at("r_frame_rate") + " -frames:v " +
-                   video.at("nb_frames") + " -f rawvideo -pix_fmt rgb24",
-               TAllowedMessage::ChannelLayoutGuess);
+    const std::string frames = Decode(file, "v",
+                                      "-fps_mode cfr -r " + std::to_string(fps) + " -frames:v " +
+                                          video.at("nb_frames") + " -f rawvideo -pix_fmt rgb24",
+                                      TAllowedMessage::ChannelLayoutGuess);
     const std::size_t frameSize = static_cast<std::size_t>(area.Width) * area.Height * 3;
     const std::size_t middle =
         (static_cast<std::size_t>(area.Height / 2) * area.Width + area.Width / 2) * 3;

@@ -30,6 +30,7 @@ private:
     int FShown = 0;
 };
 
-// The counter of each stream position of an AVI file recorded of a counter screen of Area
-// (empty positions show the frame before).
-std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area);
+// The counter of each stream position of an AVI file recorded of a counter screen of Area at
+// Fps positions a second (empty positions show the frame before; ffprobe's guess of the rate
+// goes by the frames that are not empty).
+std::vector<int> RecordedCounters(const std::string& file, const vidmora::TRect& area, int fps);
