@@ -38,7 +38,7 @@ std::optional<TRecoveryReport> RecoverReplay(const std::string& folder,
     save.CodecHandler = description.CodecHandler;
     save.KeyFramesEvery = description.KeyFramesEvery;
     save.Quality = description.Quality;
-    save.SoundCodec = description.SoundCodec;
+    save.TargetOptions = {description.SoundCodec, {description.GifFps, description.GifWidth}};
 
     const TReplaySaved saved = SaveReplay(save, progress);
     if (saved.FileName.empty() && saved.Problem == NoReplayYet) return std::nullopt;

@@ -64,7 +64,7 @@ TAviStream* TRecordingRun::OpenReplayRing(const TAviStreamInfo& info) {
     save.CodecHandler = FCodecHandler;
     save.KeyFramesEvery = FSettings.KeyFramesEvery;
     save.Quality = FSettings.Quality;
-    save.SoundCodec = FSettings.SoundCodec;
+    save.TargetOptions = {FSettings.SoundCodec, FSettings.Gif};
     // A piece from each key frame to the next.
     FReplayRing = std::make_shared<TReplayRing>(folder, info, save.KeepPositions,
                                                 ReplayKeyFramesEvery(FSettings),

@@ -248,7 +248,7 @@ TReplaySaved SaveReplay(const TReplaySave& save, const TSaveProgress& progress) 
         FreeFileName(ReplayFileName(save.StorageFolder, startTime, save.Extension), "again");
     std::string reason;
     result = SaveWhole(target, progress, streams, options, reason, TExistingTarget::Keep,
-                       save.SoundCodec);
+                       save.TargetOptions);
     video.reset();
     soundStreams.clear();
     RemoveFiles(made);

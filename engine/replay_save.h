@@ -4,6 +4,7 @@
 #include "engine/orvane_types.h"
 #include "engine/recorded_sound.h"
 #include "engine/replay_ring.h"
+#include "engine/save_target.h"
 #include "platform/avi/interleaved_walk.h"
 #include "platform/avi/media_container.h"
 
@@ -43,8 +44,8 @@ struct TReplaySave {
     std::uint32_t CodecHandler = 0;
     int KeyFramesEvery = 0;
     int Quality = 0;
-    // The sound's codec in the file; none: the kind of file's own.
-    std::optional<TSoundCodec> SoundCodec;
+    // The sound's codec and a GIF's pictures in the file.
+    TTargetOptions TargetOptions;
 };
 
 // The Problem of a save when the pieces hold no frame.
