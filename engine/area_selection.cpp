@@ -59,6 +59,9 @@ bool TPreviewControl::SelectFreeHandArea() {
     picture.SetImage(picture.Image().copy());
     return SelectIn(FFreeHandWindow, [&](TFreeHandWindow& window) {
         window.CoverMonitor(monitors.front(), std::move(picture));
+        // The desktop's keys reach no program system-wide, but the window that covers the
+        // monitor has them: Esc cancels there, as its hint says.
+        window.OnEscape = [this] { FRecorder.CancelCapture(); };
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/x11/screen_grab.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -171,6 +172,14 @@ void TFreeHandWindow::mousePressEvent(QMouseEvent* event) {
     ShowStartCrossAt(point);
     FStartPoint = cursor;
     FEndPoint = cursor;
+}
+
+void TFreeHandWindow::keyPressEvent(QKeyEvent* event) {
+    if (FMonitor && OnEscape && event->key() == Qt::Key_Escape) {
+        OnEscape();
+        return;
+    }
+    TSelectionWindow::keyPressEvent(event);
 }
 
 void TFreeHandWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace vidmora {
@@ -35,12 +36,17 @@ public:
     // The frozen desktop.
     const TBitmap& Snapshot() const { return FSnapshot; }
 
+    // Called for the Esc key where the window has the keys itself (handed a monitor): no
+    // system-wide key reaches the program there.
+    std::function<void()> OnEscape;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // One of the four red lines; a vertical one stands at Position as x, a horizontal one at

@@ -214,6 +214,31 @@ TEST_F(WaylandWindowOverColours,
     EXPECT_EQ(video.at("height"), "360");
 }
 
+// The system-wide keys need X11, but the free-hand window covering the monitor takes Esc, as its
+// hint says: the start is given up and nothing is recorded.
+TEST_F(WaylandWindowOverColours, EscInTheFreeHandSelectionCancelsTheStart) {
+    vidmora::TfrmMain& form = Form();
+    form.regionType->SetItemIndex(1);
+    form.regionTypeClicked();
+    bool shown = false;
+    RunWhenShown(
+        [&] { return form.Orvane().FreeHandWindow(); },
+        [&](QDialog&) {
+            vidmora::TFreeHandWindow& window = *form.Orvane().FreeHandWindow();
+            shown = true;
+            EXPECT_TRUE(WaitUntil(
+                [&] { return window.isFullScreen() && window.size() == QSize(1920, 1080); },
+                10000));
+            QTest::keyClick(&window, Qt::Key_Escape);
+        });
+    ClickOn(form.startRecording);
+    ASSERT_TRUE(WaitUntil([&] { return shown && !form.Orvane().FreeHandWindow(); }));
+    EXPECT_FALSE(form.Orvane().Recording());
+    EXPECT_FALSE(form.Orvane().ThreadRunning());
+    EXPECT_TRUE(WaitUntil([&] { return form.startRecording->isEnabled(); }));
+    EXPECT_EQ(FilesUnder(FFolder.path()), QStringList{});
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandWindow, AsksTheDesktopAtTheFirstRecordingNotWhenTheWindowOpens) {
     if (!OnWaylandDesktop()) GTEST_SKIP() << "no private Wayland desktop (scripts/test starts one)";
