@@ -83,7 +83,10 @@ TEST(CodecContainers, EveryCodecDecodesWithoutAMessageInEveryKindThatHoldsIt) {
             ASSERT_NE(run.Recorder.SelectedCompressor(), -1);
             run.Recorder.SetUseFilters({UseMonoNoise});
             ASSERT_TRUE(run.Recorder.StartRecording(target));
-            RunFor(600);
+            // Frames enough to code some from earlier ones, however busy the machine.
+            for (int waited = 0; run.Recorder.CapturedFrames() < 12 && waited < 10000;
+                 waited += 100)
+                RunFor(100);
             run.Recorder.StopRecording();
             ASSERT_TRUE(WaitForRunEnd(run.Recorder));
             ASSERT_TRUE(run.Recorder.SaveSucceeded())
