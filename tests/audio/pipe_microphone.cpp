@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -27,10 +29,10 @@ TPipeMicrophone::TPipeMicrophone(const char* fifoVariable, std::uint32_t bytesPe
     : FBytesPerSecond(bytesPerSecond) {
     if (const char* path = std::getenv(fifoVariable)) {
         FPath = path;
+        // Non-blocking: a writer waiting for room in the pipe (the server reads it only while
+        // something records) still sees Stop.
         FPipe = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    // Writes wait for room in the pipe.
-    if (FPipe >= 0) fcntl(FPipe, F_SETFL, fcntl(FPipe, F_GETFL) & ~O_NONBLOCK);
 }
 
 TPipeMicrophone::~TPipeMicrophone() {
@@ -40,19 +42,27 @@ TPipeMicrophone::~TPipeMicrophone() {
     if (FPipe >= 0) close(FPipe);
 }
 
-void TPipeMicrophone::Feed(std::vector<std::uint8_t> samples) {
+void TPipeMicrophone::Feed(std::vector<std::uint8_t> samples, bool thenSilence) {
     if (FWriter.joinable()) FWriter.join();
-    FWriter = std::thread([this, samples = std::move(samples)] {
+    FWriter = std::thread([this, samples = std::move(samples), thenSilence] {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         const std::size_t piece = FBytesPerSecond * PieceMs / 1000;
+        const std::vector<std::uint8_t> silence(piece, 0);
         std::size_t written = 0;
-        while (written < samples.size() && !FStop) {
+        while ((written < samples.size() || thenSilence) && !FStop) {
             // Up to what the clock says is due, never ahead of it.
             const auto due = start + std::chrono::milliseconds(written / piece * PieceMs);
             std::this_thread::sleep_until(due);
-            const std::size_t size = std::min(piece, samples.size() - written);
-            const ssize_t done = write(FPipe, samples.data() + written, size);
+            const bool fed = written < samples.size();
+            const std::size_t size = fed ? std::min(piece, samples.size() - written) : piece;
+            const ssize_t done =
+                write(FPipe, fed ? samples.data() + written : silence.data(), size);
+            if (done < 0 && errno == EAGAIN) {
+                pollfd room{FPipe, POLLOUT, 0};
+                poll(&room, 1, PieceMs);
+                continue;
+            }
             if (done <= 0) break;
             written += static_cast<std::size_t>(done);
             FFed += static_cast<std::size_t>(done);
@@ -62,9 +72,15 @@ void TPipeMicrophone::Feed(std::vector<std::uint8_t> samples) {
 
 void TPipeMicrophone::Drain() {
     if (FWriter.joinable()) FWriter.join();
+    WaitUntilTaken(FFed);
+}
+
+void TPipeMicrophone::WaitUntilTaken(std::size_t bytes) {
     for (int waited = 0; waited < 5000; waited += 5) {
         int unread = 0;
-        if (ioctl(FPipe, FIONREAD, &unread) != 0 || unread == 0) break;
+        if (ioctl(FPipe, FIONREAD, &unread) != 0 ||
+            FFed >= bytes + static_cast<std::size_t>(unread))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The server passes what it read on to its record streams a moment later.

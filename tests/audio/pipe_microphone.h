@@ -21,10 +21,15 @@ public:
     TPipeMicrophone& operator=(const TPipeMicrophone&) = delete;
 
     bool Available() const { return FPipe >= 0; }
-    // Starts writing Samples at the real rate; returns at once.
-    void Feed(std::vector<std::uint8_t> samples);
+    // Starts writing Samples at the real rate; returns at once. ThenSilence: then samples of
+    // silence until Stop, as a microphone in a quiet room gives them, so that a recording
+    // stopped a while after the samples still has a source that gives sound.
+    void Feed(std::vector<std::uint8_t> samples, bool thenSilence = false);
     // Waits until the samples are written and the server has read the pipe empty.
     void Drain();
+    // Waits until the server has read the first Bytes ever fed out of the pipe, and the moment
+    // it takes to pass them on to its record streams.
+    void WaitUntilTaken(std::size_t bytes);
     // Stops writing now and takes back out of the pipe what the server has not read (it reads
     // the pipe only while something records), so that it reaches no later recording.
     void Stop();

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -35,16 +36,17 @@ protected:
         recorder.SetUseAudioRecord(true);
         recorder.SetAudioFormatIndex(Mono16bit8000HzIndex);
     }
-    // Starts a recording and, once its record stream is on the server, feeds Samples.
+    // Starts a recording and, once its record stream is on the server, feeds Samples, then
+    // silence: the microphone still gives sound when the recording stops.
     void StartFeeding(const TBytes& samples) {
         ASSERT_TRUE(recorder.StartRecording(target));
         ASSERT_TRUE(WaitForRecordStreams(1));
-        mic.Feed(samples);
+        mic.Feed(samples, true);
     }
     void FinishFeeding(std::size_t size) {
         while (mic.Fed() < size)
             RunFor(20);
-        mic.Drain();
+        mic.WaitUntilTaken(size);
     }
     void StopAndSave() {
         recorder.StopRecording();
@@ -114,22 +116,27 @@ TEST_F(AudioRecording, APauseStopsSoundAndPictureTogether) {
     StartFeeding(fed);
     RunFor(2000);
     recorder.PauseRecording();
+    const auto pausedAt = std::chrono::steady_clock::now();
     RunFor(2000);
     recorder.ResumeRecording();
+    // On a busy machine the pause lasts longer than asked.
+    const double paused =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pausedAt).count();
     FinishFeeding(fed.size());
     StopAndSave();
     EXPECT_EQ(log.Only({"Pause", "Resume"}), (std::vector<std::string>{"Pause", "Resume"}));
 
     EXPECT_NEAR(Duration("v"), Duration("a"), FrameSeconds);
     // The sound holds the start of what was fed, then its end; what was fed during the
-    // pause is not in the recording: about 4 of the 6 seconds are.
+    // pause is not in the recording: the 6 seconds less the pause are.
     const TBytes sound = DecodedSound();
     const TBytes first(fed.begin(), fed.begin() + MicBytesPerSecond);
     const TBytes last(fed.end() - MicBytesPerSecond, fed.end());
     const std::size_t firstAt = OffsetOf(sound, first), lastAt = OffsetOf(sound, last);
     ASSERT_TRUE(HoldsAt(sound, firstAt, first));
     ASSERT_TRUE(HoldsAt(sound, lastAt, last));
-    EXPECT_NEAR(static_cast<double>(lastAt + last.size() - firstAt) / MicBytesPerSecond, 4.0, 0.3);
+    EXPECT_NEAR(static_cast<double>(lastAt + last.size() - firstAt) / MicBytesPerSecond,
+                6.0 - paused, 0.3);
 }
 
 // The sound follows the recording's clock, whatever the microphone does. Each piece of samples
@@ -152,10 +159,13 @@ TEST_F(AudioRecording, SoundPlaysAtTheTimeItWasRecordedWhateverTheSourceDoes) {
     // Frame times are known to a frame; the microphone's samples take up to a piece of the
     // server (20 ms) to come.
     constexpr double Tolerance = 0.05 + FrameSeconds;
+    // A piece after a quiet spell shorter than the device lets samples be held up on their way
+    // lies right after the samples before it, not at its time: each piece here follows a
+    // longer one.
     for (const TMicrophoneCase& c :
          std::vector<TMicrophoneCase>{{"starts late and stops early", {{1500, 3.0}}, 1500, false},
-                                      {"stops for a while", {{0, 1.5}, {1500, 1.5}}, 300, false},
-                                      {"server dies", {{0, 2.0}}, 2000, true}}) {
+                                      {"stops for a while", {{400, 1.5}, {1500, 1.5}}, 300, false},
+                                      {"server dies", {{400, 2.0}}, 2000, true}}) {
         SCOPED_TRACE(c.what);
         std::optional<TOwnSoundServer> ownServer;
         if (c.serverDiesAfterLastPiece) {
@@ -182,17 +192,25 @@ TEST_F(AudioRecording, SoundPlaysAtTheTimeItWasRecordedWhateverTheSourceDoes) {
         ASSERT_TRUE(WaitForRecordStreams(1));
         std::vector<TBytes> fed;
         std::size_t fedBytes = pipe.Fed();
+        std::chrono::steady_clock::time_point lastFedUntil; // when the last piece is due in
         for (const TSoundPiece& piece : c.pieces) {
             RunFor(piece.quietBeforeMs);
             fed.push_back(KnownSamples(MicBytesPerSecond, piece.seconds,
                                        static_cast<std::uint32_t>(fed.size() + 1)));
             shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[fed.size()]}));
+            lastFedUntil = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(std::lround(piece.seconds * 1e6));
             pipe.Feed(fed.back());
             fedBytes += fed.back().size();
             while (pipe.Fed() < fedBytes)
                 RunFor(1);
         }
         shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[fed.size() + 1]}));
+        // The last colour shows as late as the test came to it after the samples were due in
+        // (on a busy machine, later than a frame).
+        const double endShownLate = std::max(
+            0.0,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - lastFedUntil).count());
         if (ownServer) ownServer->Kill();
         RunFor(c.quietAfterMs);
         recorder.StopRecording();
@@ -224,13 +242,14 @@ TEST_F(AudioRecording, SoundPlaysAtTheTimeItWasRecordedWhateverTheSourceDoes) {
             EXPECT_NEAR(seconds(offset), colourShows[k + 1], Tolerance) << "piece " << k;
             silentFrom = offset + fed[k].size();
         }
-        EXPECT_NEAR(seconds(silentFrom), colourShows[fed.size() + 1], Tolerance) << "the end";
+        EXPECT_NEAR(seconds(silentFrom), colourShows[fed.size() + 1], Tolerance + endShownLate)
+            << "the end";
         EXPECT_TRUE(Silent(sound, silentFrom, sound.size())) << "after the last piece";
         EXPECT_NEAR(seconds(sound.size()), Duration(file, "v"), FrameSeconds);
 
         // Told once, with the time the source went quiet first.
         const std::size_t firstQuiet =
-            c.pieces[0].quietBeforeMs > 0 ? 0 : OffsetOf(sound, fed[0]) + fed[0].size();
+            c.pieces[0].quietBeforeMs >= 1000 ? 0 : OffsetOf(sound, fed[0]) + fed[0].size();
         char told[128];
         std::snprintf(told, sizeof told,
                       "Error: The sound source stopped at 0:%02d; the recording goes on "

@@ -81,23 +81,25 @@ protected:
     // Starts a recording of both and feeds First into the microphone a moment later, and Second
     // into the second source SecondLaterMs after it; returns how much later Second was fed.
     // The moment is longer than the devices take samples to be held up on their way, so that
-    // the first samples of each lie at the time they came.
-    double RecordFeeding(const TBytes& first, const TBytes& second, int secondLaterMs) {
+    // the first samples of each lie at the time they came. ThenSilence: both go on giving
+    // silence after their samples, so that neither is quiet when the recording stops.
+    double RecordFeeding(const TBytes& first, const TBytes& second, int secondLaterMs,
+                         bool thenSilence = false) {
         EXPECT_TRUE(recorder.StartRecording(target));
         EXPECT_TRUE(WaitForRecordStreams(2));
         RunFor(300);
         const TClock::time_point firstFed = TClock::now();
-        mic.Feed(first);
+        mic.Feed(first, thenSilence);
         RunFor(secondLaterMs);
         const TClock::time_point secondFed = TClock::now();
-        mic2->Feed(second);
+        mic2->Feed(second, thenSilence);
         return std::chrono::duration<double>(secondFed - firstFed).count();
     }
     void FinishFeeding(std::size_t first, std::size_t second) {
         while (mic.Fed() < first || mic2->Fed() < second)
             RunFor(20);
-        mic.Drain();
-        mic2->Drain();
+        mic.WaitUntilTaken(first);
+        mic2->WaitUntilTaken(second);
     }
     // Told: the notices the run gave.
     void StopAndSave(const std::vector<std::string>& told = {}) {
@@ -188,11 +190,14 @@ TEST_F(TwoSources, APauseTakesTheSameSpanOutOfBothTracks) {
     recorder.SetAudioTracksSeparate(true);
     const TBytes first = KnownSamples(MicBytesPerSecond, 6.0, 3);
     const TBytes second = KnownSamples(MicBytesPerSecond, 6.0, 4);
-    RecordFeeding(first, second, 0);
+    RecordFeeding(first, second, 0, true);
     RunFor(2000);
     recorder.PauseRecording();
+    const TClock::time_point pausedAt = TClock::now();
     RunFor(2000);
     recorder.ResumeRecording();
+    // On a busy machine the pause lasts longer than asked.
+    const double paused = std::chrono::duration<double>(TClock::now() - pausedAt).count();
     FinishFeeding(first.size(), second.size());
     StopAndSave();
 
@@ -206,7 +211,7 @@ TEST_F(TwoSources, APauseTakesTheSameSpanOutOfBothTracks) {
         ASSERT_NE(startAt, std::string::npos);
         ASSERT_NE(endAt, std::string::npos);
         spans.push_back(Seconds(endAt + end.size() - startAt));
-        EXPECT_NEAR(spans.back(), 4.0, 0.3);
+        EXPECT_NEAR(spans.back(), 6.0 - paused, 0.3);
         EXPECT_NEAR(Duration(target, "a", track), Duration(target, "v"), FrameSeconds);
     }
     EXPECT_NEAR(spans[0], spans[1], PlaceTolerance);
