@@ -180,6 +180,10 @@ const std::vector<TOptionSpec>& OptionSpecs() {
         {"screen-source", 0, "x11|portal", TGroup::What,
          "where the frames come from: the X server or the desktop's screen cast portal",
          "portal in a Wayland session, else x11", TakeScreenSource},
+        {"remember-screen", 0, "", TGroup::What,
+         "on Wayland: have the desktop keep the choice of the screen for later runs that give "
+         "this option too (kept, readable by this user only, in ~/.config/vidmora/screen-token)",
+         "the desktop asks at every run", Sets(&TOptions::RememberScreen)},
         {"codec", 'c', "FOURCC", TGroup::How,
          "compress with this compressor, whatever the case of its letters",
          "the first of --list-codecs", TakeCodec},

@@ -36,6 +36,7 @@ struct TOptions {
     bool Recover = false;
     bool Quiet = false;
     std::string ScreenSource;
+    bool RememberScreen = false;
     // --Name=value of the recorder, in the order given.
     std::vector<std::pair<std::string, std::string>> Settings;
 };

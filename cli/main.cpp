@@ -9,6 +9,7 @@
 #include "engine/merge_audio_file.h"
 #include "engine/playback_speed.h"
 #include "engine/recovery.h"
+#include "engine/remembered_screen.h"
 #include "engine/save_target.h"
 #include "engine/screen_sources.h"
 #include "engine/status_captions.h"
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
     }
     TConsole console(options.Quiet);
     if (!options.ScreenSource.empty()) ChooseScreenSource(*ScreenSourceNamed(options.ScreenSource));
+    if (options.RememberScreen) RememberScreen();
     const bool needsScreen = !options.Recover && !options.ListAudioInputs;
     if (const std::string noDisplay = needsScreen ? DisplayProblem() : ""; !noDisplay.empty()) {
         console.Message(noDisplay);
@@ -349,6 +351,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication::processEvents();
     console.EndProgress();
+    if (options.RememberScreen) KeepRememberedScreen();
     // A replay run saves only the replays asked for.
     if (options.ReplaySeconds > 0) return failed ? Failed : Saved;
     if (!recorder.SaveSucceeded()) {

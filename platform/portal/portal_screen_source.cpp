@@ -81,9 +81,15 @@ void TPortalScreenSource::EnsureCast(bool withCursor) {
     FWithCursor = withCursor;
     FAwaitingPicture = false;
     ++FCastNumber;
-    // A window of its own is asked for anew; otherwise the choice before comes back.
-    TScreenCast cast = FSession.Start(
-        withCursor, FSources == CastWindows ? QString() : FSession.RestoreToken(), FSources);
+    // A window of its own is asked for anew; otherwise the choice before comes back (at the
+    // first cast an earlier run's).
+    const QString token = FSources == CastWindows              ? QString()
+                          : !FSession.RestoreToken().isEmpty() ? FSession.RestoreToken()
+                                                               : FRememberedToken;
+    TScreenCast cast = FSession.Start(withCursor, token, FSources);
+    // A token the desktop did not take back is asked without.
+    if (!cast.Problem.empty() && cast.Problem != ScreenCastRefused && !token.isEmpty())
+        cast = FSession.Start(withCursor, QString(), FSources);
     FSizeTaken = false;
     FProblem = cast.Problem;
     FStreams = cast.Streams;
@@ -269,6 +275,17 @@ std::vector<TRect> TPortalScreenSource::Monitors() {
     for (const TCastStream& stream : FStreams)
         monitors.push_back(stream.Area);
     return monitors;
+}
+
+void TPortalScreenSource::RememberScreen(const std::string& token) {
+    std::lock_guard guard(FLock);
+    FSession.SetRemember(true);
+    FRememberedToken = QString::fromStdString(token);
+}
+
+std::string TPortalScreenSource::RestoreToken() const {
+    std::lock_guard guard(FLock);
+    return FSession.RestoreToken().toStdString();
 }
 
 long long TPortalScreenSource::FrameCount() const {

@@ -46,6 +46,13 @@ public:
     // Frames received in this cast so far.
     long long FrameCount() const;
 
+    // Before the first cast: the portal keeps the choice for later runs of the program, and
+    // Token (empty for none) brings back the one of an earlier run; a token the desktop no
+    // longer knows makes it ask again.
+    void RememberScreen(const std::string& token);
+    // The token of the last cast's choice, for the next run; empty where the portal gave none.
+    std::string RestoreToken() const;
+
 private:
     // Starts the cast with the cursor shown or not, unless it runs that way or was refused.
     void EnsureCast(bool withCursor);
@@ -68,8 +75,9 @@ private:
     // What the desktop's chooser offers: monitors and windows, or a window alone once one was
     // picked.
     std::uint32_t FSources = CastMonitors | CastWindows;
-    bool FSizeTaken = false; // the cast's first frame size is known
-    bool FLost = false;      // the desktop ended the cast
+    bool FSizeTaken = false;  // the cast's first frame size is known
+    QString FRememberedToken; // an earlier run's choice, for the first cast
+    bool FLost = false;       // the desktop ended the cast
 };
 
 } // namespace vidmora

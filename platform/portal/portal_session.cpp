@@ -28,6 +28,8 @@ constexpr std::uint32_t CursorEmbedded = 2;
 constexpr std::uint32_t CursorMetadata = 4;
 // The choice is kept while the program runs (and comes back through the restore token).
 constexpr std::uint32_t PersistWhileRunning = 1;
+// Kept until the user takes it back: the token brings the choice back in later runs.
+constexpr std::uint32_t PersistUntilRevoked = 2;
 
 std::uint32_t ScreenCastProperty(const QString& name) {
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -131,7 +133,8 @@ TScreenCast TPortalSession::Start(bool withCursor, const QString& restoreToken,
     if (cursorModes & cursorMode)
         options.insert(QStringLiteral("cursor_mode"), QVariant::fromValue(cursorMode));
     if (version >= 4) {
-        options.insert(QStringLiteral("persist_mode"), QVariant::fromValue(PersistWhileRunning));
+        options.insert(QStringLiteral("persist_mode"),
+                       QVariant::fromValue(FRemember ? PersistUntilRevoked : PersistWhileRunning));
         if (!restoreToken.isEmpty()) options.insert(QStringLiteral("restore_token"), restoreToken);
     }
     answer =

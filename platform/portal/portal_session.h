@@ -56,6 +56,9 @@ public:
     // The token that brings this session's choice back in a later one; empty where the portal
     // gives none.
     QString RestoreToken() const { return FRestoreToken; }
+    // Has the portal keep the choice until the user takes it back (its restore token then
+    // brings it back in later runs of the program), not only while the program runs.
+    void SetRemember(bool remember) { FRemember = remember; }
     // True once the desktop ended the session (the user stopped sharing, the portal went away).
     bool Closed() const;
     void Close();
@@ -66,6 +69,7 @@ private:
 
     QString FSessionPath;
     QString FRestoreToken;
+    bool FRemember = false;
     TSessionWatch* FWatch = nullptr;
 };
 

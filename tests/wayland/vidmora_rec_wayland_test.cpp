@@ -517,6 +517,36 @@ TEST_F(FakePortalCast, TheWindowPickAsksTheDesktopForAWindow) {
     EXPECT_TRUE(PortalSays("types 2 cursor_mode 2 persist_mode 1 restore_token -", 5s));
 }
 
+// --remember-screen has the portal keep the choice (persist mode 2) and brings its token back in
+// the next run, from a file only its user reads; without it the desktop asks every run.
+TEST_F(FakePortalCast, ARememberedScreenComesBackInTheNextRun) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const std::string before = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    const std::string tokenFile = config.filePath("vidmora/screen-token").toStdString();
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"--remember-screen", "types 1 cursor_mode 2 persist_mode 2 restore_token -"},
+        {"--remember-screen", "types 1 cursor_mode 2 persist_mode 2 restore_token token1"},
+        {"", "types 1 cursor_mode 2 persist_mode 1 restore_token -"},
+    };
+    for (const auto& [option, asked] : runs) {
+        SCOPED_TRACE(option + " then " + asked);
+        FPortalLines.clear();
+        ASSERT_NO_FATAL_FAILURE(StartPortal({}));
+        StartRecorder("--seconds 1 " + option + " " + CastUncompressed);
+        std::string errors;
+        EXPECT_EQ(Finish(errors), 0) << errors;
+        EXPECT_TRUE(PortalSays(asked, 2s));
+        EXPECT_EQ(Output("cat " + tokenFile), "token1\n");
+        EXPECT_EQ(std::filesystem::status(tokenFile).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::remove(FTarget);
+        FPortal.reset();
+    }
+    setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+}
+
 // A session bus of the test's own, with a portal on it that says no.
 TEST(WaylandPortal, ARefusalEndsTheStartWithItsReasonAndLeavesNothing) {
     if (Output("command -v dbus-daemon").empty()) GTEST_SKIP() << "no dbus-daemon";
