@@ -30,8 +30,13 @@ QStringList TMessageBoxAnswerer::Texts() const {
 void TMessageBoxAnswerer::Poll() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    FShown.push_back({box->windowTitle(), box->text()});
-    if (OnShown) OnShown(*box);
+    if (FSeen != box) {
+        FSeen = box;
+        FShown.push_back({box->windowTitle(), box->text()});
+        if (OnShown) OnShown(*box);
+    }
+    if (AnswerWhen && !AnswerWhen()) return;
+    FSeen = nullptr;
     QAbstractButton* button = box->button(Answer);
     if (!button) button = box->button(QMessageBox::Ok);
     button->click();

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,13 +25,18 @@ public:
     QStringList Texts() const;
     // The button pressed on a question (Yes unless set); notices get OK.
     QMessageBox::StandardButton Answer = QMessageBox::Yes;
-    // Runs with each box before it is answered.
+    // Runs with each box once, when it is first seen.
     std::function<void(QMessageBox&)> OnShown;
+    // A box is answered once this holds (at once when unset), looked at every poll: the box
+    // stays open meanwhile without the test waiting inside the poll, which may run within
+    // any event the window serves.
+    std::function<bool()> AnswerWhen;
 
 private:
     void Poll();
     QTimer FTimer;
     std::vector<TShown> FShown;
+    QPointer<QMessageBox> FSeen; // the box shown last, told to OnShown
 };
 
 // A main window as the program starts it, with its deferred initialisation done, the

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,9 +233,13 @@ TEST(MainWindowCommands, TimeLimitEndsTheRecordingWithTheNotice) {
     form.timeLimitMinutes->setText("0");
     form.timeLimitSeconds->setText("2");
     ASSERT_EQ(form.Orvane().CaptureTimer().Sec, 2);
+    // The notice is held open until the run is over, ten seconds at most.
     bool runEndedWhileShown = false;
-    boxes.OnShown = [&](QMessageBox&) {
-        runEndedWhileShown = WaitUntil([&] { return !form.Orvane().ThreadRunning(); }, 10000);
+    QElapsedTimer shownFor;
+    boxes.OnShown = [&](QMessageBox&) { shownFor.start(); };
+    boxes.AnswerWhen = [&] {
+        runEndedWhileShown = !form.Orvane().ThreadRunning();
+        return runEndedWhileShown || shownFor.elapsed() > 10000;
     };
 
     form.startRecordingClicked();
