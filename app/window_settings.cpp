@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <climits>
 #include <optional>
 #include <vector>
@@ -252,10 +253,17 @@ void ApplyOptions(TfrmMain& form, const QVariantMap& values) {
             StoredNumber(values.value(QStringLiteral("Options/KeyFramesEvery")), INT_MIN, INT_MAX))
         options.EditKeyFrames->setText(QString::number(*frames));
     MoveSlider(options.TrackBarRecord, values.value(QStringLiteral("Options/RecordInterval")));
+    if (const auto seconds =
+            StoredNumber(values.value(QStringLiteral("Options/ReplaySeconds")),
+                         options.ReplaySecondsBox->minimum(), options.ReplaySecondsBox->maximum()))
+        options.ReplaySecondsBox->setValue(*seconds);
+    if (const auto key = StoredText(values.value(QStringLiteral("Options/ReplayKey"))))
+        options.ReplayKeyEdit->setText(*key);
     // Its range follows the auto mode.
     MoveSlider(form.playbackRate, values.value(QStringLiteral("Window/PlaybackRate")));
-    // As "OK" does.
-    options.ApplySettings();
+    // As "OK" does; a key that names no key leaves the recorder's.
+    if (!options.ApplySettings())
+        options.ReplayKeyEdit->setText(QString::fromStdString(form.Orvane().ReplayKey()));
 }
 
 void ApplyEffects(TfrmMain& form, const QVariantMap& values) {
@@ -307,6 +315,8 @@ QVariantMap CollectWindowSettings(TfrmMain& form) {
     values[QStringLiteral("Options/SeparateTracks")] = recorder.AudioTracksSeparate();
     values[QStringLiteral("Options/KeyFramesEvery")] = recorder.KeyFramesEvery();
     values[QStringLiteral("Options/RecordInterval")] = recorder.Record_MSPF();
+    values[QStringLiteral("Options/ReplaySeconds")] = options.ReplaySeconds();
+    values[QStringLiteral("Options/ReplayKey")] = QString::fromStdString(recorder.ReplayKey());
 
     // What the effects dialog has written into the recorder.
     TfrmFilterEffects& effects = form.FilterEffects();

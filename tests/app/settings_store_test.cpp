@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -81,6 +82,8 @@ TLook Look(TfrmMain& form) {
     for (const auto& [name, list] : lists)
         look[std::string("window.") + name] = Text(list->currentIndex());
     look["window.playbackRate"] = Text(form.playbackRate->value());
+    look["window.replaySeconds"] = Text(form.Options().ReplaySeconds());
+    look["recorder.replayKey"] = recorder.ReplayKey();
 
     look["recorder.region"] = Text(static_cast<int>(recorder.ScreenArea().ScreenRegion()));
     const TRect area = recorder.ScreenArea().Rect();
@@ -176,6 +179,8 @@ void ChangeEverySetting(TfrmMain& form, const QString& storage) {
     ChooseItem(options.VideoCompressor, 1);
     options.VideoQuality->setValue(7);
     options.EditKeyFrames->setText("120");
+    options.ReplaySecondsBox->setValue(90);
+    options.ReplayKeyEdit->setText("Ctrl+Shift+S");
     // The format list is enabled once the sound is switched off and on again.
     options.AudioRecord->click();
     options.AudioRecord->click();
@@ -398,6 +403,8 @@ TEST(StoredSettings, ValuesOfTheWrongTypeOrOutOfRangeGiveTheStartValues) {
         {"Options/AlsoRecord", QStringList{"mic", "mic48"}, "no such source"},
         {"Options/KeyFramesEvery", "often", "99999999999"},
         {"Options/RecordInterval", "slow", 1001},
+        {"Options/ReplaySeconds", "long", 0},
+        {"Options/ReplayKey", QStringList{"Alt+F9", "Alt+F8"}, "Hyper+Nothing"},
         {"Effects/Brightness", "bright", 256},
         {"Effects/Contrast", "x", -256},
         {"Effects/Darkness", "x", 256},
