@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/codec_dialogs.h"
 
 #include "platform/avi/codec_dialog_hooks.h"

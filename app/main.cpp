@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vidmora: the screen recorder's window and tray menu.
 #include "app/codec_dialogs.h"
 #include "app/instance_call.h"

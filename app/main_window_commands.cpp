@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the main window and its tray menu, the two window timers, and closing
 // into the tray.
 #include "app/about_form.h"

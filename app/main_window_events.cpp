@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's events as the main window shows them. Events raised on the recording
 // thread are handed to the GUI thread, and the recording thread waits for each, but for the
 // ones that need no answer: errors and notices are shown while the recording goes on, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings that a recorder which died left behind, saved when the window starts.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings of the main window: each control writes its recorder property, and
 // regionTypeClicked copies every setting into the recorder at once.
 #include "app/file_naming.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/option_dialog.h"
 
 #include "app/message_boxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/second_source_controls.h"
 
 #include "app/sound_source_list.h"

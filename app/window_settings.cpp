@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's settings as named values, and back into the window through its controls.
 #include "app/window_settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/acm_convert.h"
 
 #include "audio/resampler.h"

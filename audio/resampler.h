@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // libswresample for the wave formats of this folder's sources (the header brings FFmpeg's).

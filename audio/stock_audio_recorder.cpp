@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/stock_audio_recorder.h"
 
 #include "audio/wave_audio_errors.h"

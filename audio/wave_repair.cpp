@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/wave_repair.h"
 
 #include "audio/riff_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/wave_thread.h"
 
 #include "audio/wave_audio_io.h"

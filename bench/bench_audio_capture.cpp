@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether sound capture keeps up while the whole 1920x1080 display is recorded: records the
 // display in $DISPLAY for the given seconds (60 by default) with 48000 Hz 16-bit stereo sound
 // from the sound server's default source, which must be the pipe source fed through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes uncompressed 1920x1080 32-bit frames as fast as it can into a temporary AVI file the
 // way the recorder does (a durable file synced every second, each frame DIB made from a bitmap
 // and written to the plain stream), then syncs it and prints what it took:

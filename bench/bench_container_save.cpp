@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the save of a recording (an AVI file of H.264 video as the recorder writes it, and a
 // WAV file of its sound) into each container, beside ffmpeg copying the same streams into the
 // same container (for MP4 with the sound made AAC by FFmpeg's own encoder, as the save does),

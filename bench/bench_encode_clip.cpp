@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compresses a clip through the recorder's compressing stream into an AVI file, as a recording
 // with CompressionQuality 10000 and a key frame every 300 frames compresses while it records
 // (60 frames a second in the file and Record_MSPF 16, or the FPS given), so that the same

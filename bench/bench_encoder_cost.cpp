@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's own cost: frames compressed by the encoder of a built-in codec opened as a
 // recording opens it (60 frames a second, Record_MSPF 16, CompressionQuality 10000, a key frame
 // every 300), one after another, with nothing else. The frames come on the standard input as

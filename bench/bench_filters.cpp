@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each colour filter on a full-HD 32-bit frame, in bytes per second, beside memcpy of the
 // same frame.
 #include "filters/colour_filters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full-HD screen grab through the shared-memory segment against plain XGetImage, on the
 // display in $DISPLAY.
 #include "platform/x11/screen_grab.h"

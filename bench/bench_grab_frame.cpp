@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole frame pipeline (grab, time stamp, cursor, depth, filters, frame DIB) at 1920x1080
 // on the display in $DISPLAY, for each colour depth, without and with a filter.
 #include "engine/orvane.h"

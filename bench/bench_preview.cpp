@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many preview images a second the recorder's tick delivers for a full-HD, 32-bit area of
 // the display in $DISPLAY, with the timer asking for a tick every millisecond:
 //   preview <images> seconds <time> fps <images a second>

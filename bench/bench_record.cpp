@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records the whole screen of $DISPLAY (or of the Wayland desktop) for a number of seconds,
 // without compression (at 32 bits, or at 24 or 32 with RAW24 or RAW32 in place of the codec) or
 // compressed while recording by the codec FOURCC, as the side-by-side comparison with ffmpeg's

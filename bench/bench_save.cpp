@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the save of an uncompressed recording of about 1 GB (1920x1080 frames at 32 bits)
 // against cp of the same file, both into the folder given, and prints both speeds and their
 // ratio. They take turns a few times, each after a sync, and the best run of each counts, so

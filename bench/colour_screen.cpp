@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows on $DISPLAY the picture the Wayland tests' colour window shows on its desktop
 // (tests/wayland/colour_window.c, "cycle"), so that a benchmark records the same on both: the
 // whole screen in one of three colours, a new one every second, with a block over its middle

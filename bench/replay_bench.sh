@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instant replay at 1920x1080, 30 frames per second, H.264, with sound, of a changing screen:
 # the disk the recording folder takes and the resident size over a run of SECONDS, the CPU of
 # the run against a plain recording of the same length, and the time from SIGUSR1 to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the screen of $DISPLAY changing until it is ended: a square of 160 x 160 pixels,
 // of a new colour each time, moves across the screen every 16 ms (60 times a second) over
 // whatever the root window shows. The recorder then finds something drawn into a whole-screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vidmora-rec: records the screen from the command line with the same recorder as the window.
 #include "audio/wave_format.h"
 #include "cli/command_line.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package vidmora_<version>_<arch>.deb that scripts/package makes with CPack: what
 # the install rules lay out under /usr, the programs stripped, the dependencies given by
 # dpkg-shlibdeps from the programs.

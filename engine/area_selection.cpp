@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/file_names.h"
 #include "engine/orvane.h"
 #include "engine/preview_control.h"

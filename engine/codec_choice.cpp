@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/codec_choice.h"
 
 #include "engine/container_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/compressor_catalog.h"
 #include "engine/orvane.h"
 #include "platform/avi/video_codec.h"

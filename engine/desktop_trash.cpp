@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/desktop_trash.h"
 
 #include "platform/core/safe_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's preview, frame window, area selection and key commands: its TPreviewControl
 // does the work.
 #include "engine/orvane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/recorded_sound.h"
 
 #include "audio/wave_mix.h"

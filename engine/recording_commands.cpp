@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/compressor_catalog.h"
 #include "engine/container_check.h"
 #include "engine/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/orvane.h"
 #include "engine/recording_folder.h"
 #include "engine/recording_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/run_sound_source.h"
 
 #include "audio/stock_audio_recorder.h"

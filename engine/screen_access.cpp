@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's view of the screen. The desktop's screen cast portal asks the user before it
 // tells which monitor it casts, so the recorder asks only when a command needs the screen (a
 // recording, the preview, the free-hand selection), not when it is made.

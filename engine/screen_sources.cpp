@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/screen_sources.h"
 
 #include "platform/portal/portal_screen_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filters/filter_chain.h"
 
 #include "filters/colour_filters.h"

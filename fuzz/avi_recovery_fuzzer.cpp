@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the reader of AVI files cut by a kill, with a key-frame journal taken
 // from the front of the input: two bytes of its length, then the journal, then the file.
 // Sanitizers catch over-reads; the checks below catch answers that would mislead a caller.

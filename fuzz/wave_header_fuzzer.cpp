@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the WAV header reader and walks every RIFF chunk they hold.
 // Sanitizers catch over-reads; the checks below catch answers that would mislead a caller.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Private servers for tests, benchmarks and runs: sourced, not run.
 
 started_pids=()

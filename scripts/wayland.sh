@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private Wayland desktop for the tests labelled "wayland" and the benchmark: sourced, not
 # run (after scripts/servers.sh, whose stop_servers stops it too).
 #

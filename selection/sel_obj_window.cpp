@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "selection/sel_obj_window.h"
 
 #include "platform/x11/cursor.h"

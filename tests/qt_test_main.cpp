@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test programs whose code draws text run their tests inside a Qt GUI application; it needs
 // no screen of its own.
 #include <QGuiApplication>

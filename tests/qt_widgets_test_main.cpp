@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test programs that show real windows run their tests inside a Qt widgets application on the
 // X display. Without one they still start (off screen), so that their tests can skip.
 #include <QApplication>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bash completion for vidmora-rec. What it completes comes from the program itself: the options
 # from --help (and the values that --help lists as a|b|c), the codecs' FourCCs from
 # --list-codecs, the sound sources from --list-audio-inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/compressed_stream.h"
 
 #include "platform/avi/video_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/libav_codecs.h"
 
 #include "platform/avi/avi_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/media_container.h"
 
 #include "platform/avi/muxer_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/odml_index.h"
 
 #include "platform/avi/avi_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/queued_stream.h"
 
 #include <condition_variable>

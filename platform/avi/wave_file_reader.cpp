@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/wave_file_reader.h"
 
 #include "platform/core/wave_format_ex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Files opened and made so that nobody else's link, pipe or device is followed, waited on or

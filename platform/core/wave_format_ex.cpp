@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/wave_format_ex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/portal/pipewire_frames.h"
 
 #include <pipewire/pipewire.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pulse/wave_in_device.h"
 
 #include "platform/core/callback_window.h"

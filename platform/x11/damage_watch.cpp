@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/damage_watch.h"
 
 #include <X11/Xlib.h>

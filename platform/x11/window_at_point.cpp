@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/window_at_point.h"
 
 #include "platform/x11/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a desktop without a tray nothing could bring a hidden window back: closing the window
 // ends the program. The test display of this program has no tray host.
 #include "program_process.h"

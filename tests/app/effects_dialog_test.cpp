@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effects dialog on the test display: its boxes and sliders write the recorder's
 // effects at once, and a recording made after a choice in the dialog shows it.
 #include "app/effects_dialog.h"

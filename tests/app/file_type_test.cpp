@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options page's file type: the name and the container of new recordings, on the test
 // display with a tray host.
 #include "app_fixture.h"

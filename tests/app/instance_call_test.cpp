@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket through which a second start of the program calls the running one.
 #include "app/instance_call.h"
 #include "app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording from the main window and from the tray menu, saving with Cancel, and closing
 // into the tray, on the test display with a tray host.
 #include "app/about_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start values and settings controls, on the test display.
 #include "app/file_naming.h"
 #include "app/option_dialog.h"

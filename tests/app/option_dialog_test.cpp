@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio/video options dialog on the test display, opened from the main window as the
 // user does, with the main window's playback slider as its playback rate.
 #include "app/option_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program keeps its settings in the user's configuration folder: stored as it ends,
 // loaded as it starts.
 #include "program_process.h"

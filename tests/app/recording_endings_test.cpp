@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way of ending a recording keeps it at its target, with its sound: vidmora-rec ended by
 // signals and by the loss of its X display, and the window ended by a signal, by Exit from
 // the tray and by Quit. The window runs in this process: the recording is started from its

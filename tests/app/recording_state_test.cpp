@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window shows of a recording: the tray icon's mark, its tooltip and the status bar
 // follow the recording; a saved recording is told by a desktop notice; Esc brings the menus
 // back to idle; the window pick and the effects are in the menus.

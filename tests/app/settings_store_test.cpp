@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings kept from one start of the window to the next, and "Reset Settings", on the
 // test display.
 #include "app/effects_dialog.h"

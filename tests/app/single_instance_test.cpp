@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy of the program at a time: the lock and the program itself, started as
 // separate processes on the test display.
 #include "app/instance_call.h"

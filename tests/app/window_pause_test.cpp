@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pause from the window's button, from the tray menu or from the Pause key pauses sound
 // and picture together: the file's sound lasts as long as its picture, and what the
 // microphone heard during the pause is left out of both.

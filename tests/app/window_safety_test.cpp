@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No setting of the window spoils a recording, no box comes up while one runs, and the ways
 // back to the window and out of the program work, on the test display with a tray host and
 // the private sound server's pipe microphone.

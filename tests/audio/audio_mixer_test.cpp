@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer of the private sound server: the pipe sources "mic" and "mic48" and the monitor of
 // the null sink "speaker", at volumes each test sets.
 #include "audio/audio_mixer.h"

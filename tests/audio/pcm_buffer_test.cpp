@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/pcm_buffer.h"
 
 #include "wave_samples.h"

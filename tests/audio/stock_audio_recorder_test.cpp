@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave input device and the audio recorder on the private sound server, whose default
 // source is a pipe fed with known samples (8000 Hz, mono, 16 bits).
 #include "audio/stock_audio_recorder.h"

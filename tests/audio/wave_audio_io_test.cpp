@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wave device behaviour that needs no sound server.
 #include "audio/audio_mixer.h"
 #include "audio/stock_audio_recorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two recorded sounds put together for the save: mixed into one, or the second set in the
 // first's time.
 #include "audio/riff_wave.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/riff_wave.h"
 #include "audio/wave_repair.h"
 #include "audio/wave_stream_adapter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vidmora-rec as a user meets it: command lines with their exit status, standard output and
 // standard error, on the private display and sound server.
 #include "media_tools.h"

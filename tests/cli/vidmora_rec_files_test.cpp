@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What vidmora-rec does with the files it is given and the temporary files it makes.
 #include "avi_test_files.h"
 #include "media_tools.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vidmora-rec --replay: saves on SIGUSR1, what its end saves, and a kill's kept seconds.
 #include "counter_screen.h"
 #include "recorder_fixture.h"

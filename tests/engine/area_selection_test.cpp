@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder_fixture.h"
 #include "selection/flashing_window.h"
 #include "selection/sel_obj_window.h"

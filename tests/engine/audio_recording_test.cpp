@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings with sound from the microphone of the private sound server, a pipe fed with known
 // samples (8000 Hz, mono, 16 bits), on the private display.
 #include "audio/wave_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings for the web, played by a real browser: headless Chromium loads each file into a
 // <video> element of a local page (a GIF into an <img>), plays it to its end and seeks to its
 // middle, and says on its console what it saw.

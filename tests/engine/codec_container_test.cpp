@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every codec in every kind of file that holds it: recorded on the private display and read
 // back whole by ffmpeg, which must not say a word about it.
 #include "media_tools.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "avi_layout.h"
 #include "platform/avi/icm.h"
 #include "recorder_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings saved as Matroska and MP4 files: the video as recorded, the sound from the pipe
 // microphone of the private sound server (8000 Hz, mono, 16 bits), on the private display.
 #include "audio/wave_format.h"

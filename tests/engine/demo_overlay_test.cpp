@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the demo overlay finds its logo, and what it says when there is none.
 #include "engine/demo_overlay.h"
 

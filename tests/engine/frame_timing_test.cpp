@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames are grabbed at the time of their positions: each carries the time of its grab, drawn
 // by the overlay, and the file read back tells it.
 #include "media_tools.h"

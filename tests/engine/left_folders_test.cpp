@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders that dead recorders left, made file by file: how much picture and sound the recovery
 // saves from what is on disk, and what it does with what it cannot read.
 #include "audio/wave_format.h"

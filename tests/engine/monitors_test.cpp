@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorder_fixture.h"
 #include "test_window.h"
 #include "two_monitors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed a recording plays at, as the window and the command line say it, and the rates
 // with which sound may be recorded.
 #include "engine/playback_speed.h"

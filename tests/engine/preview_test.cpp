@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "event_wait.h"
 #include "media_tools.h"
 #include "recorder_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings left behind by a recorder that died, saved by the recovery: taken from a live
 // recording with sound from the pipe microphone, as a kill would leave them.
 #include "audio/wave_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a replay: the sound cut out of a WAV file that is still being written.
 #include "engine/replay_save.h"
 

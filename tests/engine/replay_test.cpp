@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replay runs on the private display with the pipe microphone: a screen showing a counter that
 // changes every second, and sound whose level tells the same counter, so that a saved replay
 // tells which seconds it holds and whether its sound is in step with its picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A running recording keeps the settings it started with: whatever the user interface sets
 // meanwhile, the file's rate, size, depth, codec and duration are those of the start. And
 // the recorder can be destroyed in every state without a hang or a stray event.

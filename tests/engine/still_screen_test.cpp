@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A still screen is not grabbed again: a position where nothing changed is written empty, as a
 // skipped one, and players show the frame before it. These recordings on the private display
 // check that the file shows what grabbing every frame would have shown, at the same positions.

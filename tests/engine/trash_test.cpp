@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording thrown away after frames were written goes into the desktop's trash, playable and
 // under the name it was to have; one that recorded nothing leaves the trash as it was.
 #include "audio/wave_format.h"

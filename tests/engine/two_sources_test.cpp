@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings of two sound sources at once, the pipe microphones "mic" and "mic2" of the private
 // sound server (8000 Hz, mono, 16 bits), fed known samples, on the private display.
 #include "audio/wave_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filters/colour_filters.h"
 
 #include <gtest/gtest.h>

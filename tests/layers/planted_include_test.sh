@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/check-layers passes on a copy of the sources, then names exactly the two includes
 # planted into the copy: platform/core reaching up to the engine, and filters reaching across
 # to its sibling audio.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A configure with BUILD_TESTING=OFF needs none of the test frameworks, and its "all" builds
 # exactly the two programs and the libraries they link.
 # Usage: build_options_test.sh SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks an installed tree of Vidmora Screen, as `cmake --install` or the Debian package lays it
 # out: the files the desktop and the user need, their validators, and both programs run from
 # the tree (not from the build folder) on the display in $DISPLAY, the recording's overlay

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of vidmora-rec offers what the program itself lists: every option of its
 # --help, the values --help gives an option, the FourCCs of --list-codecs on the display in
 # $DISPLAY and the sound sources of --list-audio-inputs on the sound server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a scratch prefix lays out a tree that check_installed_tree.sh accepts.
 # Usage: install_test.sh BUILD_DIR APPLICATION_ID VERSION
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every option that a program's --help names is in its manual page.
 # Usage: man_page_test.sh PROGRAM PAGE.gz
 set -euo pipefail

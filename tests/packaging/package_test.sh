@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package made from the build folder holds the programs (stripped), the desktop's
 # files, the manual pages, the completion and the copyright file, has its dependencies from the
 # programs, and its unpacked files pass check_installed_tree.sh: both programs run from there.

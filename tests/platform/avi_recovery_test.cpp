@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back the recorder's temporary AVI file after a kill: the file as the writer left it
 // while open, cut anywhere, with the key frames of its journal.
 #include "platform/avi/avi_file_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "counter_screen.h"
 
 #include "media_tools.h"

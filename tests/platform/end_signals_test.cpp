@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signals that ask a program to end reach it through its Qt event loop instead of
 // ending it, and the former handlers come back afterwards.
 #include "platform/core/end_signals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/hot_keys.h"
 
 #include "event_wait.h"

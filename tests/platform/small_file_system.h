@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small file system of its own: a tmpfs mounted for the test, which needs root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_window.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/avi/avi_read_stream.h"
 #include "platform/avi/avi_save.h"
 #include "platform/avi/codec_dialog_hooks.h"

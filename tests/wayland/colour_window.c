@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A full-screen Wayland window of known colours for the recording tests.
  *
  * The background changes every whole second since the window was shown, through

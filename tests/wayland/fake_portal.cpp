@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen cast portal of the tests: it takes the name org.freedesktop.portal.Desktop on the
 // session bus in $DBUS_SESSION_BUS_ADDRESS, opens sessions and takes the sources as a desktop
 // does, and either refuses at Start as a user who says no does (--refuse), or grants a cast of

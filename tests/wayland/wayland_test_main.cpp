@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wayland tests run inside the private Wayland desktop that scripts/test starts: the file
 // in $VIDMORA_WAYLAND_SESSION gives its environment (one NAME=value a line). The desktop runs
 // as an unprivileged user (its compositor refuses root), and so do these tests: started as

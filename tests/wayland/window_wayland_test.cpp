@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program on the private Wayland desktop, through Qt's Wayland plugin: its window
 // records the screen through the desktop's screen cast portal, and the desktop is asked at the
 // first recording, not when the window opens.

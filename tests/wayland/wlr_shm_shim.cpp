@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into xdg-desktop-portal-wlr on the tests' Wayland desktop, which has no GPU.
 // Version 0.7 of that portal starts no screen cast unless the compositor offers a DMA-BUF for
 // its screen copies, and a compositor drawing with pixman offers shared memory only. After
