@@ -2,6 +2,7 @@
 #include "platform/avi/container_save.h"
 
 #include "platform/avi/bitmap_info_header.h"
+#include "platform/avi/libav_handles.h"
 #include "platform/avi/muxer_names.h"
 #include "platform/core/wave_format_ex.h"
 
@@ -28,22 +29,10 @@ constexpr int AacBitRatePerChannel = 64000;
 constexpr int OpusBitRatePerChannel = 48000;
 constexpr int OpusSampleRate = 48000;
 
-template <auto Free> struct TFreeWith {
-    template <typename T> void operator()(T* pointer) const { Free(&pointer); }
-};
-using TPacketHandle = std::unique_ptr<AVPacket, TFreeWith<av_packet_free>>;
-using TFrameHandle = std::unique_ptr<AVFrame, TFreeWith<av_frame_free>>;
-using TEncoderHandle = std::unique_ptr<AVCodecContext, TFreeWith<avcodec_free_context>>;
 using TResamplerHandle = std::unique_ptr<SwrContext, TFreeWith<swr_free>>;
 using TBitStreamFilterHandle = std::unique_ptr<AVBSFContext, TFreeWith<av_bsf_free>>;
 struct TFifoFree {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
-};
-struct TOutputFree {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
 };
 
 // Copies Size bytes into Parameters' extradata, padded as FFmpeg wants it.
@@ -164,7 +153,7 @@ private:
         AVStream* Target;
         AVRational SourceTime{}; // the time of one sample of the source
         AVRational TargetTime{}; // the muxer's time base, set by the header
-        TEncoderHandle Encoder{};
+        TCodecContextHandle Encoder{};
         TResamplerHandle Resampler{};
         std::unique_ptr<AVAudioFifo, TFifoFree> Fifo{};
         std::int64_t EncodedSamples = 0;
@@ -359,7 +348,7 @@ private:
     const TContainer FContainer;
     const TSoundCodec FSound;
     std::error_code* const FWriteError;
-    std::unique_ptr<AVFormatContext, TOutputFree> FOutput;
+    TOutputHandle FOutput;
     std::vector<TTrack> FTracks;
     std::vector<std::uint8_t> FData;
     TPacketHandle FPacket{av_packet_alloc()};

@@ -4,6 +4,7 @@
 #include "platform/avi/avi_file.h"
 #include "platform/avi/bitmap_info_header.h"
 #include "platform/avi/libav_encoder.h"
+#include "platform/avi/libav_handles.h"
 #include "platform/avi/muxer_names.h"
 
 extern "C" {
@@ -32,21 +33,9 @@ constexpr AVPixelFormat FilterFormat = AV_PIX_FMT_RGB32;
 // GIF counts its delays in hundredths of a second.
 constexpr AVRational GifTime{1, 100};
 
-template <auto Free> struct TFreeWith {
-    template <typename T> void operator()(T* pointer) const { Free(&pointer); }
-};
-using TPacketHandle = std::unique_ptr<AVPacket, TFreeWith<av_packet_free>>;
-using TFrameHandle = std::unique_ptr<AVFrame, TFreeWith<av_frame_free>>;
-using TCodecHandle = std::unique_ptr<AVCodecContext, TFreeWith<avcodec_free_context>>;
 using TGraphHandle = std::unique_ptr<AVFilterGraph, TFreeWith<avfilter_graph_free>>;
 struct TScalerFree {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
-struct TOutputFree {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
 };
 
 class TGifWriter {
@@ -379,7 +368,7 @@ private:
     AVPixelFormat FSourceFormat = AV_PIX_FMT_NONE;
     std::uint32_t FPaletteEntries[256] = {};
     std::vector<std::uint8_t> FData;
-    TCodecHandle FDecoder;
+    TCodecContextHandle FDecoder;
     std::unique_ptr<SwsContext, TScalerFree> FScaler;
     TFrameHandle FHeld;
     TFrameHandle FLastMapped; // the picture given to the encoder last
@@ -390,8 +379,8 @@ private:
     AVFilterContext* FSecondSource = nullptr;
     AVFilterContext* FSink = nullptr;
     TFrameHandle FPalette;
-    std::unique_ptr<AVFormatContext, TOutputFree> FOutput;
-    TCodecHandle FEncoder;
+    TOutputHandle FOutput;
+    TCodecContextHandle FEncoder;
     AVStream* FStream = nullptr;
     TPacketHandle FHeldPacket;
 };
