@@ -173,6 +173,10 @@ TEST_F(WaylandDesktop, AStillScreenFillsTheWholeDuration) {
     for (const std::string cursor : {"true", "false"}) {
         SCOPED_TRACE("RecordCursor=" + cursor);
         ASSERT_NO_FATAL_FAILURE(ShowWindow("still"));
+        // The screen has been still a while when the recording starts, as it is for a user: a
+        // picture that changed just before the start can reach the recorder's second cast
+        // late on a loaded desktop, which this test is not about.
+        std::this_thread::sleep_for(1s);
         const std::string target = FFolder.filePath("still.avi").toStdString();
         std::string errors;
         ASSERT_EQ(RunRecorder("--seconds 3 --output " + target +
