@@ -37,7 +37,8 @@ std::string ExpandHome(const std::string& path) {
 
 enum class TGroup { What, How, Sound, Files, Other };
 
-struct TOptionSpec {
+// An option the command line knows: its names, its place and text in --help, and what it sets.
+struct TKnownOption {
     std::string Long;
     char Short = 0;
     std::string Value; // its placeholder in --help; empty for an option without a value
@@ -160,8 +161,8 @@ std::string TakeScreenSource(TOptions& options, const std::string& value) {
     return {};
 }
 
-const std::vector<TOptionSpec>& OptionSpecs() {
-    static const std::vector<TOptionSpec> specs = {
+const std::vector<TKnownOption>& KnownOptions() {
+    static const std::vector<TKnownOption> known = {
         {"seconds", 't', "N", TGroup::What, "stop after N seconds of recording",
          "at Ctrl+C, SIGTERM or SIGHUP", TakeSeconds},
         {"fps", 'r', "N", TGroup::What,
@@ -233,18 +234,18 @@ const std::vector<TOptionSpec>& OptionSpecs() {
         {"help", 'h', "", TGroup::Other, "print this help and exit", "", {}},
         {"version", 'V', "", TGroup::Other, "print the version and exit", "", {}},
     };
-    return specs;
+    return known;
 }
 
-const TOptionSpec* LongOption(const std::string& name) {
-    for (const TOptionSpec& spec : OptionSpecs())
-        if (spec.Long == name) return &spec;
+const TKnownOption* LongOption(const std::string& name) {
+    for (const TKnownOption& known : KnownOptions())
+        if (known.Long == name) return &known;
     return nullptr;
 }
 
-const TOptionSpec* ShortOption(char name) {
-    for (const TOptionSpec& spec : OptionSpecs())
-        if (spec.Short == name) return &spec;
+const TKnownOption* ShortOption(char name) {
+    for (const TKnownOption& known : KnownOptions())
+        if (known.Short == name) return &known;
     return nullptr;
 }
 
@@ -256,8 +257,8 @@ bool IsSetting(const std::string& name) {
 
 std::string UnknownOption(const std::string& typed) {
     std::vector<std::string> names;
-    for (const TOptionSpec& spec : OptionSpecs())
-        names.push_back("--" + spec.Long);
+    for (const TKnownOption& known : KnownOptions())
+        names.push_back("--" + known.Long);
     for (const TSettingHelp& setting : SettableProperties())
         names.push_back("--" + setting.Name);
     const std::string closest = ClosestName(typed, names);
@@ -336,18 +337,19 @@ TCommand ParseCommandLine(const std::vector<std::string>& arguments, TOptions& o
             value = arguments[++i];
             return true;
         };
-        // Gives Spec its value or sets its flag; what was wrong, or nothing.
-        const auto apply = [&](const TOptionSpec& spec, const std::string& shown,
+        // Gives Known its value or sets its flag; what was wrong, or nothing.
+        const auto apply = [&](const TKnownOption& known, const std::string& shown,
                                const std::optional<std::string>& attached) -> std::string {
-            if (spec.Value.empty() && attached) return shown + " takes no value";
-            if (!spec.Take) {
+            if (known.Value.empty() && attached) return shown + " takes no value";
+            if (!known.Take) {
                 if (command == TCommand::Record)
-                    command = spec.Long == "help" ? TCommand::Help : TCommand::Version;
+                    command = known.Long == "help" ? TCommand::Help : TCommand::Version;
                 return {};
             }
             std::string value;
-            if (!spec.Value.empty() && !takeValue(attached, value)) return shown + " needs a value";
-            const std::string takes = spec.Take(options, value);
+            if (!known.Value.empty() && !takeValue(attached, value))
+                return shown + " needs a value";
+            const std::string takes = known.Take(options, value);
             if (takes.empty()) return {};
             return "bad value \"" + value + "\" for " + shown + ": it takes " + takes;
         };
@@ -358,8 +360,8 @@ TCommand ParseCommandLine(const std::vector<std::string>& arguments, TOptions& o
                 attached = name.substr(equals + 1);
                 name = name.substr(0, equals);
             }
-            if (const TOptionSpec* spec = LongOption(name)) {
-                if (const std::string wrong = apply(*spec, "--" + name, attached); !wrong.empty())
+            if (const TKnownOption* known = LongOption(name)) {
+                if (const std::string wrong = apply(*known, "--" + name, attached); !wrong.empty())
                     return refuse(wrong);
             } else if (IsSetting(name)) {
                 std::string value;
@@ -372,13 +374,13 @@ TCommand ParseCommandLine(const std::vector<std::string>& arguments, TOptions& o
         }
         // Short options, bundled: "-qy", "-oFILE", "-t 5".
         for (std::size_t at = 1; at < argument.size(); ++at) {
-            const TOptionSpec* spec = ShortOption(argument[at]);
+            const TKnownOption* known = ShortOption(argument[at]);
             const std::string shown = std::string("-") + argument[at];
-            if (!spec) return refuse("unknown option " + shown);
+            if (!known) return refuse("unknown option " + shown);
             std::optional<std::string> attached;
-            if (!spec->Value.empty() && at + 1 < argument.size())
+            if (!known->Value.empty() && at + 1 < argument.size())
                 attached = argument.substr(at + 1);
-            if (const std::string wrong = apply(*spec, shown, attached); !wrong.empty())
+            if (const std::string wrong = apply(*known, shown, attached); !wrong.empty())
                 return refuse(wrong);
             if (attached) break;
         }
@@ -401,11 +403,11 @@ std::string HelpText() {
         {TGroup::Other, "Other:"}};
     for (const auto& [group, title] : groups) {
         help += "\n" + title + "\n";
-        for (const TOptionSpec& spec : OptionSpecs()) {
-            if (spec.Group != group) continue;
-            std::string left = spec.Short ? std::string("  -") + spec.Short + ", --" : "      --";
-            left += spec.Long + (spec.Value.empty() ? "" : " " + spec.Value);
-            AddHelpEntry(help, left, spec.Description, spec.Default);
+        for (const TKnownOption& known : KnownOptions()) {
+            if (known.Group != group) continue;
+            std::string left = known.Short ? std::string("  -") + known.Short + ", --" : "      --";
+            left += known.Long + (known.Value.empty() ? "" : " " + known.Value);
+            AddHelpEntry(help, left, known.Description, known.Default);
         }
     }
     help += "\nRecorder settings (--Name VALUE or --Name=VALUE):\n";
