@@ -53,9 +53,27 @@ struct TTimedRecording : TTestRecording {
         ASSERT_TRUE(Recorder.SaveSucceeded()) << ::testing::PrintToString(Log.Entries());
         EXPECT_TRUE(Log.Only({"Error"}).empty()) << ::testing::PrintToString(Log.Entries());
     }
+    // Records Colours in turn, each over the one before (so that the area never shows what is
+    // behind) for 0.6 s, and saves. Answers the seconds at which each was shown.
+    std::vector<double> RecordColoursInTurn(const std::vector<std::uint32_t>& colours) {
+        std::vector<std::unique_ptr<TTestWindow>> shown;
+        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[0]}));
+        std::vector<double> changedAt{0};
+        Start();
+        for (std::size_t k = 1; k < colours.size(); ++k) {
+            RunFor(600);
+            shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[k]}));
+            changedAt.push_back(Now());
+        }
+        RunFor(600);
+        StopAndSave();
+        return changedAt;
+    }
     std::atomic<double> StartMs{0};
     double StoppedAt = 0;
 };
+
+const std::vector<std::uint32_t> ChangingColours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
 
 using TFrame = std::vector<std::uint8_t>; // 24-bit RGB, top row first
 
@@ -118,25 +136,14 @@ const TCodecCase Av1{"AV1", "AV01", H264Tolerance, 4};
 
 TEST(StillScreen, EachChangeShowsAtItsPositionAndNothingElseChanges) {
     REQUIRE_DISPLAY();
-    const std::vector<std::uint32_t> colours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
+    const std::vector<std::uint32_t>& colours = ChangingColours;
     std::vector<TCodecCase> codecs = Codecs;
     codecs.push_back(Av1);
     for (const TCodecCase& c : codecs) {
         SCOPED_TRACE(c.what);
         TTimedRecording run;
         UseCodec(run.Recorder, c.codec);
-        // Each colour goes over the one before, so that the area never shows what is behind.
-        std::vector<std::unique_ptr<TTestWindow>> shown;
-        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[0]}));
-        run.Start();
-        std::vector<double> changedAt{0};
-        for (std::size_t k = 1; k < colours.size(); ++k) {
-            RunFor(600);
-            shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[k]}));
-            changedAt.push_back(run.Now());
-        }
-        RunFor(600);
-        run.StopAndSave();
+        const std::vector<double> changedAt = run.RecordColoursInTurn(colours);
 
         const std::vector<TFrame> frames = DecodedFrames(run.Target);
         ASSERT_FALSE(frames.empty());
@@ -167,7 +174,7 @@ TEST(StillScreen, EachChangeShowsAtItsPositionAndNothingElseChanges) {
 // each change, lasting until the next one, at the steps of its frame rate.
 TEST(StillScreen, AGifHoldsOnePictureForEachChangeLastingUntilTheNext) {
     REQUIRE_DISPLAY();
-    const std::vector<std::uint32_t> colours{0x202020, 0x2080C0, 0xC08020, 0x40C040};
+    const std::vector<std::uint32_t>& colours = ChangingColours;
     struct TGifCase {
         const char* Codec; // of the recording (null: uncompressed)
         int Fps;
@@ -180,17 +187,7 @@ TEST(StillScreen, AGifHoldsOnePictureForEachChangeLastingUntilTheNext) {
         UseCodec(run.Recorder, c.Codec);
         run.Recorder.SetGifFps(c.Fps);
         run.Recorder.SetGifWidth(c.Width);
-        std::vector<std::unique_ptr<TTestWindow>> shown;
-        shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[0]}));
-        run.Start();
-        std::vector<double> changedAt{0};
-        for (std::size_t k = 1; k < colours.size(); ++k) {
-            RunFor(600);
-            shown.push_back(std::make_unique<TTestWindow>(Area, std::vector{colours[k]}));
-            changedAt.push_back(run.Now());
-        }
-        RunFor(600);
-        run.StopAndSave();
+        const std::vector<double> changedAt = run.RecordColoursInTurn(colours);
 
         const int width = c.Width > 0 ? c.Width : Area.Width;
         EXPECT_EQ(ProbeStream(run.Target, "v")["codec_name"], "gif");
